@@ -1,0 +1,167 @@
+// The harness of the emulated handheld: how tests, scripted runs and the
+// desktop front end configure the device, drive its clock and input, and read
+// back what the program did. Only host/, tests/, bench/ and the host's own
+// entry use it; the engine and the game never do.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class Backend { Headless, Sdl };
+
+// ---- the device -----------------------------------------------------------
+
+// Returns the device to its power-on state: no windows, an empty message
+// queue, the default registry, the virtual clock at 0, every module present,
+// no traces, the default time, battery and power answers.
+void ResetDevice();
+
+void SetBackend(Backend backend);
+Backend GetBackend();
+
+// Screen size as the system metrics report it.
+void SetScreenSize(int width, int height);
+
+// ---- time -------------------------------------------------------------------
+
+// With the virtual clock (the default), GetTickCount only moves when Sleep or
+// the harness advances it, so runs are deterministic and fast. Without it,
+// GetTickCount follows a monotonic clock and Sleep really sleeps.
+void UseVirtualClock(bool on);
+bool IsVirtualClock();
+void AdvanceClock(uint32_t milliseconds);
+uint32_t Now();
+// The sum of every Sleep's argument since the device was reset.
+uint64_t SleptMilliseconds();
+
+// Local time at virtual time 0 (it advances with the clock); the UTC time is
+// the local time plus the zone's bias.
+void SetLocalTime(const SYSTEMTIME& time);
+// The answer of GetTimeZoneInformation: its return value and its record.
+void SetTimeZone(DWORD answer, const TIME_ZONE_INFORMATION& zone);
+// The answer of GetSystemPowerStatusEx; ok = FALSE makes the call fail.
+void SetPowerStatus(BOOL ok, const SYSTEM_POWER_STATUS_EX& status);
+// The flags GetSystemPowerState reports (POWER_STATE_ON by default).
+void SetPowerStateFlags(DWORD flags);
+
+// ---- modules ----------------------------------------------------------------
+
+// Makes a whole module ("gx.dll") or one entry of it (a name, or "#N" for an
+// ordinal) absent or present again.
+void SetModuleAbsent(const std::u16string& module, bool absent);
+void SetEntryAbsent(const std::u16string& module, const std::u16string& entry, bool absent);
+// Modules currently loaded by the program (LoadLibraryW not yet matched by FreeLibrary).
+int LoadedModuleCount(const std::u16string& module);
+
+// ---- heap ----------------------------------------------------------------------
+
+// Makes the Nth local-heap allocation from now (1 = the next one) fail; 0 disarms.
+void FailAllocation(int nth);
+// Blocks allocated from the local heap and not freed.
+size_t LiveAllocations();
+
+// ---- registry --------------------------------------------------------------------
+
+// Registry values under a hive (HKEY_CURRENT_USER, ...) and a key path such
+// as "\\ControlPanel\\Backlight" (leading separators and ASCII case ignored).
+void RegistrySetDword(HKEY hive, const std::u16string& path, const std::u16string& name, DWORD value);
+bool RegistryGetDword(HKEY hive, const std::u16string& path, const std::u16string& name, DWORD* value);
+void RegistryDeleteValue(HKEY hive, const std::u16string& path, const std::u16string& name);
+bool RegistryKeyExists(HKEY hive, const std::u16string& path);
+
+// ---- program folder -----------------------------------------------------------------
+
+// The host folder that holds the program (its device path is the same path
+// with '\' for '/'), and the executable's file name in it.
+void SetProgramFolder(const std::string& hostFolder);
+std::string GetProgramFolder();
+void SetExecutableName(const std::string& name);
+
+// ---- windows and input ------------------------------------------------------------------
+
+// A window of another program, for the single-instance rule.
+HWND CreateForeignWindow(const std::u16string& className, const std::u16string& title);
+// The desktop takes the focus from the program (another program came to the
+// front) or gives it back.
+void DeactivateProgram();
+void ActivateProgram();
+// The system closes the program: its top-level window receives WM_CLOSE.
+void CloseProgram();
+// The program's top-level window (the last one it created that still exists).
+HWND ProgramWindow();
+bool IsMinimized(HWND window);
+
+// An input script: timed lines delivered as window messages to the program's
+// window when the virtual clock reaches them. Returns false (and an error
+// text) for a line it does not understand. Lines:
+//   wait MS                advance the script's time
+//   tap X Y                stylus down, and up 50 ms later
+//   down X Y / move X Y / up X Y
+//   key down VK / key up VK  (VK decimal or 0x hexadecimal)
+//   capture FILE           keep the presented frame as a PNG
+//   close                  the system closes the program
+// Blank lines and lines starting with '#' are skipped.
+bool LoadScript(const std::string& text, std::string* error);
+// Schedules one window message for the program's window at a virtual time.
+void ScheduleMessage(uint32_t time, UINT message, WPARAM wParam, LPARAM lParam);
+// Delivers everything scheduled up to the current time (host/ calls it
+// whenever the clock moves and whenever the program looks at its queue).
+void DeliverDueInput();
+
+// ---- traces -----------------------------------------------------------------------------
+
+struct TraceEntry {
+    uint32_t time;      // virtual (or real) milliseconds
+    std::string kind;   // "messagebox", "loadlibrary", "getprocaddress", "sleep", "fullscreen", ...
+    std::string text;
+};
+std::vector<TraceEntry> Trace();
+std::vector<TraceEntry> Trace(const std::string& kind);
+void ClearTrace();
+
+struct MessageBoxRecord {
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+
+int SystemIdleResets();
+int ShellIdleResets();
+// Application keys associated with a window through the shell.
+std::vector<BYTE> AssociatedAppKeys();
+// Whether GAPI input is open.
+bool IsGapiInputOpen();
+// The last full-screen state requested of the shell (SHFS_* bits), 0 if none.
+DWORD LastFullScreenState();
+
+// ---- host entry options ----------------------------------------------------------------
+
+struct Options {
+    Backend backend = Backend::Headless;
+    int scale = 2;
+    std::string programFolder;   // empty: the executable's folder
+    std::string scriptFile;
+    std::string captureFile;
+    int frameLimit = 0;          // close the program after this many presented frames
+    bool realClock = false;
+};
+
+// Takes the host's options off the command line ("--backend=sdl|headless",
+// "--scale=N", "--folder=DIR", "--script=FILE", "--capture=FILE",
+// "--frames=N", "--real-clock"), leaving the rest for the program. Returns
+// false with an error text for a malformed host option.
+bool ParseOptions(std::vector<std::string>& arguments, Options* options, std::string* error);
+// Sets the device up from the options (after ResetDevice).
+bool ApplyOptions(const Options& options, const std::string& executablePath, std::string* error);
+
+// Wide text helpers for tests and the host.
+std::u16string Widen(const std::string& text);
+std::string Narrow(const std::u16string& text);
+
+}  // namespace host

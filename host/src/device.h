@@ -1,0 +1,123 @@
+// The emulated handheld's state, shared by the host's service files.
+#pragma once
+
+#include <host/harness.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// ASCII case folding for names the device compares without regard to case.
+std::u16string FoldCase(const std::u16string& text);
+std::u16string FromWide(LPCWSTR text);
+
+struct WindowClass {
+    WNDCLASSW info{};
+    std::u16string name;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::u16string className;
+    std::u16string title;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    RECT rect{};
+    bool visible = false;
+    bool minimized = false;
+    bool foreign = false;   // belongs to another program
+    bool needsPaint = false;
+};
+
+struct Scheduled {
+    uint32_t time;
+    uint64_t order;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool close;             // the system closes the program instead of a message
+    std::string capture;    // keep the next presented frame here
+};
+
+struct Device {
+    std::recursive_mutex lock;
+
+    Backend backend = Backend::Headless;
+    int screenWidth = 240;
+    int screenHeight = 320;
+
+    // Clock.
+    bool virtualClock = true;
+    std::atomic<uint32_t> virtualNow{0};
+    std::atomic<uint64_t> slept{0};
+    uint64_t realStart = 0;
+    SYSTEMTIME localTime{};
+    DWORD zoneAnswer = TIME_ZONE_ID_STANDARD;
+    TIME_ZONE_INFORMATION zone{};
+    BOOL powerStatusOk = TRUE;
+    SYSTEM_POWER_STATUS_EX powerStatus{};
+    DWORD powerStateFlags = POWER_STATE_ON;
+
+    // Heap.
+    int failAllocationIn = 0;
+
+    // Program folder and executable.
+    std::string programFolder;
+    std::string executableName = "program.exe";
+
+    // Windows and messages.
+    std::vector<WindowClass> classes;
+    std::map<uintptr_t, Window> windows;
+    uintptr_t nextWindowId = 1;
+    HWND foreground = nullptr;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND programWindow = nullptr;
+    std::deque<MSG> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+
+    // Scripted input.
+    std::vector<Scheduled> scheduled;
+    uint64_t scheduleOrder = 0;
+
+    // Traces.
+    std::vector<TraceEntry> trace;
+    std::vector<MessageBoxRecord> messageBoxes;
+    int systemIdleResets = 0;
+    int shellIdleResets = 0;
+    std::vector<BYTE> appKeys;
+    bool gapiInputOpen = false;
+    DWORD fullScreenState = 0;
+    std::string pendingCapture;
+
+    // Modules.
+    std::set<std::u16string> absentModules;              // folded names
+    std::set<std::u16string> absentEntries;              // "module|entry", folded module
+    std::map<std::u16string, int> loadedModules;         // folded name -> load count
+};
+
+Device& GetDevice();
+
+uint32_t CurrentTime();
+void AddTrace(const std::string& kind, const std::string& text);
+
+// Window helpers (no lock held while a window procedure runs).
+Window* FindWindowRecord(HWND window);
+LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Parts of ResetDevice owned by the service files.
+void ResetRegistry();
+void ResetKernelObjects();
+void ResetWindows();
+
+}  // namespace host
