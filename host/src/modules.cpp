@@ -157,10 +157,12 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
         } else {
             std::string folder = GetDevice().programFolder;
             if (!folder.empty() && folder.back() != '/') folder += '/';
-            path = host::Widen(folder + GetDevice().executableName);
+            path = host::Widen(folder);
             for (char16_t& c : path) {
                 if (c == u'/') c = u'\\';
             }
+            // The name is taken as given, so a test can name one with a '/'.
+            path += host::Widen(GetDevice().executableName);
         }
     }
     const DWORD n = static_cast<DWORD>(path.size() < size ? path.size() : size - 1);

@@ -44,4 +44,195 @@ TEST_F(Application, BootRunsSixHundredFramesInTenSecondsAndExitsOnce) {
     EXPECT_EQ(WithoutFrames(record().calls), expected);
 }
 
+TEST_F(Application, SecondStartBringsTheRunningWindowToTheFrontAndEndsQuietly) {
+    HWND running = host::CreateForeignWindow(u"VORNLIB Application_class", u"VORNLIB Application");
+    EXPECT_EQ(RunWinMain(), 0);
+    const std::vector<std::string> expected = {"Create", "OnFrameworkConfig", "OnDisplayConfig", "Destroy"};
+    EXPECT_EQ(record().calls, expected);
+    EXPECT_EQ(GetForegroundWindow(), running);
+    EXPECT_TRUE(host::MessageBoxes().empty());
+}
+
+TEST_F(Application, RefusedConfigurationEndsInTheErrorBoxWithoutInit) {
+    struct Case {
+        const char* name;
+        uint8_t rotation;
+        uint32_t frameLock;
+        const char16_t* text;   // null: the run goes on
+    };
+    const Case cases[] = {
+        {"rotation 8", 8, 60, u"Unknown display rotation"},
+        {"rotation 7", 7, 60, nullptr},
+        {"frame lock 4", 0, 4, u"FPS can't be locked below 5"},
+        {"frame lock 1", 0, 1, u"FPS can't be locked below 5"},
+        {"frame lock 5", 0, 5, nullptr},
+        {"frame lock 0", 0, 0, nullptr},
+        {"both refused: the rotation wins", 9, 3, u"Unknown display rotation"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        TestAppOptions options;
+        options.quitAfterFrames = 2;
+        options.displayConfig = [&](DisplayConfig* config) { config->rotation = c.rotation; };
+        options.frameworkConfig = [&](FrameworkConfig* config) { config->frameLock = c.frameLock; };
+        SetTestAppOptions(options);
+        EXPECT_EQ(RunWinMain(), 0) << c.name;
+        const auto boxes = host::MessageBoxes();
+        if (c.text == nullptr) {
+            EXPECT_TRUE(boxes.empty()) << c.name;
+            EXPECT_EQ(record().count("OnInit"), 1) << c.name;
+            EXPECT_EQ(record().exits, 1) << c.name;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.name;
+            EXPECT_EQ(boxes[0].text, c.text) << c.name;
+            EXPECT_EQ(boxes[0].caption, u"Application error") << c.name;
+            EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR)) << c.name;
+            EXPECT_EQ(record().count("OnInit"), 0) << c.name;
+            EXPECT_EQ(record().exits, 0) << c.name;
+            EXPECT_EQ(host::ProgramWindow(), nullptr) << c.name;
+        }
+        EXPECT_EQ(record().destroyed, 1) << c.name;
+    }
+}
+
+TEST_F(Application, WindowClosedFromOutsideRunsOnExitOnce) {
+    TestAppOptions options;
+    options.recordFrames = false;
+    SetTestAppOptions(options);
+    ASSERT_TRUE(host::LoadScript("wait 500\nclose\n", nullptr));
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(record().exits, 1);
+    EXPECT_EQ(record().destroyed, 1);
+    EXPECT_GE(record().frames, 29);
+    EXPECT_LE(record().frames, 31);
+    EXPECT_EQ(host::ProgramWindow(), nullptr);
+    EXPECT_TRUE(host::MessageBoxes().empty());
+    const std::vector<std::string>& calls = record().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "OnExit");
+    EXPECT_EQ(calls.back(), "Destroy");
+}
+
+TEST_F(Application, FailedStartUpCallsNoExitAndLeavesNoWindow) {
+    struct Case {
+        const char* name;
+        uint32_t init, prepare, displayInit;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"init", 7, 0, 0, {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "Destroy"}},
+        {"display prepare", 0, 2, 0,
+         {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "OnDisplayPrepare", "Destroy"}},
+        {"display init", 0, 0, 1,
+         {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "OnDisplayPrepare", "OnDisplayInit", "Destroy"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        TestAppOptions options;
+        options.initResult = c.init;
+        options.displayPrepareResult = c.prepare;
+        options.displayInitResult = c.displayInit;
+        SetTestAppOptions(options);
+        EXPECT_EQ(RunWinMain(), 0) << c.name;
+        EXPECT_EQ(record().calls, c.calls) << c.name;
+        EXPECT_EQ(host::ProgramWindow(), nullptr) << c.name;
+        EXPECT_TRUE(host::MessageBoxes().empty()) << c.name;
+    }
+}
+
+TEST_F(Application, NoPlatformObjectShowsTheInstanceError) {
+    host::FailAllocation(1);
+    EXPECT_EQ(RunWinMain(), 0);
+    const auto boxes = host::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Instance create error");
+    EXPECT_EQ(boxes[0].caption, u"Can't run application");
+    EXPECT_EQ(record().created, 0);
+}
+
+TEST_F(Application, NullFactoryEndsQuietlyWithItsExitCode) {
+    SetApplicationFactory([](AppStartInfo* info) -> ClassApplication* {
+        info->exitCode = 0;
+        return nullptr;
+    });
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_TRUE(host::MessageBoxes().empty());
+    EXPECT_EQ(host::ProgramWindow(), nullptr);
+}
+
+TEST_F(Application, DefaultsGiveAFullScreenWindowAndTheStartRecord) {
+    TestAppOptions options;
+    options.quitAfterFrames = 1;
+    options.frameworkConfig = [](FrameworkConfig* config) { config->connectionCount = 40; };
+    options.onInit = [](ClassApplication& app) {
+        EXPECT_EQ(std::u16string(app.GetDisplayConfig().caption), u"VORNLIB Application");
+        EXPECT_EQ(app.GetDisplayConfig().width, 240u);
+        EXPECT_EQ(app.GetDisplayConfig().height, 320u);
+        EXPECT_EQ(app.GetFrameworkConfig().frameLock, 60u);
+        EXPECT_EQ(app.GetWindowConfig()->screenMode, SCREENMODE_FULLSCREEN);
+        EXPECT_STREQ(app.GetStartInfo().commandLine, "level=3 \"x y\"");
+        EXPECT_EQ(std::u16string(app.GetStartInfo().programFolder), u"\\tmp\\gyrell\\");
+        EXPECT_EQ(std::u16string(app.GetStartInfo().programFolder2), u"\\tmp\\gyrell\\");
+        // 40 connections are cut to 16.
+        for (uint32_t i = 0; i < 16; ++i) {
+            ASSERT_NE(app.GetConnection(i), nullptr);
+            EXPECT_EQ(app.GetConnection(i)->GetIndex(), i);
+            EXPECT_EQ(app.GetServices()->Get<NetConnection>(SERVICE_CONNECTIONS + i), app.GetConnection(i));
+        }
+        EXPECT_EQ(app.GetServices()->Get<ClassClock>(SERVICE_CLOCK), &app.GetClock());
+        EXPECT_EQ(app.GetServices()->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG), &app.GetDisplayConfig());
+        EXPECT_TRUE(app.GetMath().HasTable());
+        EXPECT_EQ(FindWindowW(u"VORNLIB Application_class", u"VORNLIB Application"), app.GetWindow());
+    };
+    SetTestAppOptions(options);
+    host::SetProgramFolder("/tmp/gyrell/");
+    EXPECT_EQ(RunWinMain(u"level=3 \"x y\""), 0);
+    EXPECT_EQ(record().exits, 1);
+}
+
+TEST_F(Application, LongCaptionIsCutForTheWindow) {
+    TestAppOptions options;
+    options.quitAfterFrames = 1;
+    const std::u16string caption(80, u'c');
+    options.displayConfig = [&](DisplayConfig* config) {
+        for (size_t i = 0; i <= caption.size(); ++i) config->caption[i] = i < caption.size() ? caption[i] : 0;
+    };
+    options.onInit = [&](ClassApplication& app) {
+        const std::u16string title(57, u'c');
+        EXPECT_EQ(FindWindowW((title + u"_class").c_str(), title.c_str()), app.GetWindow());
+    };
+    SetTestAppOptions(options);
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(record().exits, 1);
+}
+
+TEST_F(Application, FrameThreadStartsAndStopsCleanlyOnlyWhenAsked) {
+    for (bool threaded : {false, true}) {
+        SetUp();
+        TestAppOptions options;
+        options.quitAfterFrames = 20;
+        options.recordFrames = false;
+        if (threaded) options.frameworkConfig = [](FrameworkConfig* config) { config->flags |= FRAMEWORK_FRAME_THREAD; };
+        SetTestAppOptions(options);
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(record().frames, 20);
+        EXPECT_EQ(record().exits, 1);
+        EXPECT_EQ(record().destroyed, 1);
+        const auto threads = host::Trace("thread");
+        if (!threaded) {
+            EXPECT_TRUE(threads.empty());
+            continue;
+        }
+        ASSERT_EQ(threads.size(), 2u);
+        EXPECT_EQ(threads[0].text, "create");
+        EXPECT_EQ(threads[1].text, "close ended");
+        const std::string pid = std::to_string(GetCurrentProcessId());
+        int named = 0;
+        for (const host::TraceEntry& e : host::Trace("event")) {
+            named += e.text == "create vornlib_msgthread_exit_" + pid || e.text == "create vornlib_msgthread_break_" + pid;
+        }
+        EXPECT_EQ(named, 2);
+    }
+}
+
 }  // namespace
