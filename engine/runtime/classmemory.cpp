@@ -1,5 +1,6 @@
 #include "engine/runtime/classmemory.h"
 
+#include "engine/runtime/lzwformat.h"
 #include "engine/runtime/platformio.h"
 
 #include <zlib.h>
@@ -12,16 +13,6 @@ namespace {
 constexpr uint32_t kTrackedGrowth = 256;
 // Bytes in front of every tracked block: its slot index.
 constexpr uint32_t kTrackedHeader = 4;
-
-// LZW stream layout and dictionary limits.
-constexpr uint32_t kLzwHeaderSize = 16;
-constexpr uint32_t kLzwUnpackedSizeOffset = 12;
-constexpr uint32_t kLzwDictionarySlots = 4096;
-constexpr uint32_t kLzwFirstCode = 256;
-constexpr uint32_t kLzwCodeLimit = 4000;   // the dictionary is reset when it reaches this code
-constexpr uint32_t kLzwStartWidth = 9;
-constexpr uint32_t kLzwStartThreshold = 512;
-constexpr uint32_t kLzwMaxString = 255;    // lengths are kept in one byte
 
 // Version text handed to zlib's initialisation; the library compares only its
 // first character with its own.
@@ -270,13 +261,13 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
     const uint8_t* in = static_cast<const uint8_t*>(stream);
 
     // A stream too short to hold its header has nothing to unpack.
-    const uint32_t unpacked = streamSize >= kLzwHeaderSize ? LoadLe32(in + kLzwUnpackedSizeOffset) : 0;
+    const uint32_t unpacked = streamSize >= lzw::kHeaderSize ? LoadLe32(in + lzw::kUnpackedSizeOffset) : 0;
     if (unpackedSize != nullptr) *unpackedSize = unpacked;
 
     Free(lzwOffsets_);
     Free(lzwLengths_);
-    lzwOffsets_ = static_cast<uint32_t*>(Alloc(kLzwDictionarySlots * uint32_t(sizeof(uint32_t))));
-    lzwLengths_ = static_cast<uint8_t*>(Alloc(kLzwDictionarySlots));
+    lzwOffsets_ = static_cast<uint32_t*>(Alloc(lzw::kDictionarySlots * uint32_t(sizeof(uint32_t))));
+    lzwLengths_ = static_cast<uint8_t*>(Alloc(lzw::kDictionarySlots));
     lzwCount_ = 0;
     const auto releaseDictionary = [this]() {
         Free(lzwOffsets_);
@@ -288,7 +279,7 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
         releaseDictionary();
         return 0;
     }
-    if (streamSize <= kLzwHeaderSize) {
+    if (streamSize <= lzw::kHeaderSize) {
         releaseDictionary();
         return 1;
     }
@@ -297,9 +288,9 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
     // Output never passes the header's unpacked size nor the room given.
     const uint32_t limit = out == nullptr ? 0 : (unpacked < capacity ? unpacked : capacity);
     uint32_t outPos = 0;
-    uint32_t readPos = kLzwHeaderSize;
-    uint32_t width = kLzwStartWidth;
-    uint32_t threshold = kLzwStartThreshold;
+    uint32_t readPos = lzw::kHeaderSize;
+    uint32_t width = lzw::kStartWidth;
+    uint32_t threshold = lzw::kStartThreshold;
     uint32_t bits = 0;       // bit buffer; the unused bits are its low bitCount bits
     uint32_t bitCount = 0;
     uint32_t previousLength = 0;
@@ -316,7 +307,7 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
         return n == length;
     };
     const auto addEntry = [&](uint32_t start, uint32_t length) {
-        if (lzwCount_ + kLzwFirstCode >= kLzwCodeLimit) return;
+        if (lzwCount_ + lzw::kFirstCode >= lzw::kCodeLimit) return;
         lzwOffsets_[lzwCount_] = start;
         lzwLengths_[lzwCount_] = uint8_t(length);
         ++lzwCount_;
@@ -335,27 +326,27 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
         if (previousLength == 0) {
             out[outPos++] = uint8_t(code);
             previousLength = 1;
-        } else if (code < lzwCount_ + kLzwFirstCode) {
-            if (previousLength + 1 > kLzwMaxString) {
+        } else if (code < lzwCount_ + lzw::kFirstCode) {
+            if (previousLength + 1 > lzw::kMaxString) {
                 result = 0;
                 break;
             }
             // The new entry is the previous string and the first byte of the
             // string written next, which is where it ends.
             addEntry(outPos - previousLength, previousLength + 1);
-            if (code < kLzwFirstCode) {
+            if (code < lzw::kFirstCode) {
                 out[outPos++] = uint8_t(code);
                 previousLength = 1;
             } else {
-                const uint32_t start = lzwOffsets_[code - kLzwFirstCode];
-                const uint32_t length = lzwLengths_[code - kLzwFirstCode];
+                const uint32_t start = lzwOffsets_[code - lzw::kFirstCode];
+                const uint32_t length = lzwLengths_[code - lzw::kFirstCode];
                 if (!emitFromOutput(start, length)) break;
                 previousLength = length;
             }
         } else {
             // The code of the entry about to be made: the previous string
             // followed by its own first byte.
-            if (previousLength + 1 > kLzwMaxString) {
+            if (previousLength + 1 > lzw::kMaxString) {
                 result = 0;
                 break;
             }
@@ -367,12 +358,12 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
             previousLength += 1;
         }
 
-        if (lzwCount_ + kLzwFirstCode >= kLzwCodeLimit) {
+        if (lzwCount_ + lzw::kFirstCode >= lzw::kCodeLimit) {
             lzwCount_ = 0;
             previousLength = 0;
-            threshold = kLzwStartThreshold;
-            width = kLzwStartWidth;
-        } else if (lzwCount_ + kLzwFirstCode >= threshold) {
+            threshold = lzw::kStartThreshold;
+            width = lzw::kStartWidth;
+        } else if (lzwCount_ + lzw::kFirstCode >= threshold) {
             threshold <<= 1;
             ++width;
         }

@@ -4,6 +4,9 @@
 // deletes at the end of a run.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <host/harness.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,4 +82,15 @@ public:
 private:
     void Call(const std::string& text);
     TestAppOptions options_;
+};
+
+// A fresh device and test application for every test that runs WinMain.
+class WinMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::ResetDevice();
+        ResetTestApp();
+    }
+    void TearDown() override { ResetTestApp(); }
+    const TestAppRecord& record() { return GetTestAppRecord(); }
 };

@@ -3,18 +3,20 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/runtime/lzwformat.h"
+
 namespace vorntools {
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 16;
-constexpr uint32_t kFirstCode = 256;
-constexpr uint32_t kCodeLimit = 4000;
-constexpr uint32_t kStartWidth = 9;
-constexpr uint32_t kStartThreshold = 512;
+using lzw::kCodeLimit;
+using lzw::kFirstCode;
+using lzw::kHeaderSize;
+using lzw::kStartThreshold;
+using lzw::kStartWidth;
 // The decoder stores each entry as an emitted string plus one byte, in a
-// one-byte length: emitted strings stop at 254 bytes.
-constexpr uint32_t kMaxMatch = 254;
+// one-byte length: emitted strings stop one byte short of the limit.
+constexpr uint32_t kMaxMatch = lzw::kMaxString - 1;
 
 void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
     out[at] = uint8_t(value);

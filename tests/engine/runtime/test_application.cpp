@@ -6,15 +6,7 @@
 
 namespace {
 
-class Application : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host::ResetDevice();
-        ResetTestApp();
-    }
-    void TearDown() override { ResetTestApp(); }
-    const TestAppRecord& record() { return GetTestAppRecord(); }
-};
+class Application : public WinMainTest {};
 
 std::vector<std::string> WithoutFrames(const std::vector<std::string>& calls) {
     std::vector<std::string> out;

@@ -10,14 +10,8 @@
 
 namespace {
 
-class Platform : public ::testing::Test {
+class Platform : public WinMainTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        ResetTestApp();
-    }
-    void TearDown() override { ResetTestApp(); }
-
     // Runs the test application and calls body inside its first frame.
     void RunInFirstFrame(const std::function<void(ClassApplication&)>& body, TestAppOptions options = {}) {
         options.recordFrames = false;

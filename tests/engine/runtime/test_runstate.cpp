@@ -6,15 +6,8 @@
 
 namespace {
 
-class RunState : public ::testing::Test {
+class RunState : public WinMainTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        ResetTestApp();
-    }
-    void TearDown() override { ResetTestApp(); }
-    const TestAppRecord& record() { return GetTestAppRecord(); }
-
     // Runs until the given number of frames with the given frame lock and
     // yield; extraWork adds milliseconds of work to single frames.
     void Run(int frames, uint32_t lock, uint8_t yield, uint32_t work, std::function<uint32_t(int)> extraWork = nullptr) {
