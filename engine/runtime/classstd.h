@@ -1,7 +1,7 @@
 // Static helpers of the engine for zero-terminated texts (8-bit and 16-bit
-// wide), dates, the clock of the day and the battery. 8-bit and wide texts
-// convert byte for byte: a byte becomes the character of the same value, a
-// character keeps its low byte.
+// wide), dates, the clock of the day, the battery and MD5 digests. 8-bit and
+// wide texts convert byte for byte: a byte becomes the character of the same
+// value, a character keeps its low byte.
 #pragma once
 
 #include <windows.h>
@@ -86,6 +86,11 @@ public:
     // Seconds to add to a UTC time to get local time (the daylight bias
     // included whatever the season); 0 when the zone cannot be read.
     static int32_t GetTimeZoneBias();
+
+    // The MD5 message digest (RFC 1321) of length bytes of data as 32
+    // lower-case hexadecimal digits (two per byte, high nibble first, in
+    // digest order) and a terminator; text holds at least 33 bytes.
+    static void Md5Text(char* text, const void* data, uint32_t length);
 
     // Battery level 0-255 and state (BATTERY_STATE_*) from a fresh reading.
     static void GetBatteryStatus(uint8_t* level, uint8_t* state);

@@ -558,18 +558,3 @@ void PlatformInstance::StopFrameThread() {
         }
     }
 }
-
-// ---- the program folder -------------------------------------------------------------------------------
-
-void PlatformGetProgramFolder(WCHAR* out) {
-    if (out == nullptr) return;
-    out[0] = 0;
-    const DWORD length = GetModuleFileNameW(nullptr, out, kPlatformPathLength);
-    if (length == 0) {
-        out[0] = 0;
-        return;
-    }
-    int32_t n = PlatformStrLen(out);
-    while (n > 1 && out[n - 1] != u'\\' && out[n - 1] != u'/') --n;
-    out[n] = 0;
-}

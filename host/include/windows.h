@@ -402,3 +402,228 @@ HLOCAL WINAPI LocalAlloc(UINT flags, size_t bytes);
 HLOCAL WINAPI LocalReAlloc(HLOCAL block, size_t bytes, UINT flags);
 HLOCAL WINAPI LocalFree(HLOCAL block);
 size_t WINAPI LocalSize(HLOCAL block);
+
+// ---- Files --------------------------------------------------------------------
+
+#define MAX_PATH 260
+
+// Error codes of the file services.
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+#define ERROR_INVALID_NAME 123L
+#define ERROR_NEGATIVE_SEEK 131L
+
+// Access, sharing and creation of CreateFileW.
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+// File attributes.
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+
+// Origins of SetFilePointer, and its failure answer.
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+
+// A point in time: 100-nanosecond intervals since 1 January 1601 (UTC unless
+// converted), in two 32-bit halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+// What a folder search reports for one file or folder.
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwOID;
+    WCHAR cFileName[MAX_PATH];
+};
+
+// Asynchronous file access does not exist on the device; the pointer is always null.
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+
+HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
+                          DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD origin);
+BOOL WINAPI FlushFileBuffers(HANDLE file);
+HANDLE WINAPI FindFirstFileW(LPCWSTR path, WIN32_FIND_DATAW* data);
+BOOL WINAPI FindClose(HANDLE search);
+BOOL WINAPI DeleteFileW(LPCWSTR path);
+BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar);
+
+// ---- GDI and the display ---------------------------------------------------------
+//
+// Device contexts (the screen's, a window's, memory DCs), DIB sections and
+// BitBlt; the display driver's raw frame-buffer escape; the display settings;
+// the program's resources.
+
+struct HDC__;
+typedef HDC__* HDC;
+struct HBITMAP__;
+typedef HBITMAP__* HBITMAP;
+typedef void* HGDIOBJ;
+
+// GetDeviceCaps indices.
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+
+// Raster operations of BitBlt.
+#define SRCCOPY 0x00CC0020u
+
+// DIB sections.
+#define BI_RGB 0
+#define BI_BITFIELDS 3
+#define DIB_RGB_COLORS 0
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;          // negative: rows run top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;    // BI_RGB, or BI_BITFIELDS with three DWORD masks after the header
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+HDC WINAPI GetDC(HWND window);   // null: the screen's DC
+int WINAPI ReleaseDC(HWND window, HDC dc);
+HDC WINAPI CreateCompatibleDC(HDC dc);
+BOOL WINAPI DeleteDC(HDC dc);
+int WINAPI GetDeviceCaps(HDC dc, int index);
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                DWORD offset);
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+BOOL WINAPI DeleteObject(HGDIOBJ object);
+BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop);
+
+// The display driver's escape that hands out the frame buffer.
+#define GETRAWFRAMEBUFFER 0x00020001
+#define FORMAT_565 1
+#define FORMAT_555 2
+#define FORMAT_OTHER 3
+
+// The escape's answer: pixel (x, y) is at pFramePointer + x * cxStride +
+// y * cyStride; strides are bytes and may be negative.
+struct RawFrameBufferInfo {
+    WORD wFormat;
+    WORD wBPP;
+    void* pFramePointer;
+    int cxStride;
+    int cyStride;
+    int cxPixels;
+    int cyPixels;
+};
+
+int WINAPI ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
+
+// Display settings.
+#define CCHDEVICENAME 32
+#define CCHFORMNAME 32
+
+struct DEVMODEW {
+    WCHAR dmDeviceName[CCHDEVICENAME];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;            // set by the caller: sizeof(DEVMODEW)
+    WORD dmDriverExtra;
+    DWORD dmFields;         // DM_* bits: the fields that are meant
+    short dmOrientation;
+    short dmPaperSize;
+    short dmPaperLength;
+    short dmPaperWidth;
+    short dmScale;
+    short dmCopies;
+    short dmDefaultSource;
+    short dmPrintQuality;
+    short dmColor;
+    short dmDuplex;
+    short dmYResolution;
+    short dmTTOption;
+    short dmCollate;
+    WCHAR dmFormName[CCHFORMNAME];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
+    DWORD dmDisplayOrientation;   // DMDO_*
+};
+
+#define DM_BITSPERPEL 0x00040000
+#define DM_PELSWIDTH 0x00080000
+#define DM_PELSHEIGHT 0x00100000
+#define DM_DISPLAYFLAGS 0x00200000
+#define DM_DISPLAYFREQUENCY 0x00400000
+#define DM_DISPLAYORIENTATION 0x00800000
+
+// Display orientations: the screen turned by 0, 90, 180 or 270 degrees.
+#define DMDO_0 0
+#define DMDO_90 1
+#define DMDO_180 2
+#define DMDO_270 4
+
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+#define CDS_TEST 0x00000002
+
+#define DISP_CHANGE_SUCCESSFUL 0
+#define DISP_CHANGE_RESTART 1
+#define DISP_CHANGE_FAILED (-1)
+#define DISP_CHANGE_BADMODE (-2)
+#define DISP_CHANGE_BADFLAGS (-4)
+#define DISP_CHANGE_BADPARAM (-5)
+
+BOOL WINAPI EnumDisplaySettingsW(LPCWSTR deviceName, DWORD mode, DEVMODEW* settings);
+LONG WINAPI ChangeDisplaySettingsExW(LPCWSTR deviceName, DEVMODEW* settings, HWND window, DWORD flags,
+                                     LPVOID parameter);
+#define EnumDisplaySettings EnumDisplaySettingsW
+#define ChangeDisplaySettingsEx ChangeDisplaySettingsExW
+
+// Resources of a module; null is the program's own module.
+HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+// Null: the program's own module.
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name);

@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "screen.h"
+
 namespace host {
+
+// The program's module handle, as the host's entry passes it to WinMain.
+constexpr uintptr_t kProgramInstance = 0x00010000;
 
 // ASCII case folding for names the device compares without regard to case.
 std::u16string FoldCase(const std::u16string& text);
@@ -52,8 +57,10 @@ struct Device {
     std::recursive_mutex lock;
 
     Backend backend = Backend::Headless;
+    // The system metrics' screen size (set with the screen's configuration).
     int screenWidth = 240;
     int screenHeight = 320;
+    Screen screen;
 
     // Clock.
     bool virtualClock = true;
@@ -114,6 +121,10 @@ void AddTrace(const std::string& kind, const std::string& text);
 // Window helpers (no lock held while a window procedure runs).
 Window* FindWindowRecord(HWND window);
 LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Closes a file handle (files.cpp); false when the handle is no file, so
+// that CloseHandle goes on to the kernel objects.
+bool CloseFileHandle(HANDLE handle);
 
 // Parts of ResetDevice owned by the service files.
 void ResetRegistry();

@@ -50,11 +50,11 @@ void AddTrace(const std::string& kind, const std::string& text) {
 
 void ResetDevice() {
     ResetKernelObjects();
+    ResetFiles();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     Device& d = GetDevice();
-    d.backend = Backend::Headless;
-    d.screenWidth = 240;
-    d.screenHeight = 320;
+    SetBackend(Backend::Headless);
+    ResetScreen();
     d.virtualClock = true;
     ResetClock();
     d.failAllocationIn = 0;
@@ -80,14 +80,7 @@ void ResetDevice() {
     RegistrySetDword(HKEY_CURRENT_USER, u"\\ControlPanel\\Backlight", u"BatteryTimeout", 30);
 }
 
-void SetBackend(Backend backend) { GetDevice().backend = backend; }
 Backend GetBackend() { return GetDevice().backend; }
-
-void SetScreenSize(int width, int height) {
-    std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-    GetDevice().screenWidth = width;
-    GetDevice().screenHeight = height;
-}
 
 void SetProgramFolder(const std::string& hostFolder) {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
@@ -316,7 +309,6 @@ bool ParseOptions(std::vector<std::string>& arguments, Options* options, std::st
 }
 
 bool ApplyOptions(const Options& options, const std::string& executablePath, std::string* error) {
-    SetBackend(options.backend);
     std::string folder = options.programFolder;
     std::string name = executablePath;
     const size_t slash = executablePath.find_last_of('/');
@@ -339,7 +331,8 @@ bool ApplyOptions(const Options& options, const std::string& executablePath, std
         text << in.rdbuf();
         if (!LoadScript(text.str(), error)) return false;
     }
-    return true;
+    SetFrameLimit(options.frameLimit);
+    return SetBackend(options.backend, options.scale, error);
 }
 
 }  // namespace host

@@ -207,6 +207,7 @@ DWORD WINAPI ResumeThread(HANDLE handle) {
 // Closing a thread's handle does not end the thread; a thread that has ended
 // is joined here, one still running at the next reset of the device.
 BOOL WINAPI CloseHandle(HANDLE handle) {
+    if (host::CloseFileHandle(handle)) return TRUE;
     host::Kernel& k = host::GetKernel();
     std::shared_ptr<host::KernelObject> object;
     {

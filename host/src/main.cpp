@@ -1,5 +1,6 @@
-// The host's entry: sets the emulated device up from the host's options,
-// then starts the program through WinMain with the rest of the command line.
+// The host's entry: sets the emulated device up from the host's options
+// (the back end among them), then starts the program through WinMain with
+// the rest of the command line, and writes the frame capture at the end.
 #include <host/harness.h>
 #include <windows.h>
 
@@ -20,10 +21,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    if (options.backend == host::Backend::Sdl) {
-        std::fprintf(stderr, "this build has no desktop window yet; use --backend=headless\n");
-        return 2;
-    }
 
     // The program's own command line: the remaining arguments, quoted where
     // they hold blanks.
@@ -36,5 +33,14 @@ int main(int argc, char** argv) {
         if (quote) commandLine += u'"';
     }
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00010000));
-    return WinMain(instance, nullptr, commandLine.data(), SW_SHOW);
+    int status = WinMain(instance, nullptr, commandLine.data(), SW_SHOW);
+
+    // The last presented frame, when asked for; a run that presented none
+    // fails, so that a scripted capture cannot go missing unnoticed.
+    if (!options.captureFile.empty() && !host::WritePresentedFrame(options.captureFile, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        if (status == 0) status = 1;
+    }
+    host::SetBackend(host::Backend::Headless);
+    return status;
 }

@@ -144,6 +144,7 @@ using host::GetDevice;
 DWORD WINAPI GetTickCount() { return host::CurrentTime(); }
 
 void WINAPI Sleep(DWORD milliseconds) {
+    host::PumpBackend();
     host::Device& d = GetDevice();
     d.slept += milliseconds;
     if (d.virtualClock) {

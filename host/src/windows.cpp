@@ -10,6 +10,8 @@
 // - Scripted input is delivered when the program looks at its queue, never
 //   in the middle of a frame.
 // - Scan codes equal virtual keys, so MapVirtualKeyW answers the code itself.
+// - Message boxes are recorded; the SDL back end shows them in the desktop
+//   window, otherwise (or when it cannot) they are printed to standard error.
 #include <cstdio>
 
 #include "device.h"
@@ -416,6 +418,7 @@ LONG_PTR WINAPI SetWindowLongW(HWND window, int index, LONG_PTR value) {
 }
 
 BOOL WINAPI PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+    host::PumpBackend();
     host::DeliverDueInput();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     host::Device& d = GetDevice();
@@ -516,6 +519,7 @@ int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
         GetDevice().messageBoxes.push_back(record);
     }
     host::AddTrace("messagebox", host::Narrow(record.caption) + ": " + host::Narrow(record.text));
+    if (host::GetBackend() == host::Backend::Sdl && host::SdlMessageBox(record.caption, record.text, type)) return IDOK;
     std::fprintf(stderr, "[%s] %s\n", host::Narrow(record.caption).c_str(), host::Narrow(record.text).c_str());
     return IDOK;
 }

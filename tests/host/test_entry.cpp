@@ -8,8 +8,8 @@
 
 namespace {
 
-std::string RunProgram(const std::string& arguments, int* status) {
-    const std::string command = std::string(VORN_TESTAPP_PATH) + " " + arguments + " 2>&1";
+std::string RunProgram(const std::string& arguments, int* status, const std::string& environment = "") {
+    const std::string command = environment + " " + std::string(VORN_TESTAPP_PATH) + " " + arguments + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return output;
@@ -40,6 +40,17 @@ TEST(HostEntry, RefusesAMalformedHostOption) {
     const std::string output = RunProgram("--backend=teletype", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("unknown back end"), std::string::npos) << output;
+}
+
+TEST(HostEntry, RunsInTheDesktopWindowOrFailsClearlyWithoutOne) {
+    int status = -1;
+    std::string output = RunProgram("--backend=sdl --scale=3 quit=5", &status, "SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("testapp: frames=5"), std::string::npos) << output;
+    output = RunProgram("--backend=sdl quit=5", &status, "SDL_VIDEODRIVER=no-such-driver");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(output.find("cannot open the desktop window"), std::string::npos) << output;
+    EXPECT_EQ(output.find("testapp:"), std::string::npos) << output;
 }
 
 TEST(HostEntry, ParseOptionsTakesOnlyTheHostsOptions) {

@@ -21,10 +21,14 @@ enum class Backend { Headless, Sdl };
 // no traces, the default time, battery and power answers.
 void ResetDevice();
 
-void SetBackend(Backend backend);
+// Chooses the back end. Sdl opens the desktop window (the screen scaled by
+// `scale`) and fails with an error text when SDL cannot make it; Headless
+// closes it again.
+bool SetBackend(Backend backend, int scale = 2, std::string* error = nullptr);
 Backend GetBackend();
 
-// Screen size as the system metrics report it.
+// Screen size, keeping the rest of the screen's configuration but its
+// strides (see ConfigureScreen).
 void SetScreenSize(int width, int height);
 
 // ---- time -------------------------------------------------------------------
@@ -163,5 +167,92 @@ bool ApplyOptions(const Options& options, const std::string& executablePath, std
 // Wide text helpers for tests and the host.
 std::u16string Widen(const std::string& text);
 std::string Narrow(const std::u16string& text);
+
+}  // namespace host
+
+// ---- files -------------------------------------------------------------------------------
+
+namespace host {
+
+// File and search handles the program holds open.
+size_t OpenFileCount();
+// Bytes the device's storage still takes; a write beyond them writes what
+// fits and fails with ERROR_DISK_FULL. Negative: no limit (the default).
+void SetStorageRoom(int64_t bytes);
+// Closes every file and search handle left open and lifts the storage limit.
+void ResetFiles();
+
+}  // namespace host
+
+// ---- screen ----------------------------------------------------------------------------
+
+namespace host {
+
+// How the frame buffer stores a pixel. ByDepth follows the depth: 8 bits
+// Palette8 (shown as 3:3:2), 15 Rgb555, 16 Rgb565, 24 Rgb888 (three bytes,
+// blue first), 32 Xrgb8888.
+enum class PixelLayout { ByDepth, Palette8, Rgb444, Rgb555, Rgb565, Rgb888, Xrgb8888 };
+
+struct ScreenConfig {
+    int width = 240;        // pixels, as the escape and the display settings report them
+    int height = 320;
+    int bits = 16;          // GetDeviceCaps(BITSPIXEL), the escape's and the settings' depth
+    PixelLayout layout = PixelLayout::ByDepth;
+    // The escape's format word; -1: FORMAT_565 for 5:6:5, FORMAT_555 for
+    // 5:5:5, 0 for 4:4:4, FORMAT_OTHER for the rest.
+    int format = -1;
+    // Bytes from a pixel to its right neighbour and to the one below; 0: the
+    // pixel's size and width x the pixel's size. Negative and turned strides
+    // (x stride a row pitch) describe screens whose memory runs otherwise.
+    int xStride = 0;
+    int yStride = 0;
+    bool rawEscape = true;  // false: the display driver does not answer GETRAWFRAMEBUFFER
+    // GetSystemMetrics reports height x width: the system runs turned a
+    // quarter while the display reports its native shape. GDI coordinates
+    // stay those of the frame buffer.
+    bool metricsSwapped = false;
+};
+
+// Replaces the screen: a new frame buffer, cleared to 0, and the system
+// metrics to match. False (and the screen unchanged) for a size, depth,
+// layout or stride it cannot hold.
+bool ConfigureScreen(const ScreenConfig& config, std::string* error = nullptr);
+ScreenConfig GetScreenConfig();
+// The frame buffer's pixel (0, 0), as the escape hands it out.
+uint8_t* FrameBuffer();
+// Whether the program's module carries the "HI_RES_AWARE" resource of type
+// "CEUX" (it does after a reset).
+void SetHighResolutionAware(bool aware);
+// What ChangeDisplaySettingsEx answers in test mode: the display-orientation
+// field (DMDO_*) and the call's result (a failure leaves the field alone).
+void SetDisplayOrientation(DWORD orientation, LONG answer = DISP_CHANGE_SUCCESSFUL);
+
+// ---- presented frames ---------------------------------------------------------------------
+
+// Frames presented since the reset: every end of a draw (the screen's DC
+// released after the frame-buffer escape, a BitBlt to a window or the screen).
+int PresentCount();
+// The last presented frame as 8-bit RGB, rows top-down, in the screen's
+// logical layout (pixel (x, y) is the one the strides reach from the frame
+// pointer); empty before the first present.
+std::vector<uint8_t> PresentedFrame(int* width = nullptr, int* height = nullptr);
+// zlib's CRC-32 of PresentedFrame's bytes; 0 before the first present.
+uint32_t PresentedFrameCrc();
+// Writes the last presented frame as a PNG file; false (with an error text)
+// before the first present or when the file cannot be written.
+bool WritePresentedFrame(const std::string& path, std::string* error);
+// The system closes the program (CloseProgram) when the Nth frame since the
+// reset is presented; 0: never.
+void SetFrameLimit(int frames);
+
+// ---- the desktop window (SDL back end) --------------------------------------------------
+
+// The window's pixels as 8-bit RGB, letterbox included; false without the window.
+bool ReadDesktopWindow(std::vector<uint8_t>* rgb, int* width, int* height);
+// Queues an event of the desktop's window manager, as if the person at the
+// desktop had closed, left or come back to the window.
+enum class DesktopEvent { Close, FocusLost, FocusGained };
+void SendDesktopEvent(DesktopEvent event);
+void ResizeDesktopWindow(int width, int height);
 
 }  // namespace host
