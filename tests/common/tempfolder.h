@@ -3,6 +3,7 @@
 // them by device path.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <host/harness.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -79,4 +80,22 @@ public:
 
 private:
     std::string path_;
+};
+
+// A fresh device whose program folder is a temporary folder; every file the
+// test opened must be closed again by its end.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::ResetDevice();
+        ASSERT_TRUE(folder.ok());
+        host::SetProgramFolder(folder.path() + "/");
+    }
+    void TearDown() override {
+        EXPECT_EQ(host::OpenFileCount(), 0u);
+        host::ResetFiles();
+        folder.Remove();
+    }
+
+    TempFolder folder;
 };

@@ -31,19 +31,8 @@ std::string Pattern(size_t size, uint32_t seed) {
     return data;
 }
 
-class PackFiles : public ::testing::Test {
+class PackFiles : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        host::ResetFiles();
-        ASSERT_TRUE(folder.ok());
-        host::SetProgramFolder(folder.path() + "/");
-    }
-    void TearDown() override {
-        EXPECT_EQ(host::OpenFileCount(), 0u);
-        host::ResetFiles();
-        folder.Remove();
-    }
 
     int Run(std::vector<std::string> arguments) {
         out.str("");
@@ -51,7 +40,6 @@ protected:
         return vorntools::RunPackFiles(arguments, out, err);
     }
 
-    TempFolder folder;
     std::ostringstream out;
     std::ostringstream err;
 };

@@ -11,23 +11,10 @@
 
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        host::ResetFiles();
-        ASSERT_TRUE(folder.ok());
-        host::SetProgramFolder(folder.path() + "/");
-    }
-    void TearDown() override {
-        EXPECT_EQ(host::OpenFileCount(), 0u);
-        host::ResetFiles();
-        folder.Remove();
-    }
     // The program folder's device path, with its trailing '\'.
     std::u16string Program() const { return folder.Device() + u"\\"; }
-
-    TempFolder folder;
 };
 
 std::u16string Built(ClassFile& file, const std::u16string& path, uint8_t* fits) {

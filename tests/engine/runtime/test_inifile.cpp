@@ -14,19 +14,8 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Entries;
 
-class IniTest : public ::testing::Test {
+class IniTest : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        host::ResetFiles();
-        ASSERT_TRUE(folder.ok());
-        host::SetProgramFolder(folder.path() + "/");
-    }
-    void TearDown() override {
-        EXPECT_EQ(host::OpenFileCount(), 0u);
-        host::ResetFiles();
-        folder.Remove();
-    }
 
     Entries ReadAll(const std::string& text) {
         folder.Write("settings.ini", text);
@@ -41,8 +30,6 @@ protected:
         ini.Close();
         return out;
     }
-
-    TempFolder folder;
 };
 
 TEST_F(IniTest, Grammar) {

@@ -47,19 +47,11 @@ std::vector<PackInput> ThreeEntries() {
     };
 }
 
-class PackTest : public ::testing::Test {
+class PackTest : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        host::ResetFiles();
-        ASSERT_TRUE(folder.ok());
-        host::SetProgramFolder(folder.path() + "/");
-    }
     void TearDown() override {
         file.Close();
-        EXPECT_EQ(host::OpenFileCount(), 0u);
-        host::ResetFiles();
-        folder.Remove();
+        ProgramFolderTest::TearDown();
     }
 
     // Writes the pack and opens it with FILE_READ.
@@ -90,7 +82,6 @@ protected:
         return result;
     }
 
-    TempFolder folder;
     ClassFile file;
 };
 
