@@ -1,0 +1,537 @@
+// The display drivers: the raw frame buffer, DirectDraw, GDI and GAPI.
+#include "engine/graphics/displaydevice.h"
+
+#include <cstring>
+
+#include "engine/runtime/classmemory.h"
+
+namespace {
+
+// GAPI's display entries, looked up in gx.dll by their decorated names.
+constexpr const char16_t* kGxOpenDisplay = u"?GXOpenDisplay@@YAHPAUHWND__@@K@Z";
+constexpr const char16_t* kGxCloseDisplay = u"?GXCloseDisplay@@YAHXZ";
+constexpr const char16_t* kGxGetDisplayProperties = u"?GXGetDisplayProperties@@YA?AUGXDisplayProperties@@XZ";
+constexpr const char16_t* kGxSetViewport = u"?GXSetViewport@@YAHKKKK@Z";
+constexpr const char16_t* kGxSuspend = u"?GXSuspend@@YAHXZ";
+constexpr const char16_t* kGxResume = u"?GXResume@@YAHXZ";
+constexpr const char16_t* kGxBeginDraw = u"?GXBeginDraw@@YAPAXXZ";
+constexpr const char16_t* kGxEndDraw = u"?GXEndDraw@@YAHXZ";
+
+using GxVoidProc = int (*)();
+using GxBeginDrawProc = void* (*)();
+using GxSetViewportProc = int (*)(DWORD top, DWORD height, DWORD reserved1, DWORD reserved2);
+
+int CallGx(FARPROC entry) { return entry != nullptr ? reinterpret_cast<GxVoidProc>(entry)() : 0; }
+
+// Asks the display driver for its frame buffer on a screen DC.
+bool QueryRawFrameBuffer(HDC dc, RawFrameBufferInfo* raw) {
+    *raw = RawFrameBufferInfo{};
+    return ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, static_cast<int>(sizeof(RawFrameBufferInfo)),
+                     reinterpret_cast<LPSTR>(raw)) > 0;
+}
+
+// A DIB section's header followed by its three colour masks.
+struct DibHeader {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+};
+
+}  // namespace
+
+DisplayDevice::DisplayDevice() {
+    notHighResolutionAware_ = FindResourceW(GetModuleHandleW(nullptr), u"HI_RES_AWARE", u"CEUX") == nullptr ? 1 : 0;
+}
+
+DisplayDevice::~DisplayDevice() {
+    // A device deleted while open still hands its DCs back.
+    Close();
+    if (gapiModule_ != nullptr) FreeLibrary(gapiModule_);
+    // ddraw.dll stays loaded until the process ends.
+}
+
+// ---- open and close ---------------------------------------------------------
+
+uint32_t DisplayDevice::Open(HWND window, DisplayInfo* info) {
+    // Whatever was open before is released, not just forgotten.
+    Close();
+    if (info == nullptr) return DISPLAYOPEN_FAILED;
+    window_ = window;
+
+    uint32_t result;
+    switch (info->driver) {
+        case DISPLAYDRIVER_RAWFRAMEBUFFER: result = OpenRawFrameBuffer(info); break;
+        case DISPLAYDRIVER_DIRECTDRAW: result = OpenDirectDraw(info); break;
+        case DISPLAYDRIVER_GDI: result = OpenGdi(info); break;
+        case DISPLAYDRIVER_GAPI: result = OpenGapi(info); break;
+        case DISPLAYDRIVER_AUTO:
+            // A high-resolution-aware program draws through the raw frame
+            // buffer or DirectDraw; any other program gets GAPI, which the
+            // system scales for it.
+            if (notHighResolutionAware_ == 0) {
+                result = OpenRawFrameBuffer(info);
+                if (result == DISPLAYOPEN_OK) {
+                    info->driver = DISPLAYDRIVER_RAWFRAMEBUFFER;
+                } else {
+                    result = OpenDirectDraw(info);
+                    if (result == DISPLAYOPEN_OK) info->driver = DISPLAYDRIVER_DIRECTDRAW;
+                }
+            } else {
+                result = OpenGapi(info);
+                if (result == DISPLAYOPEN_OK) info->driver = DISPLAYDRIVER_GAPI;
+            }
+            break;
+        default: result = DISPLAYOPEN_UNSUPPORTED; break;
+    }
+    if (result != DISPLAYOPEN_OK) {
+        Close();
+        return result;
+    }
+
+    if (info->fullScreen == 0) {
+        RECT rect{};
+        if (GetWindowRect(window_, &rect) && gapiOpen_ != 0 && gxSetViewport_ != nullptr) {
+            // GAPI draws only into the window's rows: its own height with a
+            // menu bar below it, else down to the bottom of the screen.
+            const int32_t top = rect.top;
+            const int32_t bottom = info->menuBar != 0 ? rect.bottom : GetSystemMetrics(SM_CYSCREEN);
+            const int32_t height = bottom > top ? bottom - top : 0;
+            reinterpret_cast<GxSetViewportProc>(gxSetViewport_)(static_cast<DWORD>(top < 0 ? 0 : top),
+                                                                static_cast<DWORD>(height), 0, 0);
+        }
+    }
+    return DISPLAYOPEN_OK;
+}
+
+void DisplayDevice::Close() {
+    if (gapiOpen_ != 0) {
+        CallGx(gxCloseDisplay_);
+        gapiOpen_ = 0;
+    }
+    // A raw-frame-buffer draw left open ends here.
+    if (screenDc_ != nullptr) {
+        ReleaseDC(nullptr, screenDc_);
+        screenDc_ = nullptr;
+    }
+    rawOpen_ = 0;
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: release the primary surface, set the
+        // normal cooperative level again and release the object. Comes with
+        // the DirectDraw driver (no DirectDraw object can exist before it).
+        primary_ = nullptr;
+        directDraw_ = nullptr;
+    }
+    if (memoryDc_ != nullptr) {
+        DeleteDC(memoryDc_);
+        memoryDc_ = nullptr;
+    }
+    // The window's DC goes back even when the memory DC could not be made.
+    if (windowDc_ != nullptr) {
+        ReleaseDC(window_, windowDc_);
+        windowDc_ = nullptr;
+    }
+    window_ = nullptr;
+}
+
+uint32_t DisplayDevice::OpenRawFrameBuffer(DisplayInfo* info) {
+    if (notHighResolutionAware_ != 0) return DISPLAYOPEN_UNSUPPORTED;
+    HDC dc = GetDC(nullptr);
+    if (dc == nullptr) return DISPLAYOPEN_FAILED;
+    RawFrameBufferInfo raw;
+    const bool answered = QueryRawFrameBuffer(dc, &raw);
+    ReleaseDC(nullptr, dc);
+    if (!answered) return DISPLAYOPEN_FAILED;
+
+    uint32_t layout;
+    switch (raw.wBPP) {
+        case 24:
+        case 32: layout = CHANNELS_888; break;
+        case 16:
+            if (raw.wFormat & FORMAT_555) layout = CHANNELS_555;
+            else if (raw.wFormat == FORMAT_565) layout = CHANNELS_565;
+            else layout = CHANNELS_444;
+            break;
+        case 1:
+        case 2:
+        case 4:
+        case 8: layout = CHANNELS_PALETTE; break;
+        // An unusable depth leaves the driver closed, so the next driver
+        // tried does not find the raw frame buffer open as well.
+        default: return DISPLAYOPEN_FAILED;
+    }
+    info->width = raw.cxPixels;
+    info->height = raw.cyPixels;
+    info->xPitch = raw.cxStride;
+    info->yPitch = raw.cyStride;
+    info->bits = static_cast<uint8_t>(raw.wBPP);
+    info->channelLayout = layout;
+    // The address itself is asked for again at every draw.
+    rawOpen_ = 1;
+    return DISPLAYOPEN_OK;
+}
+
+uint32_t DisplayDevice::OpenDirectDraw(DisplayInfo* info) {
+    (void)info;
+    if (notHighResolutionAware_ != 0) return DISPLAYOPEN_UNSUPPORTED;
+    if (directDrawModule_ == nullptr) {
+        directDrawModule_ = LoadLibraryW(u"ddraw.dll");
+        if (directDrawModule_ == nullptr) return DISPLAYOPEN_MISSING;
+    }
+    if (directDrawCreate_ == nullptr) {
+        directDrawCreate_ = GetProcAddressW(directDrawModule_, u"DirectDrawCreate");
+        if (directDrawCreate_ == nullptr) return DISPLAYOPEN_MISSING;
+    }
+    // The rest of the DirectDraw driver goes here: create the object (3 when
+    // that fails), the normal cooperative level for the window, the
+    // capabilities, the primary surface and its description (width, height,
+    // x pitch, row pitch), a clipper on the window attached to the primary
+    // surface, the pixel format's layout (a green mask of 0x3E0 is 5:5:5),
+    // an x pitch of 0 taken as (bits + 7) / 8; any failing call gives 3.
+    // Until it is built a present ddraw.dll cannot be used.
+    return DISPLAYOPEN_MISSING;
+}
+
+uint32_t DisplayDevice::OpenGdi(DisplayInfo* info) {
+    windowDc_ = GetDC(window_);
+    if (windowDc_ == nullptr) return DISPLAYOPEN_FAILED;
+    memoryDc_ = CreateCompatibleDC(windowDc_);
+    if (memoryDc_ == nullptr) return DISPLAYOPEN_FAILED;
+    const int bits = GetDeviceCaps(windowDc_, BITSPIXEL);
+    uint32_t layout;
+    switch (bits) {
+        case 15: layout = CHANNELS_555; break;
+        case 16: layout = CHANNELS_565; break;
+        case 24:
+        case 32: layout = CHANNELS_888; break;
+        default: return DISPLAYOPEN_UNSUPPORTED;
+    }
+    if (info->fullScreen != 0) {
+        info->width = GetSystemMetrics(SM_CXSCREEN);
+        info->height = GetSystemMetrics(SM_CYSCREEN);
+    }
+    // A 15-bit screen stores its 5:5:5 pixels in 16 bits.
+    info->bits = static_cast<uint8_t>(bits == 15 ? 16 : bits);
+    info->xPitch = (bits + 7) / 8;
+    info->yPitch = info->width * info->xPitch;
+    info->channelLayout = layout;
+    return DISPLAYOPEN_OK;
+}
+
+uint32_t DisplayDevice::OpenGapi(DisplayInfo* info) {
+    (void)info;
+    if (gapiModule_ == nullptr) {
+        gapiModule_ = LoadLibraryW(u"gx.dll");
+        if (gapiModule_ == nullptr) return DISPLAYOPEN_MISSING;
+    }
+    struct {
+        FARPROC* entry;
+        const char16_t* name;
+    } const entries[] = {
+        {&gxOpenDisplay_, kGxOpenDisplay}, {&gxCloseDisplay_, kGxCloseDisplay},
+        {&gxGetDisplayProperties_, kGxGetDisplayProperties}, {&gxSetViewport_, kGxSetViewport},
+        {&gxSuspend_, kGxSuspend}, {&gxResume_, kGxResume},
+        {&gxBeginDraw_, kGxBeginDraw}, {&gxEndDraw_, kGxEndDraw},
+    };
+    bool complete = true;
+    for (const auto& e : entries) {
+        *e.entry = GetProcAddressW(gapiModule_, e.name);
+        if (*e.entry == nullptr) complete = false;
+    }
+    if (!complete) return DISPLAYOPEN_MISSING;
+    // The rest of the GAPI driver goes here: GXOpenDisplay for the window
+    // (with the full-screen flag 1 when full screen; failure gives 3), set
+    // GAPI-open, and take width, height, pitches, bits and the format flags
+    // from GXGetDisplayProperties (16 bits: the 4:4:4 flag 0x200 gives
+    // 4:4:4, else the 5:5:5 flag 0x40 gives 5:5:5, else 5:6:5; 24 and 32
+    // bits 8:8:8; 1, 2, 4 and 8 bits a palette; any other depth gives 3).
+    // Until it is built a gx.dll with its display entries cannot be used.
+    return DISPLAYOPEN_MISSING;
+}
+
+// ---- drawing ------------------------------------------------------------------
+
+uint8_t* DisplayDevice::BeginDraw(int32_t* xPitch, int32_t* yPitch) {
+    (void)xPitch;
+    (void)yPitch;
+    if (gapiOpen_ != 0) {
+        return gxBeginDraw_ != nullptr ? static_cast<uint8_t*>(reinterpret_cast<GxBeginDrawProc>(gxBeginDraw_)())
+                                       : nullptr;
+    }
+    if (rawOpen_ != 0) {
+        // A draw that was never ended ends now.
+        if (screenDc_ != nullptr) ReleaseDC(nullptr, screenDc_);
+        screenDc_ = GetDC(nullptr);
+        if (screenDc_ == nullptr) return nullptr;
+        RawFrameBufferInfo raw;
+        if (!QueryRawFrameBuffer(screenDc_, &raw)) {
+            ReleaseDC(nullptr, screenDc_);
+            screenDc_ = nullptr;
+            return nullptr;
+        }
+        return static_cast<uint8_t*>(raw.pFramePointer);
+    }
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: lock the whole primary surface, waiting
+        // while the blitter is busy, and report its address and, when asked,
+        // its x pitch and row pitch; a lost surface is restored and the
+        // answer is null. Comes with the DirectDraw driver.
+        return nullptr;
+    }
+    // GDI has no frame-buffer address.
+    return nullptr;
+}
+
+void DisplayDevice::EndDraw() {
+    if (gapiOpen_ != 0) CallGx(gxEndDraw_);
+    if (rawOpen_ != 0 && screenDc_ != nullptr) {
+        ReleaseDC(nullptr, screenDc_);
+        screenDc_ = nullptr;
+    }
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: unlock the primary surface. Comes with
+        // the DirectDraw driver.
+    }
+}
+
+uint32_t DisplayDevice::BlitToScreen(OffscreenSurface* surface, const POINT* destination, const RECT* source) {
+    if (memoryDc_ != nullptr) {
+        if (surface == nullptr || surface->dc == nullptr || surface->dib == nullptr || source == nullptr) {
+            return SCREENBLIT_FAILED;
+        }
+        const POINT at = destination != nullptr ? *destination : POINT{0, 0};
+        SelectObject(surface->dc, surface->dib);
+        const BOOL copied = BitBlt(windowDc_, at.x, at.y, source->right - source->left, source->bottom - source->top,
+                                   surface->dc, source->left, source->top, SRCCOPY);
+        return copied ? SCREENBLIT_DONE : SCREENBLIT_FAILED;
+    }
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: Blt the rectangle from the record's
+        // surface to the same-sized rectangle at the point of the primary
+        // surface, waiting while busy (0x1000000); 0 when the primary surface
+        // is not lost and the blit worked, 1 when it failed otherwise; a lost
+        // primary surface is restored, and a restore failing with the
+        // wrong-mode error (0x8876024B) answers 2, else 1. Comes with the
+        // DirectDraw driver.
+        return SCREENBLIT_FAILED;
+    }
+    return SCREENBLIT_DONE;
+}
+
+void DisplayDevice::WaitForVerticalBlank() {
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: WaitForVerticalBlank with the
+        // block-begin flag (1). Comes with the DirectDraw driver.
+    }
+}
+
+void DisplayDevice::Suspend() {
+    if (gapiOpen_ != 0) CallGx(gxSuspend_);
+}
+
+void DisplayDevice::Resume() {
+    if (gapiOpen_ != 0) CallGx(gxResume_);
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: set the normal cooperative level again
+        // and restore the primary surface. Comes with the DirectDraw driver.
+    }
+}
+
+uint8_t DisplayDevice::IsWindowed() const { return directDraw_ != nullptr || memoryDc_ != nullptr ? 1 : 0; }
+
+// ---- the screen's shape and turn ------------------------------------------------
+
+void DisplayDevice::GetNativeSize(int32_t* width, int32_t* height) {
+    int32_t w = 0;
+    int32_t h = 0;
+    if (HDC dc = GetDC(nullptr); dc != nullptr) {
+        RawFrameBufferInfo raw;
+        if (QueryRawFrameBuffer(dc, &raw)) {
+            w = raw.cxPixels;
+            h = raw.cyPixels;
+        }
+        ReleaseDC(nullptr, dc);
+    }
+    if (w == 0 && h == 0) {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof(mode);
+        if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+            w = static_cast<int32_t>(mode.dmPelsWidth);
+            h = static_cast<int32_t>(mode.dmPelsHeight);
+        } else {
+            w = GetSystemMetrics(SM_CXSCREEN);
+            h = GetSystemMetrics(SM_CYSCREEN);
+        }
+    }
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+}
+
+uint32_t DisplayDevice::GetRotation() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_DISPLAYORIENTATION;
+    if (ChangeDisplaySettingsExW(nullptr, &mode, nullptr, CDS_TEST, nullptr) != DISP_CHANGE_SUCCESSFUL) return 0;
+    DWORD value = mode.dmDisplayOrientation;
+
+    const int32_t metricsWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t metricsHeight = GetSystemMetrics(SM_CYSCREEN);
+    int32_t nativeWidth;
+    int32_t nativeHeight;
+    GetNativeSize(&nativeWidth, &nativeHeight);
+    if (metricsWidth != metricsHeight && nativeWidth != nativeHeight) {
+        // The metrics tell whether the system has really turned: a quarter
+        // turn that left them in the native shape counts as none (or as a
+        // half turn), and an unturned value with swapped metrics as a quarter.
+        if ((value == DMDO_90 || value == DMDO_270) && metricsWidth == nativeWidth && metricsHeight == nativeHeight) {
+            value = value == DMDO_90 ? DMDO_0 : DMDO_180;
+        }
+        if ((value == DMDO_0 || value == DMDO_180) && metricsWidth == nativeHeight && metricsHeight == nativeWidth) {
+            return value == DMDO_0 ? 90 : 270;
+        }
+    }
+    switch (value) {
+        case DMDO_90: return 270;
+        case DMDO_180: return 180;
+        case DMDO_270: return 90;
+        default: return 0;
+    }
+}
+
+// ---- off-screen surfaces ------------------------------------------------------------
+
+OffscreenSurface* DisplayDevice::CreateOffscreenSurface(uint32_t* result, uint8_t videoMemory, int32_t width,
+                                                        int32_t height) {
+    uint32_t answer = 1;
+    OffscreenSurface* surface = static_cast<OffscreenSurface*>(ClassMemory::Alloc(sizeof(OffscreenSurface)));
+    if (surface == nullptr) {
+        if (result != nullptr) *result = answer;
+        return nullptr;
+    }
+    *surface = OffscreenSurface{};
+    answer = 2;
+    if (directDraw_ != nullptr) {
+        // With a DirectDraw object: result 0, and a surface of the size
+        // (description: caps, height and width valid) in video memory
+        // (0x100) when asked, else in system memory (0x80); failure gives
+        // result 1. Comes with the DirectDraw driver.
+        (void)videoMemory;
+        answer = 1;
+        ClassMemory::Free(surface);
+        surface = nullptr;
+    } else if (memoryDc_ != nullptr) {
+        answer = 1;
+        HDC dc = width > 0 && height > 0 ? CreateCompatibleDC(nullptr) : nullptr;
+        HBITMAP dib = nullptr;
+        void* pixels = nullptr;
+        int bits = dc != nullptr ? GetDeviceCaps(dc, BITSPIXEL) : 0;
+        // The DIB holds pixels in the layout the device reported for the
+        // screen: 5:5:5 in 16 bits for a 15-bit screen (BI_RGB), 5:6:5
+        // masks for a 16-bit one.
+        DibHeader info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = width;
+        info.header.biHeight = -height;   // top-down
+        info.header.biPlanes = 1;
+        info.header.biCompression = BI_RGB;
+        if (bits == 15) {
+            bits = 16;
+        } else if (bits == 16) {
+            info.header.biCompression = BI_BITFIELDS;
+            info.masks[0] = 0xF800;
+            info.masks[1] = 0x07E0;
+            info.masks[2] = 0x001F;
+        }
+        info.header.biBitCount = static_cast<WORD>(bits);
+        if (dc != nullptr && (bits == 16 || bits == 24 || bits == 32)) {
+            dib = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels, nullptr,
+                                   0);
+        }
+        if (dib == nullptr || pixels == nullptr) {
+            if (dib != nullptr) DeleteObject(dib);
+            if (dc != nullptr) DeleteDC(dc);
+            ClassMemory::Free(surface);
+            surface = nullptr;
+        } else {
+            surface->dc = dc;
+            surface->dib = dib;
+            // Rows of a DIB section are padded to whole 32-bit words.
+            surface->pitch = static_cast<int32_t>((int64_t{bits} * width + 31) / 32 * 4);
+            surface->pixels = static_cast<uint8_t*>(pixels);
+            answer = 0;
+        }
+    } else {
+        ClassMemory::Free(surface);
+        surface = nullptr;
+    }
+    if (result != nullptr) *result = answer;
+    return surface;
+}
+
+void DisplayDevice::DeleteOffscreenSurface(OffscreenSurface* surface) {
+    if (surface == nullptr) return;
+    if (directDraw_ != nullptr && surface->surface != nullptr) {
+        // With a DirectDraw object: release the surface. Comes with the
+        // DirectDraw driver.
+        surface->surface = nullptr;
+    }
+    if (surface->dc != nullptr) {
+        // The DC goes first, so the DIB section is no longer selected into it.
+        DeleteDC(surface->dc);
+        if (surface->dib != nullptr) DeleteObject(surface->dib);
+    }
+    ClassMemory::Free(surface);
+}
+
+uint8_t* DisplayDevice::LockOffscreenSurface(OffscreenSurface* surface, int32_t* pitch) {
+    if (surface == nullptr) return nullptr;
+    if (surface->dib != nullptr) {
+        if (pitch != nullptr) *pitch = surface->pitch;
+        return surface->pixels;
+    }
+    if (surface->surface != nullptr) {
+        // A DirectDraw surface: lock it whole, waiting while busy, and report
+        // its row pitch and address; a lost surface is restored and the
+        // answer is null. Comes with the DirectDraw driver.
+    }
+    return nullptr;
+}
+
+void DisplayDevice::UnlockOffscreenSurface(OffscreenSurface* surface) {
+    if (surface == nullptr || surface->surface == nullptr) return;
+    // A DirectDraw surface: unlock it. Comes with the DirectDraw driver.
+}
+
+void DisplayDevice::SetOffscreenColorKey(OffscreenSurface* surface, uint32_t key) {
+    (void)key;
+    if (surface == nullptr || surface->surface == nullptr) return;
+    // A DirectDraw surface: the source-blit colour key range becomes (key,
+    // key). Comes with the DirectDraw driver.
+}
+
+uint8_t DisplayDevice::FillOffscreenRect(OffscreenSurface* surface, const RECT* rect, uint32_t color) {
+    (void)rect;
+    (void)color;
+    if (surface == nullptr || surface->surface == nullptr) return 0;
+    // A DirectDraw surface: Blt with the colour-fill flag (0x400) and the
+    // colour; 1 when that worked. Comes with the DirectDraw driver.
+    return 0;
+}
+
+uint8_t DisplayDevice::BlitOffscreen(OffscreenSurface* destination, OffscreenSurface* source, const POINT* point,
+                                     const RECT* sourceRect, uint32_t flags) {
+    (void)point;
+    (void)sourceRect;
+    (void)flags;
+    if (destination == nullptr || source == nullptr || destination->surface == nullptr || source->surface == nullptr) {
+        return 0;
+    }
+    // Two DirectDraw surfaces: Blt the source rectangle to the same-sized
+    // rectangle at the point, with the source-colour-key flag (0x8000) when
+    // flags bit 0 is set; 1 when that worked. Comes with the DirectDraw
+    // driver.
+    return 0;
+}
+
+uint8_t DisplayDevice::BlitOffscreenRotated(OffscreenSurface*, OffscreenSurface*, const POINT*, const RECT*, int32_t,
+                                            int32_t, int32_t, uint32_t) {
+    return 0;
+}
