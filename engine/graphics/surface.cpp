@@ -1,0 +1,628 @@
+// Surface life cycle: creation, loading, locking, freeing, the colour key,
+// reorientation and the image sink the format loaders fill surfaces through.
+#include "engine/graphics/surface.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "engine/graphics/display.h"
+#include "engine/graphics/displaydevice.h"
+#include "engine/graphics/displayhelpers.h"
+#include "engine/graphics/pixelformat.h"
+#include "engine/loaders/formatloader.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/classfile.h"
+#include "engine/runtime/classmemory.h"
+#include "engine/runtime/config.h"
+
+namespace {
+
+void StorePixel(uint8_t* at, uint32_t value, uint8_t bits) {
+    switch (bits) {
+        case 8:
+            *at = static_cast<uint8_t>(value);
+            break;
+        case 16: {
+            const uint16_t v = static_cast<uint16_t>(value);
+            std::memcpy(at, &v, 2);
+            break;
+        }
+        case 24:
+            at[0] = static_cast<uint8_t>(value);
+            at[1] = static_cast<uint8_t>(value >> 8);
+            at[2] = static_cast<uint8_t>(value >> 16);
+            break;
+        case 32:
+            std::memcpy(at, &value, 4);
+            break;
+        default:
+            break;
+    }
+}
+
+uint32_t BlackSubstitute(uint8_t format) {
+    switch (format) {
+        case PIXFMT_444:
+            return 0x101010;
+        case PIXFMT_555:
+        case PIXFMT_565:
+            return 0x080808;
+        case PIXFMT_8:
+            return 0;
+        default:
+            return 0x010101;
+    }
+}
+
+}  // namespace
+
+// ---- ClassSurfaceBase ---------------------------------------------------------------------
+
+void ClassSurfaceBase::Reorient(const SurfaceAddressing*) {}
+ClassSurfaceBase::~ClassSurfaceBase() = default;
+void ClassSurfaceBase::Free() {}
+uint32_t ClassSurfaceBase::BeginImage(ImageDesc*) { return RESULT_UNSUPPORTED; }
+uint32_t ClassSurfaceBase::AddImagePalette(ImageDesc*) { return RESULT_UNSUPPORTED; }
+uint32_t ClassSurfaceBase::WriteImageRows(ImageDesc*) { return RESULT_UNSUPPORTED; }
+
+ClassDisplay* ClassSurfaceBase::GetDisplay() const {
+    return services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+}
+
+ClassMemory* ClassSurfaceBase::GetMemory() const {
+    return services_ != nullptr ? services_->Get<ClassMemory>(SERVICE_MEMORY) : nullptr;
+}
+
+int32_t ClassSurfaceBase::GetWidth() const {
+    if (!IsCreated()) return 0;
+    const ClassDisplay* display = GetDisplay();
+    const bool swap = display != nullptr && display->GetSwapAxes() != 0;
+    return static_cast<int32_t>(swap ? physicalHeight_ : physicalWidth_);
+}
+
+int32_t ClassSurfaceBase::GetHeight() const {
+    if (!IsCreated()) return 0;
+    const ClassDisplay* display = GetDisplay();
+    const bool swap = display != nullptr && display->GetSwapAxes() != 0;
+    return static_cast<int32_t>(swap ? physicalWidth_ : physicalHeight_);
+}
+
+void ClassSurfaceBase::FreeFontTables() {
+    ClassMemory* memory = GetMemory();
+    if (memory != nullptr) {
+        if (glyphTable_ != nullptr) memory->FreeTracked(glyphTable_);
+        if (extraFontBlock_ != nullptr) memory->FreeTracked(extraFontBlock_);
+    }
+    glyphTable_ = nullptr;
+    extraFontBlock_ = nullptr;
+}
+
+void ClassSurfaceBase::FreeCharMap() {
+    ClassMemory* memory = GetMemory();
+    if (memory != nullptr && charMap_ != nullptr) memory->FreeTracked(charMap_);
+    charMap_ = nullptr;
+}
+
+void ClassSurfaceBase::SwapBase(ClassSurfaceBase& other) {
+    std::swap(services_, other.services_);
+    std::swap(palette_, other.palette_);
+    std::swap(charMap_, other.charMap_);
+    std::swap(firstChar_, other.firstChar_);
+    std::swap(lastChar_, other.lastChar_);
+    std::swap(spacingX_, other.spacingX_);
+    std::swap(spacingY_, other.spacingY_);
+    std::swap(gridColumns_, other.gridColumns_);
+    std::swap(gridRows_, other.gridRows_);
+    std::swap(clip_, other.clip_);
+    std::swap(textureHandle_, other.textureHandle_);
+    std::swap(glyphTable_, other.glyphTable_);
+    std::swap(extraFontBlock_, other.extraFontBlock_);
+    std::swap(pitch_, other.pitch_);
+    std::swap(pitchPixels_, other.pitchPixels_);
+    std::swap(physicalHeight_, other.physicalHeight_);
+    std::swap(physicalWidth_, other.physicalWidth_);
+    std::swap(flags_, other.flags_);
+    std::swap(format_, other.format_);
+    std::swap(bits_, other.bits_);
+    std::swap(kind_, other.kind_);
+}
+
+// ---- ClassSurface: life cycle ----------------------------------------------------------------
+
+ClassSurface::~ClassSurface() { ClassSurface::Free(); }
+
+void ClassSurface::SwapState(ClassSurface& other) {
+    SwapBase(other);
+    std::swap(driverSurface_, other.driverSurface_);
+    for (int i = 0; i < 4; ++i) std::swap(spanBuffers_[i], other.spanBuffers_[i]);
+    std::swap(pixels_, other.pixels_);
+    std::swap(remap_, other.remap_);
+    std::swap(colorKey_, other.colorKey_);
+    std::swap(lockCount_, other.lockCount_);
+}
+
+uint32_t ClassSurface::AllocSpanBuffers(uint32_t rows) {
+    FreeSpanBuffers();
+    ClassMemory* memory = GetMemory();
+    if (memory == nullptr) return RESULT_NOMEMORY;
+    static constexpr uint32_t kBytesPerRow[4] = {2, 2, 16, 16};
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t size = uint64_t{kBytesPerRow[i]} * (rows == 0 ? 1 : rows);
+        spanBuffers_[i] = size <= UINT32_MAX ? memory->AllocTracked(static_cast<uint32_t>(size)) : nullptr;
+        if (spanBuffers_[i] == nullptr) {
+            FreeSpanBuffers();
+            return RESULT_NOMEMORY;
+        }
+    }
+    return RESULT_OK;
+}
+
+void ClassSurface::FreeSpanBuffers() {
+    ClassMemory* memory = GetMemory();
+    for (void*& buffer : spanBuffers_) {
+        if (buffer != nullptr && memory != nullptr) memory->FreeTracked(buffer);
+        buffer = nullptr;
+    }
+}
+
+uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uint32_t flags) {
+    if ((flags & SURFACE_KIND_MASK) == 0) {
+        const DisplayConfig* config =
+            services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG) : nullptr;
+        flags |= config != nullptr ? (config->surfaceMemory & SURFACE_KIND_MASK) : SURFACE_SYSTEM;
+    }
+    uint32_t kind = flags & SURFACE_KIND_MASK;
+    if (kind > SURFACE_VIDEO || width <= 0 || height <= 0) return RESULT_BADARG;
+    if (static_cast<uint32_t>(width) > SURFACE_MAX_SIDE || static_cast<uint32_t>(height) > SURFACE_MAX_SIDE ||
+        uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) > SURFACE_MAX_PIXELS) {
+        return RESULT_BADARG;
+    }
+
+    if (IsCreated()) {
+        if (flags_ == flags && GetWidth() == width && GetHeight() == height) {
+            Clear(0);
+            return RESULT_OK;
+        }
+        Free();
+    }
+    flags_ = flags;
+    if (kind == 0) return RESULT_OK;
+
+    ClassDisplay* display = GetDisplay();
+    ClassMemory* memory = GetMemory();
+    if (memory == nullptr) return RESULT_NOMEMORY;
+
+    const uint32_t formatBits = (flags & SURFACE_FORMAT_MASK) >> SURFACE_FORMAT_SHIFT;
+    if (formatBits != 0) format = static_cast<uint8_t>(formatBits);
+    if (display == nullptr || format != display->GetScreenFormat()) kind = SURFACE_SYSTEM;
+    const uint32_t bytes = PixelFormatBytes(format);
+    if (bytes == 0) return RESULT_FAILED;
+
+    bool madePalette = false;
+    if (palette_ == nullptr) {
+        palette_ = static_cast<uint32_t*>(ClassMemory::Alloc(256 * sizeof(uint32_t)));
+        if (palette_ == nullptr) return RESULT_NOMEMORY;
+        madePalette = true;
+    }
+
+    const bool swap = display != nullptr && display->GetSwapAxes() != 0;
+    const uint32_t physicalWidth = static_cast<uint32_t>(swap ? height : width);
+    const uint32_t physicalHeight = static_cast<uint32_t>(swap ? width : height);
+    const uint32_t pitchPixels = (physicalWidth + 3u) & ~3u;
+
+    OffscreenSurface* driverSurface = nullptr;
+    if (kind == SURFACE_DRIVER || kind == SURFACE_VIDEO) {
+        DisplayDevice* device = display->GetDevice();
+        const bool unturned = display->orientation == display->defaultOrientation ||
+                              (display->GetMirrorX() == 1 && display->GetMirrorY() == 1 && !swap);
+        ClassSurface* backBuffer = display->GetBackBuffer();
+        const bool backBufferFits = backBuffer == this || !backBuffer->IsCreated() ||
+                                    backBuffer->GetKind() == SURFACE_DRIVER;
+        if (device != nullptr && unturned && display->GetXPitch() == static_cast<int32_t>(bytes) &&
+            display->GetYPitch() > 0 && backBufferFits) {
+            uint32_t result = 1;
+            driverSurface = device->CreateOffscreenSurface(&result, kind == SURFACE_VIDEO ? 1 : 0,
+                                                           static_cast<int32_t>(pitchPixels),
+                                                           static_cast<int32_t>(physicalHeight));
+            if (result != 0 && driverSurface != nullptr) {
+                device->DeleteOffscreenSurface(driverSurface);
+                driverSurface = nullptr;
+            }
+        }
+        if (driverSurface == nullptr) kind = SURFACE_SYSTEM;
+    }
+
+    uint8_t* pixels = nullptr;
+    if (kind == SURFACE_SYSTEM) {
+        const uint64_t size = uint64_t{bytes} * physicalHeight * pitchPixels;
+        pixels = size <= UINT32_MAX ? static_cast<uint8_t*>(memory->AllocTracked(static_cast<uint32_t>(size)))
+                                    : nullptr;
+        if (pixels == nullptr) {
+            if (madePalette) {
+                ClassMemory::Free(palette_);
+                palette_ = nullptr;
+            }
+            return RESULT_NOMEMORY;
+        }
+    }
+
+    driverSurface_ = driverSurface;
+    pixels_ = pixels;
+    format_ = format;
+    bits_ = static_cast<uint8_t>(bytes * 8);
+    physicalWidth_ = physicalWidth;
+    physicalHeight_ = physicalHeight;
+    pitchPixels_ = pitchPixels;
+    pitch_ = static_cast<int32_t>(bytes * pitchPixels);
+    lockCount_ = 0;
+
+    std::memset(palette_, 0, 256 * sizeof(uint32_t));
+    clip_ = RECT{0, 0, static_cast<LONG>(physicalWidth), static_cast<LONG>(physicalHeight)};
+    firstChar_ = 32;
+    lastChar_ = 127;
+    spacingX_ = 0;
+    spacingY_ = 0;
+    gridColumns_ = 128;
+    gridRows_ = 1;
+    FreeFontTables();
+
+    // From here on Free() undoes everything made above.
+    kind_ = static_cast<uint8_t>(kind);
+    uint32_t rows = physicalHeight;
+    if (swap && pitchPixels > rows) rows = pitchPixels;
+    if (AllocSpanBuffers(rows) != RESULT_OK) {
+        Free();
+        return RESULT_NOMEMORY;
+    }
+    Clear(0);
+    if (display != nullptr && display->RegisterSurface(this, 1) == 0) {
+        Free();
+        return RESULT_NOMEMORY;
+    }
+    return RESULT_OK;
+}
+
+void ClassSurface::Free() {
+    if (kind_ == 0) return;
+    if (lockCount_ > 0) {
+        lockCount_ = 1;
+        Unlock();
+    }
+    if (services_ != nullptr) {
+        textureHandle_ = -1;
+        ClassMemory* memory = GetMemory();
+        if ((kind_ & SURFACE_KIND_MASK) == SURFACE_SYSTEM && pixels_ != nullptr && memory != nullptr) {
+            memory->FreeTracked(pixels_);
+        }
+        FreeCharMap();
+        FreeFontTables();
+        FreeSpanBuffers();
+        ClassMemory::Free(remap_);
+        remap_ = nullptr;
+        ClassMemory::Free(palette_);
+        palette_ = nullptr;
+        ClassDisplay* display = GetDisplay();
+        if (driverSurface_ != nullptr && display != nullptr && display->GetDevice() != nullptr) {
+            display->GetDevice()->DeleteOffscreenSurface(driverSurface_);
+        }
+        driverSurface_ = nullptr;
+        if (display != nullptr) display->RegisterSurface(this, 0);
+    }
+    pixels_ = nullptr;
+    kind_ = 0;
+    lockCount_ = 0;
+}
+
+uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
+    if ((flags & SURFACE_KIND_MASK) > SURFACE_VIDEO) return RESULT_BADARG;
+    uint32_t result = RESULT_UNSUPPORTED;
+    ClassDisplay* display = GetDisplay();
+    if (display != nullptr) {
+        for (uint32_t slot = 0; slot < kDisplayLoaderSlots; ++slot) {
+            FormatLoader* loader = display->GetLoader(slot);
+            if (loader == nullptr) continue;
+            result = loader->LoadImage(this, data, size, format, flags);
+            if (result != RESULT_UNSUPPORTED && result != RESULT_NOTMINE) break;
+        }
+    }
+    if (lockCount_ > 0) {
+        lockCount_ = 1;
+        Unlock();
+    }
+    return result;
+}
+
+uint32_t ClassSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
+    ClassFile file;
+    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
+    if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
+    uint32_t openFlags = FILE_READ | FILE_NOPACK;
+    if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
+    if (path == nullptr || file.Open(path, openFlags) == 0) return RESULT_FILEOPEN;
+    const uint32_t size = file.GetSize(nullptr);
+    if (size == 0) {
+        file.Close();
+        return RESULT_FILEEMPTY;
+    }
+    ClassMemory* memory = GetMemory();
+    void* block = memory != nullptr ? memory->AllocTracked(size) : nullptr;
+    if (block == nullptr) {
+        file.Close();
+        return RESULT_NOMEMORY;
+    }
+    const uint32_t read = file.ReadBytes(block, size);
+    file.Close();
+    const uint32_t result = LoadFromMemory(block, read, format, flags);
+    memory->FreeTracked(block);
+    return result;
+}
+
+uint8_t* ClassSurface::Lock(SurfaceLockInfo* info) {
+    const uint32_t kind = kind_ & SURFACE_KIND_MASK;
+    if (kind == 0 || kind == SURFACE_TEXTURE) return nullptr;
+    if (lockCount_ == 0 && driverSurface_ != nullptr) {
+        ClassDisplay* display = GetDisplay();
+        DisplayDevice* device = display != nullptr ? display->GetDevice() : nullptr;
+        if (device == nullptr) return nullptr;
+        int32_t pitch = 0;
+        uint8_t* address = device->LockOffscreenSurface(driverSurface_, &pitch);
+        if (address == nullptr) return nullptr;
+        const uint32_t bytes = bits_ / 8u;
+        pitch_ = pitch;
+        pitchPixels_ = static_cast<uint32_t>(pitch < 0 ? -int64_t{pitch} : int64_t{pitch}) / bytes;
+        pixels_ = address;
+    }
+    if (pixels_ == nullptr) return nullptr;
+    if (info != nullptr) GetLockInfo(info);
+    ++lockCount_;
+    return pixels_;
+}
+
+void ClassSurface::Unlock() {
+    if (lockCount_ == 0) return;
+    --lockCount_;
+    if (lockCount_ == 0 && driverSurface_ != nullptr) {
+        ClassDisplay* display = GetDisplay();
+        if (display != nullptr && display->GetDevice() != nullptr) {
+            display->GetDevice()->UnlockOffscreenSurface(driverSurface_);
+        }
+    }
+}
+
+uint32_t ClassSurface::GetLockInfo(SurfaceLockInfo* info) const {
+    if (info == nullptr) return 0;
+    const ClassDisplay* display = GetDisplay();
+    const int32_t mirrorX = display != nullptr ? display->GetMirrorX() : 1;
+    const int32_t mirrorY = display != nullptr ? display->GetMirrorY() : 1;
+    const uint8_t swap = display != nullptr ? display->GetSwapAxes() : 0;
+    const int32_t bytes = bits_ / 8;
+    info->width = GetWidth();
+    info->height = GetHeight();
+    info->physicalWidth = static_cast<int32_t>(physicalWidth_);
+    info->physicalHeight = static_cast<int32_t>(physicalHeight_);
+    info->pitch = pitch_;
+    info->bits = bits_;
+    info->format = format_;
+    if (swap != 0) {
+        info->xStep = mirrorY * pitch_;
+        info->yStep = bytes * mirrorX;
+    } else {
+        info->xStep = bytes * mirrorX;
+        info->yStep = mirrorY * pitch_;
+    }
+    int32_t px = 0;
+    int32_t py = 0;
+    MapPoint(&px, &py, info->physicalWidth, info->physicalHeight, mirrorX, mirrorY, swap);
+    info->origin = static_cast<int32_t>((int64_t{bits_} * px) / 8 + int64_t{pitch_} * py);
+    return 1;
+}
+
+void ClassSurface::Clear(uint32_t color) {
+    FillRect(nullptr, color, 0, 0);
+    FreeFontTables();
+}
+
+void ClassSurface::SetColorKey(uint32_t color) {
+    colorKey_ = ColorToNative(color, format_);
+    if (driverSurface_ != nullptr) {
+        ClassDisplay* display = GetDisplay();
+        if (display != nullptr && display->GetDevice() != nullptr) {
+            display->GetDevice()->SetOffscreenColorKey(driverSurface_, colorKey_);
+        }
+    }
+}
+
+uint32_t ClassSurface::GetColorKey() const { return NativeToColor(colorKey_, format_); }
+
+// ---- reorientation ----------------------------------------------------------------------------
+
+void ClassSurface::Reorient(const SurfaceAddressing* previous) {
+    ClassDisplay* display = GetDisplay();
+    if (previous == nullptr || display == nullptr) return;
+    const int32_t mirrorX = display->GetMirrorX();
+    const int32_t mirrorY = display->GetMirrorY();
+    const uint8_t swap = display->GetSwapAxes();
+    if (previous->mirrorX == mirrorX && previous->mirrorY == mirrorY &&
+        (previous->swapAxes != 0) == (swap != 0)) {
+        return;
+    }
+
+    // The layout the pixels are in now.
+    SurfaceLockInfo old{};
+    display->SetAddressing(previous->mirrorX, previous->mirrorY, previous->swapAxes != 0 ? 1 : 0);
+    uint8_t* oldPixels = Lock(&old);
+    display->SetAddressing(mirrorX, mirrorY, swap);
+    if (oldPixels == nullptr) {
+        Free();
+        return;
+    }
+
+    ClassSurface* rebuilt = new (std::nothrow) ClassSurface();
+    if (rebuilt == nullptr) {
+        Free();
+        return;
+    }
+    Unlock();
+
+    const uint32_t kind = kind_ & SURFACE_KIND_MASK;
+    // What the display's factory does, with this surface's own services.
+    rebuilt->SetServices(services_);
+    const bool made = rebuilt->Create(old.width, old.height, format_,
+                                      (uint32_t{format_} << SURFACE_FORMAT_SHIFT) | kind) == RESULT_OK;
+    if (made) {
+        oldPixels = Lock(nullptr);
+        if (oldPixels != nullptr) {
+            SurfaceLockInfo now{};
+            uint8_t* newPixels = rebuilt->Lock(&now);
+            if (newPixels != nullptr) {
+                CopyPixelBlock(newPixels + now.origin, oldPixels + old.origin, now.xStep, now.yStep, old.xStep,
+                               old.yStep, old.width, old.height, now.physicalWidth, now.physicalHeight,
+                               old.physicalWidth, old.physicalHeight, bits_);
+                rebuilt->Unlock();
+            }
+            Unlock();
+        }
+        rebuilt->SetColorKey(GetColorKey());
+        rebuilt->firstChar_ = firstChar_;
+        rebuilt->lastChar_ = lastChar_;
+        rebuilt->spacingX_ = spacingX_;
+        rebuilt->spacingY_ = spacingY_;
+        rebuilt->gridColumns_ = gridColumns_;
+        rebuilt->gridRows_ = gridRows_;
+        rebuilt->SetCharMapW(charMap_);
+        ClassMemory* memory = GetMemory();
+        if (glyphTable_ != nullptr && memory != nullptr) {
+            const uint32_t size = (static_cast<uint32_t>(glyphTable_->count < 0 ? 0 : glyphTable_->count) + 1) * 8;
+            void* copy = memory->AllocTracked(size);
+            if (copy != nullptr) {
+                std::memcpy(copy, glyphTable_, size);
+                rebuilt->glyphTable_ = static_cast<GlyphTable*>(copy);
+            }
+        }
+    }
+
+    const int32_t index = display->FindSurface(this);
+    Free();
+
+    if (made && index >= 0) {
+        const int32_t rebuiltIndex = display->FindSurface(rebuilt);
+        SwapState(*rebuilt);
+        if (rebuiltIndex >= 0) display->SetRegisteredSurface(static_cast<uint32_t>(rebuiltIndex), nullptr);
+        display->SetRegisteredSurface(static_cast<uint32_t>(index), this);
+    }
+    // After a take-over the rebuilt object holds this surface's freed state.
+    delete rebuilt;
+}
+
+// ---- image sink ---------------------------------------------------------------------------
+
+uint32_t ClassSurface::BeginImage(ImageDesc* desc) {
+    if (desc == nullptr) return RESULT_BADARG;
+    if (desc->width > SURFACE_MAX_SIDE || desc->height > SURFACE_MAX_SIDE) return RESULT_BADARG;
+    const uint32_t result = Create(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height),
+                                   desc->format, desc->flags);
+    if (result != RESULT_OK) return result;
+    SetColorKey(0);
+    return RESULT_OK;
+}
+
+uint32_t ClassSurface::AddImagePalette(ImageDesc* desc) {
+    if (desc == nullptr) return RESULT_BADARG;
+    if (desc->paletteIndex >= 256) return RESULT_NOTHING;
+    if (palette_ == nullptr) return RESULT_FAILED;
+    uint32_t count = desc->dataSize / 4;
+    if (count > 256 - desc->paletteIndex) count = 256 - desc->paletteIndex;
+    if (count > 0 && desc->data != nullptr) {
+        std::memcpy(palette_ + desc->paletteIndex, desc->data, count * 4);
+    } else {
+        count = 0;
+    }
+    desc->paletteIndex += count;
+    ClassMemory::Free(remap_);
+    remap_ = nullptr;
+    return RESULT_OK;
+}
+
+uint32_t ClassSurface::WriteImageRows(ImageDesc* desc) {
+    if (desc == nullptr) return RESULT_BADARG;
+    SurfaceLockInfo info{};
+    uint8_t* pixels = Lock(&info);
+    if (pixels == nullptr) return RESULT_FAILED;
+
+    const uint32_t black = BlackSubstitute(format_);
+    const bool eightBit = bits_ == 8;
+    const bool mapPalette = eightBit && (flags_ & SURFACE_MAPPALETTE) != 0;
+    const bool dither = (flags_ & SURFACE_DITHER) != 0;
+    const uint8_t* inverse = nullptr;
+    ClassDisplay* display = GetDisplay();
+    if (mapPalette) {
+        if (desc->paletted) {
+            if (remap_ == nullptr) {
+                remap_ = static_cast<uint8_t*>(ClassMemory::Alloc(256));
+                if (remap_ == nullptr) {
+                    Unlock();
+                    return RESULT_NOMEMORY;
+                }
+                if (display != nullptr) {
+                    display->MatchPalette(remap_, palette_);
+                } else {
+                    std::memset(remap_, 0, 256);
+                }
+            }
+        } else {
+            if (display == nullptr || display->BuildNearestIndexTable() == 0 ||
+                (inverse = display->GetInverseColorTable()) == nullptr) {
+                Unlock();
+                return RESULT_FAILED;
+            }
+        }
+    }
+
+    const uint64_t limit = uint64_t{desc->width} * desc->height;
+    const uint32_t count = desc->paletted ? desc->dataSize : desc->dataSize / 4;
+    const uint8_t* data = static_cast<const uint8_t*>(desc->data);
+    uint8_t* origin = pixels + info.origin;
+    for (uint32_t i = 0; i < count && data != nullptr; ++i) {
+        const uint32_t p = desc->pixelIndex;
+        desc->pixelIndex = p + 1;
+        if (p >= limit) continue;
+        const uint32_t x = p % desc->width;
+        const uint32_t y = p / desc->width;
+        if (x >= static_cast<uint32_t>(info.width) || y >= static_cast<uint32_t>(info.height)) continue;
+
+        uint32_t v = 0;
+        uint32_t entry = 0;
+        if (desc->paletted) {
+            const uint8_t index = data[i];
+            entry = palette_[index];
+            if (eightBit) {
+                v = (entry >> 24) < 255 ? 0 : index;
+                if (mapPalette) v = remap_[v];
+            }
+        } else {
+            std::memcpy(&entry, data + uint64_t{i} * 4, 4);
+            if (eightBit) {
+                if ((entry >> 24) < 255) {
+                    v = 0;
+                } else if (mapPalette) {
+                    v = inverse[ColorTo15(entry)];
+                } else {
+                    v = entry;
+                }
+            }
+        }
+        if (!eightBit) {
+            v = entry & 0xFFFFFFu;
+            if (dither) v = DitherColor(v, x + y, format_);
+            if ((entry >> 24) < 255) {
+                v = 0;
+            } else if (v == 0 && desc->hasAlpha) {
+                v = black;
+            }
+        }
+        v = ColorToNative(v, format_);
+        StorePixel(origin + int64_t{x} * info.xStep + int64_t{y} * info.yStep, v, bits_);
+    }
+    return RESULT_OK;
+}

@@ -1,0 +1,295 @@
+// Surfaces: rectangles of pixels the engine draws into and blits from (the
+// display's back buffer, every loaded image, bitmap fonts).
+//
+// ClassSurfaceBase holds what every surface kind shares (palette, font
+// settings, clip rectangle, storage size); ClassSurface holds pixels in one of
+// the display's pixel formats, in engine memory or in an off-screen surface of
+// the display driver. Pixels are stored in the display's physical layout; the
+// callers' (logical) coordinates are turned by the display's addressing.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "engine/runtime/types.h"
+
+class ClassAlphaSurface;
+class ClassDisplay;
+class ClassMemory;
+struct EngineServices;
+struct OffscreenSurface;
+
+// ---- the surface flags word ---------------------------------------------------------
+enum : uint32_t {
+    SURFACE_KIND_MASK = 0x0F,        // memory kind; 0 = the display configuration's
+    SURFACE_SYSTEM = 1,              // a tracked ClassMemory block
+    SURFACE_DRIVER = 2,              // an off-screen driver surface in system memory
+    SURFACE_VIDEO = 3,               // an off-screen driver surface in video memory
+    SURFACE_TEXTURE = 4,             // a texture of an accelerated device (never made)
+    SURFACE_DITHER = 0x10,           // ordered dither when decoding into 16-bit formats
+    SURFACE_PREMULTIPLIED = 0x20,    // alpha surfaces only
+    SURFACE_MAPPALETTE = 0x40,       // 8-bit surfaces map decoded colours onto the display palette
+    SURFACE_FORMAT_SHIFT = 8,        // bits 8-15: a PixelFormat replacing the format argument
+    SURFACE_FORMAT_MASK = 0xFF00,
+    SURFACE_FILE_RESERVED = 0x10000, // file loads: open with FILE_RESERVED added
+};
+
+// Limits of Create: no side above this, no more pixels than SURFACE_MAX_PIXELS.
+constexpr uint32_t SURFACE_MAX_SIDE = 16384;
+constexpr uint64_t SURFACE_MAX_PIXELS = uint64_t{1} << 26;
+
+// The addressing pixels are laid out under: the display's x and y directions
+// (+1 or -1) and its axis-swap flag.
+struct SurfaceAddressing {
+    int32_t mirrorX;
+    int32_t mirrorY;
+    int32_t swapAxes;
+};
+
+// What GetLockInfo reports. The byte address of logical pixel (x, y) is the
+// locked pointer + origin + x * xStep + y * yStep.
+struct SurfaceLockInfo {
+    int32_t xStep;
+    int32_t yStep;
+    int32_t pitch;
+    int32_t origin;
+    int32_t width;           // logical
+    int32_t height;
+    int32_t physicalWidth;
+    int32_t physicalHeight;
+    uint8_t bits;
+    uint8_t format;
+};
+
+// The record an image loader fills and hands to the sink operations of the
+// target surface for one load.
+struct ImageDesc {
+    uint32_t width;
+    uint32_t height;
+    uint8_t paletted;        // 1: one index byte a pixel; 0: u32 words 0xAABBGGRR
+    uint8_t hasAlpha;        // the image carries transparency
+    const void* data;        // palette entries or pixels of this call
+    uint32_t dataSize;       // bytes of data
+    uint32_t lastFrame;      // last image of a multi-image file to decode
+    uint8_t format;          // requested PixelFormat
+    uint32_t flags;          // load flags (surface flags word)
+    uint32_t paletteIndex;   // where AddImagePalette stores; advanced by the sink
+    uint32_t pixelIndex;     // y * width + x where WriteImageRows stores; advanced
+};
+
+// A glyph's rectangle in the font surface's logical coordinates (right and
+// bottom exclusive).
+struct GlyphRect {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+
+// The glyph table of a bitmap font: this 8-byte header followed by count
+// GlyphRects, in one tracked block of (count + 1) * 8 bytes.
+struct GlyphTable {
+    int16_t spacingX;
+    int16_t spacingY;
+    int16_t firstChar;
+    int16_t count;
+
+    GlyphRect* Glyphs() { return reinterpret_cast<GlyphRect*>(this + 1); }
+    const GlyphRect* Glyphs() const { return reinterpret_cast<const GlyphRect*>(this + 1); }
+};
+static_assert(sizeof(GlyphTable) == 8 && sizeof(GlyphRect) == 8);
+
+// ---- ClassSurfaceBase -------------------------------------------------------------------
+class ClassSurfaceBase {
+public:
+    ClassSurfaceBase() = default;
+    ClassSurfaceBase(const ClassSurfaceBase&) = delete;
+    ClassSurfaceBase& operator=(const ClassSurfaceBase&) = delete;
+
+    // The operation table, in slot order. The base's Reorient and Free do
+    // nothing; its sink operations answer RESULT_UNSUPPORTED.
+    virtual void Reorient(const SurfaceAddressing* previous);
+    virtual ~ClassSurfaceBase();
+    virtual void Free();
+    virtual uint32_t BeginImage(ImageDesc* desc);
+    virtual uint32_t AddImagePalette(ImageDesc* desc);
+    virtual uint32_t WriteImageRows(ImageDesc* desc);
+
+    uint8_t IsCreated() const { return (kind_ & SURFACE_KIND_MASK) != 0 ? 1 : 0; }
+    // Logical size; 0 when not created.
+    int32_t GetWidth() const;
+    int32_t GetHeight() const;
+
+    // ---- font settings ----
+    void SetCharRange(uint16_t first, uint16_t last);
+    // Replace the character map with a copy (8-bit text widened byte by
+    // byte); null removes it.
+    void SetCharMap(const char* map);
+    void SetCharMapW(const WCHAR* map);
+    // Stores the spacing and writes it into an existing glyph table.
+    void SetGlyphSpacing(int32_t x, int32_t y);
+    void SetGlyphGrid(uint8_t rows, int16_t columns);
+    // Lines x glyph height (glyph 0); null text: one glyph height; 0 without a table.
+    int32_t GetTextHeight(const char* text) const;
+
+    // ---- what other parts read ----
+    EngineServices* GetServices() const { return services_; }
+    uint32_t* GetPalette() const { return palette_; }
+    const WCHAR* GetCharMap() const { return charMap_; }
+    uint16_t GetFirstChar() const { return firstChar_; }
+    uint16_t GetLastChar() const { return lastChar_; }
+    int32_t GetSpacingX() const { return spacingX_; }
+    int32_t GetSpacingY() const { return spacingY_; }
+    int32_t GetGridColumns() const { return gridColumns_; }
+    uint32_t GetGridRows() const { return gridRows_; }
+    const RECT& GetClipRect() const { return clip_; }
+    const GlyphTable* GetGlyphTable() const { return glyphTable_; }
+    int32_t GetPitch() const { return pitch_; }
+    uint32_t GetPitchPixels() const { return pitchPixels_; }
+    uint32_t GetPhysicalWidth() const { return physicalWidth_; }
+    uint32_t GetPhysicalHeight() const { return physicalHeight_; }
+    uint32_t GetFlags() const { return flags_; }
+    uint8_t GetFormat() const { return format_; }
+    uint8_t GetBits() const { return bits_; }
+    uint8_t GetKind() const { return kind_ & SURFACE_KIND_MASK; }
+
+protected:
+    ClassDisplay* GetDisplay() const;
+    ClassMemory* GetMemory() const;
+    // Frees the glyph table and the extra font block.
+    void FreeFontTables();
+    void FreeCharMap();
+    // Takes over every base member of other and hands it this one's.
+    void SwapBase(ClassSurfaceBase& other);
+
+    EngineServices* services_ = nullptr;
+    uint32_t* palette_ = nullptr;          // 256 entries 0xAABBGGRR, platform heap
+    WCHAR* charMap_ = nullptr;             // tracked block
+    uint16_t firstChar_ = 32;
+    uint16_t lastChar_ = 127;
+    int32_t spacingX_ = 0;
+    int32_t spacingY_ = 0;
+    int32_t gridColumns_ = 128;
+    uint32_t gridRows_ = 1;
+    RECT clip_{};                          // physical, right and bottom exclusive
+    int32_t textureHandle_ = -1;
+    GlyphTable* glyphTable_ = nullptr;     // tracked block
+    void* extraFontBlock_ = nullptr;       // tracked block; nothing allocates it
+    int32_t pitch_ = 0;                    // bytes; negative for some driver surfaces
+    uint32_t pitchPixels_ = 0;
+    uint32_t physicalHeight_ = 0;
+    uint32_t physicalWidth_ = 0;
+    uint32_t flags_ = 0;
+    uint8_t format_ = PIXFMT_NONE;
+    uint8_t bits_ = 0;
+    uint8_t kind_ = 0;                     // memory kind in bits 0-3; 0 = not created
+};
+
+// ---- ClassSurface ---------------------------------------------------------------------------
+class ClassSurface : public ClassSurfaceBase {
+public:
+    ClassSurface() = default;
+    ~ClassSurface() override;
+
+    void Reorient(const SurfaceAddressing* previous) override;
+    void Free() override;
+    uint32_t BeginImage(ImageDesc* desc) override;
+    uint32_t AddImagePalette(ImageDesc* desc) override;
+    uint32_t WriteImageRows(ImageDesc* desc) override;
+
+    // ---- life cycle (surface.cpp) ----
+    void SetServices(EngineServices* services) { services_ = services; }
+    // Width and height are logical. RESULT_BADARG for a kind above 3, a side
+    // of 0 or below or above SURFACE_MAX_SIDE, or more than
+    // SURFACE_MAX_PIXELS pixels.
+    uint32_t Create(int32_t width, int32_t height, uint8_t format, uint32_t flags);
+    uint32_t LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags);
+    uint32_t LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags);
+    // The physical origin of the pixels, or null.
+    uint8_t* Lock(SurfaceLockInfo* info);
+    void Unlock();
+    uint32_t GetLockInfo(SurfaceLockInfo* info) const;
+    void Clear(uint32_t color);
+    void SetColorKey(uint32_t color);
+    uint32_t GetColorKey() const;
+    // Span buffers of the rotated blit for the given number of rows.
+    uint32_t AllocSpanBuffers(uint32_t rows);
+    void FreeSpanBuffers();
+
+    OffscreenSurface* GetDriverSurface() const { return driverSurface_; }
+    void* GetSpanBuffer(uint32_t index) const { return index < 4 ? spanBuffers_[index] : nullptr; }
+    uint8_t* GetPixels() const { return pixels_; }
+    const uint8_t* GetRemapTable() const { return remap_; }
+    uint32_t GetNativeColorKey() const { return colorKey_; }
+    uint32_t GetLockCount() const { return lockCount_; }
+
+    // ---- pixels and fills (surfacepixels.cpp) ----
+    // Logical coordinates; 0 outside the surface.
+    uint32_t GetPixel(int32_t x, int32_t y);
+    void PutPixel(int32_t x, int32_t y, uint32_t color, uint32_t flags, uint32_t value);
+    // Logical rectangle, or null for the whole clip rectangle.
+    void FillRect(const RECT* rect, uint32_t color, uint32_t flags, uint32_t value);
+    void FillRectEx(const RECT* rect, uint32_t color, uint32_t flags, uint32_t value, uint8_t logical);
+    uint32_t GetPixelPhysical(int32_t x, int32_t y);
+    // Physical coordinates on locked pixels; no bounds test.
+    uint32_t ReadPixel(int32_t x, int32_t y, const uint8_t* pixels) const;
+    void BlendPixel(int32_t x, int32_t y, uint32_t color, uint32_t flags, uint32_t value, uint8_t* pixels);
+    // 1 to draw, 0 when the effect leaves nothing to draw.
+    uint8_t ApplyColorEffects(uint32_t* color, uint32_t* flags, uint32_t* value) const;
+    // Fill leaves: physical rectangle, pixels at the physical origin, signed
+    // pitch in bytes, native colour.
+    static void FillRectBlend(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
+                              uint32_t color, uint32_t opacity);
+    static void FillRectShifted(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
+                                uint32_t color, uint32_t opacity);
+    static void FillRectAdd(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
+                            uint32_t color);
+    static void FillRectSubtract(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
+                                 uint32_t color);
+
+    // ---- fonts and text (surfacefont.cpp) ----
+    // Mode 0: fixed grid; otherwise scan the marker rows for separators.
+    void BuildFont(uint8_t mode, uint32_t separatorColor);
+    // Width of the widest line (or of the first line only).
+    static int32_t GetStringWidth(const void* text, const WCHAR* charMap, const GlyphTable* table, uint8_t wide,
+                                  uint8_t firstLineOnly);
+    // The glyph of a character, or -1.
+    static int32_t GetGlyphIndex(uint32_t character, const WCHAR* charMap, const GlyphTable* table);
+    void DrawString(int32_t x, int32_t y, ClassSurface* font, const char* text, uint32_t flags, uint32_t value);
+    // Built with the alpha surfaces.
+    void DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font, const char* text, uint32_t flags,
+                         uint32_t value);
+
+    // ---- blits (surfaceblit.cpp, clipping.cpp) ----
+    uint32_t Blt(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect, uint32_t flags, uint32_t value);
+    // Built with the alpha surfaces.
+    uint32_t BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source, const RECT* sourceRect, uint32_t flags,
+                      uint32_t value);
+    // Storage-coordinate point and clipped source rectangle of a blit.
+    uint32_t PrepareBlit(int32_t* x, int32_t* y, RECT* out, const RECT* sourceRect, const ClassSurfaceBase* source) const;
+    uint32_t PrepareTurnedBlit(int32_t* x, int32_t* y, RECT* out, const RECT* sourceRect,
+                               const ClassSurfaceBase* source, uint16_t turn, uint8_t* mirror) const;
+    uint8_t ClipBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t sourceWidth, int32_t sourceHeight) const;
+    uint8_t ClipTurnedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t sourceWidth, int32_t sourceHeight,
+                           uint16_t turn, uint8_t mirror) const;
+    uint8_t ClipRect(RECT* rect) const;
+
+private:
+    // Exchanges the whole state of two surfaces (Reorient).
+    void SwapState(ClassSurface& other);
+    uint8_t DriverBlitsAllowed(uint32_t flags) const;
+
+    OffscreenSurface* driverSurface_ = nullptr;
+    void* spanBuffers_[4] = {};    // 2, 2, 16, 16 bytes a row (tracked)
+    uint8_t* pixels_ = nullptr;    // tracked block (kind 1) or the driver's locked address
+    uint8_t* remap_ = nullptr;     // 256 bytes, platform heap
+    uint32_t colorKey_ = 0;        // native
+    uint32_t lockCount_ = 0;
+};
+
+// Normalises a blit's flags and value word: flags to their low byte, the
+// effect colour (0 unless fill, tint or colourise) and the opacity quantised
+// to the destination's channel depth. 0 when the blit draws nothing.
+uint8_t NormalizeBlitFlags(const ClassSurface* destination, uint32_t* flags, uint32_t* color, uint8_t* opacity,
+                           uint32_t value);

@@ -1,0 +1,105 @@
+// Whole runs on the emulated device: the test application fills, blits and
+// writes a line of text in the built-in font each frame; the captured frame
+// is compared with a stored CRC and written as a PNG for a person to look
+// at, and the same run on the desktop back end shows it scaled 2x.
+#include <gtest/gtest.h>
+#include <host/harness.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/blitflags.h"
+#include "tests/support/displayfixture.h"
+#include "tests/support/testapp.h"
+
+namespace {
+
+// The CRC of the captured frame of the scene below on a 240 x 320 5:6:5 screen.
+constexpr uint32_t kSceneCrc = 0x053CA42Eu;
+
+ClassSurface& Sprite() {
+    static ClassSurface sprite;
+    return sprite;
+}
+
+void DrawScene(ClassApplication& app, int frame) {
+    ClassDisplay& display = app.GetDisplay();
+    ClassSurface* back = display.GetBackBuffer();
+    ClassSurface& sprite = Sprite();
+    if (!sprite.IsCreated()) {
+        ASSERT_EQ(display.CreateSurface(&sprite, 24, 16, 0), RESULT_OK);
+        sprite.FillRect(nullptr, 0xFF00FF, 0, 0);
+        RECT inner{4, 2, 20, 14};
+        sprite.FillRect(&inner, 0x00C0F8, 0, 0);
+        for (int i = 0; i < 16; ++i) sprite.PutPixel(4 + i, 2 + i % 12, 0x000000, 0, 0);
+        sprite.SetColorKey(0xFF00FF);
+    }
+    back->FillRect(nullptr, 0x402010, 0, 0);
+    RECT band{0, 40, 240, 80};
+    back->FillRect(&band, 0x20A040, 0, 0);
+    RECT box{20 + 10 * frame, 120, 120 + 10 * frame, 200};
+    back->FillRect(&box, 0xF8F8F8, 0, 0);
+    for (int i = 0; i < 5; ++i) back->Blt(30 + 40 * i, 220, &sprite, nullptr, BLIT_COLORKEY, 0);
+    back->Blt(200, 10, &sprite, nullptr, 0, 0);
+    display.DrawString(8, 50, display.GetBuiltinFont(), "Gyrell on Vornlib: 0123456789", 0);
+    display.DrawString(120, 280, display.GetBuiltinFont(), "centred\nline two", TEXTFLAG_CENTER);
+}
+
+TestAppOptions SceneOptions() {
+    TestAppOptions options;
+    options.quitAfterFrames = 3;
+    options.recordFrames = false;
+    options.onFrame = [](ClassApplication& app, int frame, uint32_t) { DrawScene(app, frame); };
+    return options;
+}
+
+class DisplayRun : public WinMainTest {};
+
+TEST_F(DisplayRun, HeadlessCaptureMatchesTheStoredFrame) {
+    SetTestAppOptions(SceneOptions());
+    RunWinMain();
+    EXPECT_EQ(record().frames, 3);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> frame = host::PresentedFrame(&width, &height);
+    ASSERT_EQ(width, 240);
+    ASSERT_EQ(height, 320);
+    std::string error;
+    EXPECT_TRUE(host::WritePresentedFrame("display_end_to_end.png", &error)) << error;
+    const uint32_t crc = host::PresentedFrameCrc();
+    std::printf("display end to end: frame CRC 0x%08X\n", crc);
+    EXPECT_EQ(crc, kSceneCrc);
+    // Spot checks that do not depend on the artwork: background, band, box.
+    EXPECT_EQ(FrameRgbAt(frame, width, 2, 300) & 0xF8FCF8, 0x102040u);
+    EXPECT_EQ(FrameRgbAt(frame, width, 2, 45) & 0xF8FCF8, 0x40A020u);
+    EXPECT_EQ(FrameRgbAt(frame, width, 100, 150) & 0xF8FCF8, 0xF8F8F8u);
+}
+
+TEST_F(DisplayRun, DesktopWindowShowsTheCaptureScaledTwice) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::string error;
+    ASSERT_TRUE(host::SetBackend(host::Backend::Sdl, 2, &error)) << error;
+    SetTestAppOptions(SceneOptions());
+    RunWinMain();
+    int width = 0, height = 0;
+    const std::vector<uint8_t> frame = host::PresentedFrame(&width, &height);
+    std::vector<uint8_t> shown;
+    int shownWidth = 0, shownHeight = 0;
+    const bool read = host::ReadDesktopWindow(&shown, &shownWidth, &shownHeight);
+    EXPECT_TRUE(host::SetBackend(host::Backend::Headless));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(host::PresentedFrameCrc(), kSceneCrc);
+    ASSERT_EQ(shownWidth, 2 * width);
+    ASSERT_EQ(shownHeight, 2 * height);
+    int wrong = 0;
+    for (int y = 0; y < shownHeight; ++y) {
+        for (int x = 0; x < shownWidth; ++x) {
+            wrong += FrameRgbAt(shown, shownWidth, x, y) != FrameRgbAt(frame, width, x / 2, y / 2);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
