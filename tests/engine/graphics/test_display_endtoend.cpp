@@ -10,42 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/blitflags.h"
 #include "tests/support/displayfixture.h"
+#include "tests/support/scene.h"
 #include "tests/support/testapp.h"
 
 namespace {
 
 // The CRC of the captured frame of the scene below on a 240 x 320 5:6:5 screen.
 constexpr uint32_t kSceneCrc = 0x053CA42Eu;
-
-ClassSurface& Sprite() {
-    static ClassSurface sprite;
-    return sprite;
-}
-
-void DrawScene(ClassApplication& app, int frame) {
-    ClassDisplay& display = app.GetDisplay();
-    ClassSurface* back = display.GetBackBuffer();
-    ClassSurface& sprite = Sprite();
-    if (!sprite.IsCreated()) {
-        ASSERT_EQ(display.CreateSurface(&sprite, 24, 16, 0), RESULT_OK);
-        sprite.FillRect(nullptr, 0xFF00FF, 0, 0);
-        RECT inner{4, 2, 20, 14};
-        sprite.FillRect(&inner, 0x00C0F8, 0, 0);
-        for (int i = 0; i < 16; ++i) sprite.PutPixel(4 + i, 2 + i % 12, 0x000000, 0, 0);
-        sprite.SetColorKey(0xFF00FF);
-    }
-    back->FillRect(nullptr, 0x402010, 0, 0);
-    RECT band{0, 40, 240, 80};
-    back->FillRect(&band, 0x20A040, 0, 0);
-    RECT box{20 + 10 * frame, 120, 120 + 10 * frame, 200};
-    back->FillRect(&box, 0xF8F8F8, 0, 0);
-    for (int i = 0; i < 5; ++i) back->Blt(30 + 40 * i, 220, &sprite, nullptr, BLIT_COLORKEY, 0);
-    back->Blt(200, 10, &sprite, nullptr, 0, 0);
-    display.DrawString(8, 50, display.GetBuiltinFont(), "Gyrell on Vornlib: 0123456789", 0);
-    display.DrawString(120, 280, display.GetBuiltinFont(), "centred\nline two", TEXTFLAG_CENTER);
-}
 
 TestAppOptions SceneOptions() {
     TestAppOptions options;

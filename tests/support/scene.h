@@ -1,0 +1,10 @@
+// A small scene that exercises the display's main roads: fills, a plain and
+// a colour-keyed blit, and text in the built-in font. The end-to-end tests
+// draw it and compare the captured frame; the test application draws it on
+// request so a person can look at it in the desktop window.
+#pragma once
+
+#include "engine/runtime/application.h"
+
+// Draws the scene of the given frame (1, 2, ...) on the display's back buffer.
+void DrawScene(ClassApplication& app, int frame);
