@@ -12,26 +12,16 @@
 #include <cstring>
 
 #include "engine/graphics/blitflags.h"
+#include "engine/graphics/pixelmemory.h"
 
 namespace blitpixel {
 
-inline uint32_t Load8(const uint8_t* p) { return *p; }
-inline uint32_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-inline void Store8(uint8_t* p, uint32_t v) { *p = static_cast<uint8_t>(v); }
-inline void Store16(uint8_t* p, uint32_t v) {
-    const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, sizeof(w));
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof(v)); }
+using pixelmemory::Load16;
+using pixelmemory::Load32;
+using pixelmemory::Load8;
+using pixelmemory::Store16;
+using pixelmemory::Store32;
+using pixelmemory::Store8;
 
 inline uint32_t Max3(uint32_t a, uint32_t b, uint32_t c) {
     const uint32_t m = a > b ? a : b;

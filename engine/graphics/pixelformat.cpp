@@ -1,34 +1,18 @@
 // Pixel-format conversion of rectangles and the ordered dither.
 #include "engine/graphics/pixelformat.h"
+#include "engine/graphics/pixelmemory.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-uint32_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-uint32_t Load24(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
-void Store16(uint8_t* p, uint32_t v) {
-    const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, sizeof(w));
-}
-void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof(v)); }
-void Store24(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-}
+using pixelmemory::Load16;
+using pixelmemory::Load24;
+using pixelmemory::Load32;
+using pixelmemory::Store16;
+using pixelmemory::Store24;
+using pixelmemory::Store32;
 
 // Each format type reads a pixel into its three channels at their own widths
 // and writes three channels of those widths; Put stores a native value.

@@ -12,34 +12,14 @@
 #include "engine/graphics/pixelformat.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/runtime/application.h"
+#include "engine/graphics/pixelmemory.h"
 #include "engine/runtime/classfile.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
 
 namespace {
 
-void StorePixel(uint8_t* at, uint32_t value, uint8_t bits) {
-    switch (bits) {
-        case 8:
-            *at = static_cast<uint8_t>(value);
-            break;
-        case 16: {
-            const uint16_t v = static_cast<uint16_t>(value);
-            std::memcpy(at, &v, 2);
-            break;
-        }
-        case 24:
-            at[0] = static_cast<uint8_t>(value);
-            at[1] = static_cast<uint8_t>(value >> 8);
-            at[2] = static_cast<uint8_t>(value >> 16);
-            break;
-        case 32:
-            std::memcpy(at, &value, 4);
-            break;
-        default:
-            break;
-    }
-}
+using pixelmemory::StorePixel;
 
 uint32_t BlackSubstitute(uint8_t format) {
     switch (format) {

@@ -7,6 +7,7 @@
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
+#include "engine/graphics/pixelmemory.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/classmemory.h"
@@ -14,57 +15,10 @@
 
 namespace {
 
-uint32_t LoadPixel(const uint8_t* at, uint8_t bits) {
-    switch (bits) {
-        case 8:
-            return *at;
-        case 16: {
-            uint16_t v;
-            std::memcpy(&v, at, 2);
-            return v;
-        }
-        case 24:
-            return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
-        case 32: {
-            uint32_t v;
-            std::memcpy(&v, at, 4);
-            return v;
-        }
-        default:
-            return 0;
-    }
-}
-
-void StorePixel(uint8_t* at, uint32_t value, uint8_t bits) {
-    switch (bits) {
-        case 8:
-            *at = static_cast<uint8_t>(value);
-            break;
-        case 16: {
-            const uint16_t v = static_cast<uint16_t>(value);
-            std::memcpy(at, &v, 2);
-            break;
-        }
-        case 24:
-            at[0] = static_cast<uint8_t>(value);
-            at[1] = static_cast<uint8_t>(value >> 8);
-            at[2] = static_cast<uint8_t>(value >> 16);
-            break;
-        case 32:
-            std::memcpy(at, &value, 4);
-            break;
-        default:
-            break;
-    }
-}
-
-uint32_t Load32(const uint8_t* at) {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
-void Store32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+using pixelmemory::Load32;
+using pixelmemory::LoadPixel;
+using pixelmemory::Store32;
+using pixelmemory::StorePixel;
 
 // The three colour fields of a native pixel: their shifts and maxima.
 struct Fields {
