@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/graphics/acceldevice.h"
+#include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/builtinfont.h"
 #include "engine/graphics/displayhelpers.h"
@@ -738,6 +739,46 @@ void ClassDisplay::DrawString(int32_t x, int32_t y, ClassSurface* font, const ch
 void ClassDisplay::DrawSurface(int32_t x, int32_t y, ClassSurface* surface, const RECT* source) {
     if (surface == nullptr) return;
     backBuffer_.Blt(x, y, surface, source, 0, 0);
+}
+
+// ---- alpha surface factories and drawing services ----------------------------------------
+
+uint32_t ClassDisplay::CreateAlphaSurface(ClassAlphaSurface* surface, int32_t width, int32_t height,
+                                          uint32_t flags) {
+    if (surface == nullptr) return RESULT_BADARG;
+    surface->SetServices(services_);
+    return surface->Create(width, height, drawingFormat_, flags);
+}
+
+uint32_t ClassDisplay::LoadAlphaSurface(ClassAlphaSurface* surface, const void* data, uint32_t size,
+                                        uint32_t flags) {
+    if (surface == nullptr) return RESULT_BADARG;
+    surface->SetServices(services_);
+    return surface->LoadFromMemory(data, size, drawingFormat_, flags);
+}
+
+uint32_t ClassDisplay::LoadAlphaSurfaceFile(ClassAlphaSurface* surface, const WCHAR* path, uint32_t flags) {
+    if (surface == nullptr) return RESULT_BADARG;
+    surface->SetServices(services_);
+    return surface->LoadFromFile(path, drawingFormat_, flags);
+}
+
+void ClassDisplay::DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font, const char* text,
+                                   uint32_t flags) {
+    backBuffer_.DrawStringAlpha(x, y, font, text, flags | BLIT_COLORKEY, 0);
+}
+
+void ClassDisplay::DrawAlphaSurface(int32_t x, int32_t y, ClassAlphaSurface* surface, const RECT* source) {
+    if (surface == nullptr) return;
+    backBuffer_.BltAlpha(x, y, surface, source, 0, 0);
+}
+
+void ClassDisplay::DrawAlphaSurfaceRotated(int32_t x, int32_t y, ClassAlphaSurface* surface, const RECT* source,
+                                           uint16_t rotation, int32_t scale, uint8_t mirror) {
+    if (surface == nullptr) return;
+    // No accelerated device exists: the software road of the rotated blit.
+    const BlitTransform transform{0, 0, scale, scale, rotation, mirror};
+    backBuffer_.BltAlphaTransformed(x, y, surface, source, &transform);
 }
 
 uint32_t ClassDisplay::UploadSurfaceTexture(ClassSurface* surface, uint8_t alpha, uint8_t releasePixels) {

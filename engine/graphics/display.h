@@ -91,6 +91,22 @@ public:
     void DrawString(int32_t x, int32_t y, ClassSurface* font, const char* text, uint32_t flags);
     void DrawSurface(int32_t x, int32_t y, ClassSurface* surface, const RECT* source);
 
+    // ---- alpha surface factories and drawing services ------------------------------------
+    // Attach the surface to the engine and create or load it in the drawing
+    // format; the surface's result.
+    uint32_t CreateAlphaSurface(ClassAlphaSurface* surface, int32_t width, int32_t height, uint32_t flags);
+    uint32_t LoadAlphaSurface(ClassAlphaSurface* surface, const void* data, uint32_t size, uint32_t flags);
+    uint32_t LoadAlphaSurfaceFile(ClassAlphaSurface* surface, const WCHAR* path, uint32_t flags);
+    // Onto the back buffer: text with BLIT_COLORKEY added and value 0; a
+    // surface (or the part of it in source) with no flags.
+    void DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font, const char* text, uint32_t flags);
+    void DrawAlphaSurface(int32_t x, int32_t y, ClassAlphaSurface* surface, const RECT* source);
+    // The surface (or the part of it in source) centred on (x, y), turned by
+    // rotation (4096 a turn), scaled (16.16, both axes) and mirrored (bit 1
+    // x, bit 2 y), blended by its own alpha; no flags.
+    void DrawAlphaSurfaceRotated(int32_t x, int32_t y, ClassAlphaSurface* surface, const RECT* source,
+                                 uint16_t rotation, int32_t scale, uint8_t mirror);
+
     // ---- accelerated-device hooks (no device exists: constant answers) -----------------
     int32_t AccelCreateTexture() { return -1; }
     void AccelReleaseTexture(int32_t handle) { (void)handle; }

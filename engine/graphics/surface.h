@@ -186,6 +186,51 @@ protected:
     uint8_t kind_ = 0;                     // memory kind in bits 0-3; 0 = not created
 };
 
+// ---- turned, rotated and scaled blits: shared records ------------------------------------
+struct AlphaBlitMode;
+
+// What a rotated blit does with its source. A null transform means flags 0,
+// value 0, both scales 1.0, rotation 0, no mirror.
+struct BlitTransform {
+    uint32_t flags;      // BlitFlags
+    uint32_t value;      // the blit value word
+    int32_t scaleX;      // 16.16, 0x10000 = 1.0
+    int32_t scaleY;
+    uint16_t rotation;   // 4096 steps a turn, clockwise on the screen
+    uint8_t mirror;      // 1 mirrors the source's x axis, 2 its y axis
+};
+
+// One call of a span filler. The span tables are those of the destination:
+// for each storage row the first and the last column (last < 0: empty row),
+// and for the leftmost and the rightmost crossing three blocks of one i32 a
+// storage row: x (1/1024 destination pixel), then u, then v (1/1024 source
+// pixel). Pitches are signed and counted in pixels.
+struct SpanFillJob {
+    uint8_t* destination;           // pixels at the storage origin
+    const uint8_t* source;
+    const int16_t* firstColumns;
+    const int16_t* lastColumns;
+    const int32_t* left;
+    const int32_t* right;
+    int32_t destinationPitch;
+    int32_t destinationHeight;      // storage rows: the distance between the blocks
+    int32_t sourcePitch;
+    int32_t sourceWidth;            // storage size; coordinates wrap around it
+    int32_t sourceHeight;
+    int32_t firstRow;
+    int32_t lastRow;
+    int32_t clipLeft;
+    uint8_t bits;                   // destination bits per pixel (the source's for copies)
+    uint8_t format;                 // destination PixelFormat
+    uint32_t colorKey;              // native; keyed and effect fillers
+    uint32_t flags;                 // full flags; effect filler
+    uint8_t opacity;                // quantised; effect filler
+    uint32_t color;                 // native (tint already halved); effect filler
+};
+
+// 1 for 2, 4, 8, ... 4096, else 0.
+uint8_t IsPowerOfTwo(int32_t n);
+
 // ---- ClassSurface ---------------------------------------------------------------------------
 class ClassSurface : public ClassSurfaceBase {
 public:
@@ -257,13 +302,13 @@ public:
     // The glyph of a character, or -1.
     static int32_t GetGlyphIndex(uint32_t character, const WCHAR* charMap, const GlyphTable* table);
     void DrawString(int32_t x, int32_t y, ClassSurface* font, const char* text, uint32_t flags, uint32_t value);
-    // Built with the alpha surfaces.
+    // DrawString with an alpha font (alphafont.cpp); both stay locked.
     void DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font, const char* text, uint32_t flags,
                          uint32_t value);
 
     // ---- blits (surfaceblit.cpp, clipping.cpp) ----
     uint32_t Blt(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect, uint32_t flags, uint32_t value);
-    // Built with the alpha surfaces.
+    // An alpha surface blended by its per-pixel alpha (alphablit.cpp).
     uint32_t BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source, const RECT* sourceRect, uint32_t flags,
                       uint32_t value);
     // Storage-coordinate point and clipped source rectangle of a blit.
@@ -274,6 +319,54 @@ public:
     uint8_t ClipTurnedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t sourceWidth, int32_t sourceHeight,
                            uint16_t turn, uint8_t mirror) const;
     uint8_t ClipRect(RECT* rect) const;
+
+    // ---- turned, rotated and scaled blits (bltturned.cpp, bltrotated.cpp, spanfill.cpp) ----
+    // The source rectangle turned by turn (a multiple of 1024, taken modulo
+    // 4096; RESULT_BADARG otherwise) after mirroring (bit 1 x, bit 2 y), with
+    // every effect of Blt; (x, y) is the turned image's top-left corner.
+    // Both surfaces must share a pixel format (else RESULT_UNSUPPORTED).
+    uint32_t BltTurned(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect, uint16_t turn,
+                       uint8_t mirror, uint32_t flags, uint32_t value);
+    // The source rectangle centred on (x, y), turned by rotation (4096 a
+    // turn), scaled (16.16, both axes) and mirrored.
+    uint32_t BltRotate(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect, uint16_t rotation,
+                       int32_t scale, uint8_t mirror, uint32_t flags, uint32_t value);
+    // Null transform: no change. RESULT_FORMATMISMATCH for sources of
+    // another pixel format (the identity goes to Blt before that test).
+    uint32_t BltTransformed(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect,
+                            const BlitTransform* transform);
+    // An alpha surface whose target format is this surface's format, drawn as
+    // BltTransformed draws (every angle and scale goes through the span
+    // rasteriser but the identity, which is BltAlpha at the centred corner);
+    // each pixel is blended as BltAlpha blends it. The transform's flags and
+    // value are those of BltAlpha.
+    uint32_t BltAlphaTransformed(int32_t x, int32_t y, ClassAlphaSurface* source, const RECT* sourceRect,
+                                 const BlitTransform* transform);
+    // One side of a quad from a to b in 1/1024 pixel (storage coordinates),
+    // with the source coordinates of its ends in 1/256 pixel, recorded in the
+    // span buffers for the rows inside the clip rectangle.
+    void ScanSide(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t ua, int32_t va, int32_t ub, int32_t vb);
+    // The span fillers: RESULT_OK, or RESULT_UNSUPPORTED (and nothing drawn)
+    // for a pixel size other than 8, 16, 24 and 32 bits or, for FillSpans, a
+    // 16-bit format other than PIXFMT_444, PIXFMT_555 and PIXFMT_565. The
+    // general forms take the power-of-two form when the source's width,
+    // height and pitch are all powers of two.
+    static uint32_t CopySpans(const SpanFillJob& job);
+    static uint32_t CopySpansPow2(const SpanFillJob& job);
+    static uint32_t CopySpansKeyed(const SpanFillJob& job);
+    static uint32_t CopySpansKeyedPow2(const SpanFillJob& job);
+    static uint32_t FillSpans(const SpanFillJob& job);
+    static uint32_t FillSpansPow2(const SpanFillJob& job);
+    // Source pixels are alpha-surface words, blended by mode.
+    static uint32_t FillSpansAlpha(const SpanFillJob& job, const AlphaBlitMode& mode);
+
+protected:
+    // Steps shared by the rotated blits once both surfaces are locked: the
+    // mapping into storage coordinates, the source cut, the quad's corners,
+    // the side scan and the row clip. Fills the job's span tables and rows;
+    // RESULT_OK, or RESULT_BADARG when nothing is left to draw.
+    uint32_t PrepareSpans(int32_t x, int32_t y, const ClassSurfaceBase* source, const RECT* sourceRect,
+                          const BlitTransform& transform, SpanFillJob* job);
 
 private:
     // Exchanges the whole state of two surfaces (Reorient).

@@ -126,7 +126,19 @@ LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // that CloseHandle goes on to the kernel objects.
 bool CloseFileHandle(HANDLE handle);
 
+// The sound library (hss.cpp): mixes the open speaker up to the current
+// time; called at every Sleep and every look at the message queue.
+void PumpSound();
+// The SDL audio device (sdl_audio.cpp): opened while a speaker is open with
+// the SDL back end running, closed otherwise; queued bytes of the speaker's
+// output format.
+void SyncSdlAudio();
+bool SdlAudioActive();
+uint64_t SdlAudioQueuedFrames();
+void SdlAudioQueue(const void* bytes, uint32_t size);
+
 // Parts of ResetDevice owned by the service files.
+void ResetSound();
 void ResetRegistry();
 void ResetKernelObjects();
 void ResetWindows();

@@ -51,6 +51,7 @@ void AddTrace(const std::string& kind, const std::string& text) {
 void ResetDevice() {
     ResetKernelObjects();
     ResetFiles();
+    ResetSound();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     Device& d = GetDevice();
     SetBackend(Backend::Headless);

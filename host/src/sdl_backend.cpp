@@ -8,8 +8,12 @@
 // - the window loses or regains the desktop's focus: the program is
 //   deactivated or activated, as when another program comes to the front;
 // - the window is uncovered or resized: the last frame is shown again.
-// Keys and the mouse reach HandleInput, which does not map them to the
-// device's keys and stylus yet.
+// - the left mouse button is the stylus: down, moves while it is held, up
+//   and double click, in the screen's pixels, clamped to the screen;
+// - the arrow keys and Enter are the device's direction and action keys,
+//   F1-F4 its soft keys (0x70-0x73) and 1-6 its application keys
+//   (0xC1-0xC6); a held key repeats with bit 30 of lParam set;
+// - other typed characters reach the program as WM_CHAR.
 //
 // The only file of the project that includes SDL.
 #include <SDL.h>
@@ -64,10 +68,158 @@ void Render() {
     SDL_RenderPresent(s.renderer);
 }
 
-// Keys and the mouse of the desktop: not mapped to the device's input yet.
-// With the renderer's logical size set, SDL reports mouse positions in
-// screen pixels, letterbox included, so the stylus needs only clamping.
-void HandleInput(const SDL_Event&) {}
+// ---- keys and the stylus ----------------------------------------------------------
+
+constexpr WPARAM kStylusHeld = 0x0001;   // MK_LBUTTON
+
+struct InputState {
+    bool stylusDown = false;
+    // The last key press was one of the device's keys: the character SDL
+    // types for it (the digits of the application keys) is not passed on.
+    bool swallowText = false;
+};
+
+InputState& GetInputState() {
+    static InputState state;
+    return state;
+}
+
+// The device's virtual key of a desktop key; 0 for a key the device lacks.
+UINT DeviceKey(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_LEFT: return VK_LEFT;
+        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+        case SDL_SCANCODE_UP: return VK_UP;
+        case SDL_SCANCODE_DOWN: return VK_DOWN;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+        case SDL_SCANCODE_F1: return VK_F1;
+        case SDL_SCANCODE_F2: return VK_F2;
+        case SDL_SCANCODE_F3: return VK_F3;
+        case SDL_SCANCODE_F4: return VK_F4;
+        case SDL_SCANCODE_1: return 0xC1;
+        case SDL_SCANCODE_2: return 0xC2;
+        case SDL_SCANCODE_3: return 0xC3;
+        case SDL_SCANCODE_4: return 0xC4;
+        case SDL_SCANCODE_5: return 0xC5;
+        case SDL_SCANCODE_6: return 0xC6;
+        default: return 0;
+    }
+}
+
+void PostToProgram(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = ProgramWindow();
+    if (window != nullptr) PostMessageW(window, message, wParam, lParam);
+}
+
+// A desktop position as a point of the screen: with the renderer's logical
+// size set, SDL reports positions in screen pixels already (letterbox bars
+// giving points outside), so only the clamping is left.
+LPARAM StylusPoint(int x, int y) {
+    Desktop& s = GetDesktop();
+    int width = 0, height = 0;
+    SDL_RenderGetLogicalSize(s.renderer, &width, &height);
+    if (width <= 0 || height <= 0) {
+        std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
+        width = GetDevice().screen.config.width;
+        height = GetDevice().screen.config.height;
+    }
+    x = x < 0 ? 0 : (x >= width ? width - 1 : x);
+    y = y < 0 ? 0 : (y >= height ? height - 1 : y);
+    return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+}
+
+// Each character of a UTF-8 text as UTF-16 code units; malformed bytes
+// become replacement characters.
+std::u16string Utf16(const char* text) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        uint32_t c = *p++;
+        int more = 0;
+        if (c >= 0xF8 || (c >= 0x80 && c < 0xC0)) {
+            more = -1;
+        } else if (c >= 0xF0) {
+            more = 3;
+            c &= 0x07;
+        } else if (c >= 0xE0) {
+            more = 2;
+            c &= 0x0F;
+        } else if (c >= 0xC0) {
+            more = 1;
+            c &= 0x1F;
+        }
+        if (more < 0) {
+            out += u'\xFFFD';
+            continue;
+        }
+        bool ok = true;
+        for (int i = 0; i < more; ++i) {
+            if ((*p & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = c << 6 | (*p++ & 0x3F);
+        }
+        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+            out += u'\xFFFD';
+        } else if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+void HandleInput(const SDL_Event& event) {
+    InputState& state = GetInputState();
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const UINT key = DeviceKey(event.key.keysym.scancode);
+            const bool down = event.type == SDL_KEYDOWN;
+            if (down) state.swallowText = key != 0;
+            if (key == 0) return;
+            // lParam as the device gives it: repeat count 1, the scan code
+            // (equal to the key) in bits 16-23, the previous state in bit 30
+            // and the transition in bit 31.
+            uint32_t lParam = 1 | key << 16;
+            if (!down) lParam |= 1u << 30 | 1u << 31;
+            else if (event.key.repeat != 0) lParam |= 1u << 30;
+            PostToProgram(down ? WM_KEYDOWN : WM_KEYUP, key, static_cast<LPARAM>(lParam));
+            return;
+        }
+        case SDL_TEXTINPUT:
+            if (state.swallowText) {
+                state.swallowText = false;
+                return;
+            }
+            for (char16_t c : Utf16(event.text.text)) PostToProgram(WM_CHAR, c, 1);
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT) return;
+            state.stylusDown = true;
+            // The second click of a double click (and every even one after it).
+            PostToProgram(event.button.clicks >= 2 && event.button.clicks % 2 == 0 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN,
+                          kStylusHeld, StylusPoint(event.button.x, event.button.y));
+            return;
+        case SDL_MOUSEBUTTONUP:
+            // A press that began outside the window has nothing to lift.
+            if (event.button.button != SDL_BUTTON_LEFT || !state.stylusDown) return;
+            state.stylusDown = false;
+            PostToProgram(WM_LBUTTONUP, 0, StylusPoint(event.button.x, event.button.y));
+            return;
+        case SDL_MOUSEMOTION:
+            // The stylus moves only while it touches the screen.
+            if (!state.stylusDown) return;
+            PostToProgram(WM_MOUSEMOVE, kStylusHeld, StylusPoint(event.motion.x, event.motion.y));
+            return;
+        default:
+            return;
+    }
+}
 
 // The window's title follows the program's window.
 void UpdateTitle() {
@@ -128,6 +280,7 @@ void StopSdlBackend() {
         SDL_Quit();
     }
     s = Desktop{};
+    GetInputState() = InputState{};
 }
 
 void SdlShowFrame(const std::vector<uint8_t>& rgb, int width, int height) {
@@ -181,6 +334,7 @@ void PumpBackend() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
             case SDL_MOUSEMOTION:
+            case SDL_TEXTINPUT:
                 HandleInput(event);
                 break;
             default:

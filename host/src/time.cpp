@@ -145,6 +145,7 @@ DWORD WINAPI GetTickCount() { return host::CurrentTime(); }
 
 void WINAPI Sleep(DWORD milliseconds) {
     host::PumpBackend();
+    host::PumpSound();
     host::Device& d = GetDevice();
     d.slept += milliseconds;
     if (d.virtualClock) {

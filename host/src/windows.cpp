@@ -419,6 +419,7 @@ LONG_PTR WINAPI SetWindowLongW(HWND window, int index, LONG_PTR value) {
 
 BOOL WINAPI PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
     host::PumpBackend();
+    host::PumpSound();
     host::DeliverDueInput();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     host::Device& d = GetDevice();

@@ -256,3 +256,27 @@ void SendDesktopEvent(DesktopEvent event);
 void ResizeDesktopWindow(int width, int height);
 
 }  // namespace host
+
+// ---- sound (hss.dll) ---------------------------------------------------------------------
+
+namespace host {
+
+// The device refuses 16-bit audio output: a speaker's 16-bit open fails.
+void RefuseSixteenBitSound(bool refuse);
+// The open speaker's output format; false while no speaker is open.
+bool SoundOutputFormat(unsigned* rate, unsigned* bits, unsigned* channels);
+// Whether mixed output is kept for SoundOutput (on after a reset; at most
+// two minutes of 44100 Hz stereo are kept).
+void CaptureSound(bool on);
+// Mixes the open speaker up to the current time (the device does so at
+// every Sleep and every look at the message queue).
+void MixSoundNow();
+// The output mixed since the speaker opened (or since ClearSoundOutput),
+// mixed up to now first: interleaved samples as signed 16-bit values
+// (8-bit output as (byte - 128) x 256).
+std::vector<int16_t> SoundOutput();
+void ClearSoundOutput();
+// Frames mixed since the speaker opened.
+uint64_t MixedSoundFrames();
+
+}  // namespace host

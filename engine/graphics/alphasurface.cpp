@@ -1,0 +1,453 @@
+// Alpha surface life cycle: creation, loading, locking, freeing, reading
+// pixels back, reorientation and the image sink.
+#include "engine/graphics/alphasurface.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "engine/graphics/display.h"
+#include "engine/graphics/displayhelpers.h"
+#include "engine/graphics/pixelformat.h"
+#include "engine/loaders/formatloader.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/classfile.h"
+#include "engine/runtime/classmemory.h"
+
+namespace {
+
+constexpr uint32_t kRowBufferBytes[5] = {2, 2, 16, 16, 1};
+
+uint32_t LoadWord(const uint8_t* at) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+void StoreWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
+// Weights a native colour by alpha a (0-255) for premultiplied storage. The
+// 16-bit formats weight each channel with the alpha reduced to 4 bits (444)
+// or 5 bits (555, and 565 with green kept in its 6-bit field); every other
+// format weights each byte of the native value. (555 channels straddle the
+// bytes, so they are weighted as channels, as the alpha blit reads them.)
+uint32_t Premultiply(uint32_t v, uint32_t a, uint8_t format) {
+    switch (format) {
+        case PIXFMT_444: {
+            const uint32_t w = a >> 4;
+            return (((v >> 8) & 0xFu) * w >> 4) << 8 | (((v >> 4) & 0xFu) * w >> 4) << 4 | ((v & 0xFu) * w >> 4);
+        }
+        case PIXFMT_555: {
+            const uint32_t w = a >> 3;
+            return (((v >> 10) & 0x1Fu) * w >> 5) << 10 | (((v >> 5) & 0x1Fu) * w >> 5) << 5 | ((v & 0x1Fu) * w >> 5);
+        }
+        case PIXFMT_565: {
+            // Stored with a 5-bit alpha; the alpha blit blends the
+            // destination with a 6-bit one (its 565 arithmetic has 6 fraction
+            // bits). Both weights are one alpha step short and each side is
+            // truncated on its own, so a premultiplied 565 pixel comes out
+            // up to two steps darker in red and blue (three in the 6-bit
+            // green) than the same pixel drawn from straight storage, never
+            // brighter; opaque white is stored as 30/61/30.
+            const uint32_t w = a >> 3;
+            return (((v >> 11) & 0x1Fu) * w >> 5) << 11 | ((((v >> 5) & 0x3Fu) * w >> 5) & 0x3Fu) << 5 |
+                   ((v & 0x1Fu) * w >> 5);
+        }
+        default: {
+            uint32_t out = 0;
+            for (uint32_t s = 0; s < 32; s += 8) out |= ((((v >> s) & 0xFFu) * a) >> 8) << s;
+            return out;
+        }
+    }
+}
+
+}  // namespace
+
+ClassAlphaSurface::~ClassAlphaSurface() { ClassAlphaSurface::Free(); }
+
+uint32_t ClassAlphaSurface::ColorToNative(uint32_t color) const { return ::ColorToNative(color, format_); }
+
+uint32_t ClassAlphaSurface::NativeToColor(uint32_t value) const { return ::NativeToColor(value, format_); }
+
+uint32_t ClassAlphaSurface::DitherColor(uint32_t color, uint32_t position) const {
+    return ::DitherColor(color, position, format_);
+}
+
+void ClassAlphaSurface::SwapState(ClassAlphaSurface& other) {
+    SwapBase(other);
+    for (int i = 0; i < 5; ++i) std::swap(rowBuffers_[i], other.rowBuffers_[i]);
+    std::swap(pixels_, other.pixels_);
+    std::swap(lockCount_, other.lockCount_);
+}
+
+void ClassAlphaSurface::ReleaseStorage() {
+    ClassMemory* memory = GetMemory();
+    if (memory != nullptr) {
+        if (pixels_ != nullptr) memory->FreeTracked(pixels_);
+        for (void*& buffer : rowBuffers_) {
+            if (buffer != nullptr) memory->FreeTracked(buffer);
+        }
+    }
+    pixels_ = nullptr;
+    for (void*& buffer : rowBuffers_) buffer = nullptr;
+    ClassMemory::Free(palette_);
+    palette_ = nullptr;
+}
+
+uint32_t ClassAlphaSurface::Create(int32_t width, int32_t height, uint8_t format, uint32_t flags) {
+    if (width == 0 || height == 0) return RESULT_NOMEMORY;
+    if (width < 0 || height < 0 || static_cast<uint32_t>(width) > SURFACE_MAX_SIDE ||
+        static_cast<uint32_t>(height) > SURFACE_MAX_SIDE ||
+        uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) > SURFACE_MAX_PIXELS) {
+        return RESULT_BADARG;
+    }
+    ClassMemory* memory = GetMemory();
+    if (memory == nullptr) return RESULT_NOMEMORY;
+
+    flags = (flags & ~SURFACE_KIND_MASK) | SURFACE_SYSTEM;
+    if (IsCreated()) {
+        if (flags_ == flags && GetWidth() == width && GetHeight() == height) {
+            Clear();
+            return RESULT_OK;
+        }
+        Free();
+    }
+    flags_ = flags;
+    if (palette_ == nullptr) {
+        palette_ = static_cast<uint32_t*>(ClassMemory::Alloc(256 * sizeof(uint32_t)));
+        if (palette_ == nullptr) return RESULT_NOMEMORY;
+    }
+    std::memset(palette_, 0, 256 * sizeof(uint32_t));
+
+    const uint32_t formatBits = (flags & SURFACE_FORMAT_MASK) >> SURFACE_FORMAT_SHIFT;
+    format_ = static_cast<uint8_t>(formatBits != 0 ? formatBits : format);
+    bits_ = 32;
+
+    ClassDisplay* display = GetDisplay();
+    const bool swap = display != nullptr && display->GetSwapAxes() != 0;
+    const uint32_t physicalWidth = static_cast<uint32_t>(swap ? height : width);
+    const uint32_t physicalHeight = static_cast<uint32_t>(swap ? width : height);
+    const uint32_t pitchPixels = (physicalWidth + 3u) & ~3u;
+    const uint64_t size = uint64_t{physicalHeight} * pitchPixels * 4;
+    pixels_ = size <= UINT32_MAX ? static_cast<uint8_t*>(memory->AllocTracked(static_cast<uint32_t>(size))) : nullptr;
+    if (pixels_ == nullptr) {
+        ReleaseStorage();
+        return RESULT_NOMEMORY;
+    }
+    physicalWidth_ = physicalWidth;
+    physicalHeight_ = physicalHeight;
+    pitchPixels_ = pitchPixels;
+    pitch_ = static_cast<int32_t>(pitchPixels * 4);
+    lockCount_ = 0;
+
+    clip_ = RECT{0, 0, static_cast<LONG>(physicalWidth), static_cast<LONG>(physicalHeight)};
+    firstChar_ = 32;
+    lastChar_ = 127;
+    spacingX_ = 0;
+    spacingY_ = 0;
+    gridColumns_ = 128;
+    gridRows_ = 1;
+    FreeFontTables();
+
+    bool made = true;
+    for (int i = 0; i < 5 && made; ++i) {
+        rowBuffers_[i] = memory->AllocTracked(kRowBufferBytes[i] * physicalHeight);
+        made = rowBuffers_[i] != nullptr;
+    }
+    if (made && display != nullptr && display->RegisterSurface(this, 1) == 0) made = false;
+    if (!made) {
+        ReleaseStorage();
+        return RESULT_NOMEMORY;
+    }
+    kind_ = static_cast<uint8_t>(flags & 0xFFu);
+    Clear();
+    return RESULT_OK;
+}
+
+void ClassAlphaSurface::Free() {
+    if (kind_ == 0) return;
+    lockCount_ = 0;
+    if (services_ != nullptr) {
+        ClassDisplay* display = GetDisplay();
+        if (textureHandle_ != -1 && display != nullptr) display->AccelReleaseTexture(textureHandle_);
+        textureHandle_ = -1;
+        ReleaseStorage();
+        FreeCharMap();
+        FreeFontTables();
+        if (display != nullptr) display->RegisterSurface(this, 0);
+    }
+    kind_ = 0;
+    lockCount_ = 0;
+}
+
+uint32_t ClassAlphaSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
+    uint32_t result = RESULT_UNSUPPORTED;
+    ClassDisplay* display = GetDisplay();
+    if (display != nullptr) {
+        for (uint32_t slot = 0; slot < kDisplayLoaderSlots; ++slot) {
+            FormatLoader* loader = display->GetLoader(slot);
+            if (loader == nullptr) continue;
+            result = loader->LoadImage(this, data, size, format, flags);
+            if (result != RESULT_UNSUPPORTED && result != RESULT_NOTMINE) break;
+        }
+    }
+    lockCount_ = 0;
+    return result;
+}
+
+uint32_t ClassAlphaSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
+    ClassFile file;
+    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
+    if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
+    uint32_t openFlags = FILE_READ | FILE_NOPACK;
+    if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
+    if (path == nullptr || file.Open(path, openFlags) == 0) return RESULT_FILEOPEN;
+    const uint32_t size = file.GetSize(nullptr);
+    if (size == 0) {
+        file.Close();
+        return RESULT_FILEEMPTY;
+    }
+    ClassMemory* memory = GetMemory();
+    void* block = memory != nullptr ? memory->AllocTracked(size) : nullptr;
+    if (block == nullptr) {
+        file.Close();
+        return RESULT_NOMEMORY;
+    }
+    const uint32_t read = file.ReadBytes(block, size);
+    file.Close();
+    const uint32_t result = LoadFromMemory(block, read, format, flags);
+    memory->FreeTracked(block);
+    return result;
+}
+
+uint8_t* ClassAlphaSurface::Lock(SurfaceLockInfo* info) {
+    const uint32_t kind = kind_ & SURFACE_KIND_MASK;
+    if (kind == 0 || kind == SURFACE_TEXTURE || pixels_ == nullptr) return nullptr;
+    if (info != nullptr) GetLockInfo(info);
+    ++lockCount_;
+    return pixels_;
+}
+
+void ClassAlphaSurface::Unlock() {
+    if (lockCount_ > 0) --lockCount_;
+}
+
+uint32_t ClassAlphaSurface::GetLockInfo(SurfaceLockInfo* info) const {
+    if (info == nullptr) return 0;
+    const ClassDisplay* display = GetDisplay();
+    const int32_t mirrorX = display != nullptr ? display->GetMirrorX() : 1;
+    const int32_t mirrorY = display != nullptr ? display->GetMirrorY() : 1;
+    const uint8_t swap = display != nullptr ? display->GetSwapAxes() : 0;
+    info->width = GetWidth();
+    info->height = GetHeight();
+    info->physicalWidth = static_cast<int32_t>(physicalWidth_);
+    info->physicalHeight = static_cast<int32_t>(physicalHeight_);
+    info->pitch = pitch_;
+    info->bits = 32;
+    info->format = format_;
+    if (swap != 0) {
+        info->xStep = mirrorY * pitch_;
+        info->yStep = 4 * mirrorX;
+    } else {
+        info->xStep = 4 * mirrorX;
+        info->yStep = mirrorY * pitch_;
+    }
+    int32_t px = 0;
+    int32_t py = 0;
+    MapPoint(&px, &py, info->physicalWidth, info->physicalHeight, mirrorX, mirrorY, swap);
+    info->origin = static_cast<int32_t>(int64_t{4} * px + int64_t{pitch_} * py);
+    return 1;
+}
+
+void ClassAlphaSurface::Clear() {
+    uint8_t* pixels = Lock(nullptr);
+    if (pixels == nullptr) return;
+    const uint64_t size = uint64_t{physicalHeight_} * pitchPixels_ * 4;
+    std::memset(pixels, (kind_ & SURFACE_PREMULTIPLIED) != 0 ? 0xFF : 0, static_cast<size_t>(size));
+    Unlock();
+    FreeFontTables();
+}
+
+uint32_t ClassAlphaSurface::ReadWord(int32_t x, int32_t y, const uint8_t* pixels) const {
+    return LoadWord(pixels + int64_t{y} * pitch_ + int64_t{x} * 4);
+}
+
+void ClassAlphaSurface::GetPixelPhysical(int32_t x, int32_t y, uint32_t* color, uint32_t* alpha) {
+    uint32_t c = 0;
+    uint32_t a = 0;
+    if (IsCreated() && x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom) {
+        uint8_t* pixels = Lock(nullptr);
+        if (pixels != nullptr) {
+            const uint32_t word = ReadWord(x, y, pixels);
+            Unlock();
+            c = NativeToColor(word & 0xFFFFFFu) & 0xFFFFFFu;
+            a = word >> 24;
+            if ((kind_ & SURFACE_PREMULTIPLIED) != 0) {
+                a = 255 - a;
+                if (a == 0) {
+                    c = 0;
+                } else {
+                    uint32_t out = 0;
+                    for (uint32_t s = 0; s < 24; s += 8) {
+                        uint32_t k = (((c >> s) & 0xFFu) * 256u) / (a + 1u);
+                        // Words made by this surface never exceed a; raw
+                        // words written through a lock may.
+                        if (k > 255u) k = 255u;
+                        out |= k << s;
+                    }
+                    c = out;
+                }
+            }
+        }
+    }
+    if (color != nullptr) *color = c;
+    if (alpha != nullptr) *alpha = a;
+}
+
+void ClassAlphaSurface::GetPixel(int32_t x, int32_t y, uint32_t* color, uint32_t* alpha) {
+    const ClassDisplay* display = GetDisplay();
+    if (IsCreated() && display != nullptr) {
+        MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
+                 display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+    }
+    GetPixelPhysical(x, y, color, alpha);
+}
+
+// ---- reorientation ----------------------------------------------------------------------------
+
+void ClassAlphaSurface::Reorient(const SurfaceAddressing* previous) {
+    ClassDisplay* display = GetDisplay();
+    if (previous == nullptr || display == nullptr || !IsCreated()) return;
+    const int32_t mirrorX = display->GetMirrorX();
+    const int32_t mirrorY = display->GetMirrorY();
+    const uint8_t swap = display->GetSwapAxes();
+    if (previous->mirrorX == mirrorX && previous->mirrorY == mirrorY &&
+        (previous->swapAxes != 0) == (swap != 0)) {
+        return;
+    }
+
+    // The layout the pixels are in now.
+    SurfaceLockInfo old{};
+    display->SetAddressing(previous->mirrorX, previous->mirrorY, previous->swapAxes != 0 ? 1 : 0);
+    uint8_t* oldPixels = Lock(&old);
+    display->SetAddressing(mirrorX, mirrorY, swap);
+    if (oldPixels == nullptr) {
+        Free();
+        return;
+    }
+    Unlock();
+
+    ClassAlphaSurface* rebuilt = new (std::nothrow) ClassAlphaSurface();
+    if (rebuilt == nullptr) {
+        Free();
+        return;
+    }
+
+    // What the display's factory does, with this surface's own services. The
+    // storage flags go with the kind so that the words keep their form.
+    rebuilt->SetServices(services_);
+    const uint32_t flags = (uint32_t{format_} << SURFACE_FORMAT_SHIFT) | (kind_ & 0xFFu);
+    const bool made = rebuilt->Create(old.width, old.height, format_, flags) == RESULT_OK;
+    if (made) {
+        SurfaceLockInfo now{};
+        uint8_t* newPixels = rebuilt->Lock(&now);
+        if (newPixels != nullptr) {
+            CopyPixelBlock(newPixels + now.origin, oldPixels + old.origin, now.xStep, now.yStep, old.xStep,
+                           old.yStep, old.width, old.height, now.physicalWidth, now.physicalHeight,
+                           old.physicalWidth, old.physicalHeight, 32);
+            rebuilt->Unlock();
+        }
+        rebuilt->firstChar_ = firstChar_;
+        rebuilt->lastChar_ = lastChar_;
+        rebuilt->spacingX_ = spacingX_;
+        rebuilt->spacingY_ = spacingY_;
+        rebuilt->gridColumns_ = gridColumns_;
+        rebuilt->gridRows_ = gridRows_;
+        rebuilt->SetCharMapW(charMap_);
+        ClassMemory* memory = GetMemory();
+        if (glyphTable_ != nullptr && memory != nullptr) {
+            const uint32_t size = (static_cast<uint32_t>(glyphTable_->count < 0 ? 0 : glyphTable_->count) + 1) * 8;
+            void* copy = memory->AllocTracked(size);
+            if (copy != nullptr) {
+                std::memcpy(copy, glyphTable_, size);
+                rebuilt->glyphTable_ = static_cast<GlyphTable*>(copy);
+            }
+        }
+    }
+
+    const int32_t index = display->FindSurface(this);
+    Free();
+
+    if (made && index >= 0) {
+        const int32_t rebuiltIndex = display->FindSurface(rebuilt);
+        SwapState(*rebuilt);
+        if (rebuiltIndex >= 0) display->SetRegisteredSurface(static_cast<uint32_t>(rebuiltIndex), nullptr);
+        display->SetRegisteredSurface(static_cast<uint32_t>(index), this);
+    }
+    // After a take-over the rebuilt object holds this surface's freed state;
+    // otherwise it is the new surface nobody registered it for.
+    delete rebuilt;
+}
+
+// ---- image sink ---------------------------------------------------------------------------
+
+uint32_t ClassAlphaSurface::BeginImage(ImageDesc* desc) {
+    if (desc == nullptr) return RESULT_BADARG;
+    if (desc->width > SURFACE_MAX_SIDE || desc->height > SURFACE_MAX_SIDE) return RESULT_BADARG;
+    return Create(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height), desc->format, desc->flags);
+}
+
+uint32_t ClassAlphaSurface::AddImagePalette(ImageDesc* desc) {
+    if (desc == nullptr) return RESULT_BADARG;
+    if (desc->paletteIndex >= 256) return RESULT_NOTHING;
+    if (palette_ == nullptr) return RESULT_FAILED;
+    uint32_t count = desc->dataSize / 4;
+    if (count > 256 - desc->paletteIndex) count = 256 - desc->paletteIndex;
+    if (count > 0 && desc->data != nullptr) {
+        std::memcpy(palette_ + desc->paletteIndex, desc->data, count * 4);
+    } else {
+        count = 0;
+    }
+    desc->paletteIndex += count;
+    return RESULT_OK;
+}
+
+uint32_t ClassAlphaSurface::WriteImageRows(ImageDesc* desc) {
+    if (desc == nullptr) return RESULT_BADARG;
+    SurfaceLockInfo info{};
+    uint8_t* pixels = Lock(&info);
+    if (pixels == nullptr) return RESULT_LOCKFAILED;
+
+    // The storage form is the surface's own, whatever flags the loader
+    // hands in with the rows.
+    const bool premultiplied = (kind_ & SURFACE_PREMULTIPLIED) != 0;
+    const bool dither = (kind_ & SURFACE_DITHER) != 0;
+    const uint64_t limit = uint64_t{desc->width} * desc->height;
+    const uint32_t count = desc->paletted ? desc->dataSize : desc->dataSize / 4;
+    const uint8_t* data = static_cast<const uint8_t*>(desc->data);
+    uint8_t* origin = pixels + info.origin;
+    for (uint32_t i = 0; i < count && data != nullptr; ++i) {
+        const uint32_t p = desc->pixelIndex;
+        desc->pixelIndex = p + 1;
+        if (p >= limit) continue;
+        const uint32_t x = p % desc->width;
+        const uint32_t y = p / desc->width;
+        if (x >= static_cast<uint32_t>(info.width) || y >= static_cast<uint32_t>(info.height)) continue;
+
+        uint32_t entry;
+        if (desc->paletted) {
+            entry = palette_ != nullptr ? palette_[data[i]] : 0;
+        } else {
+            std::memcpy(&entry, data + uint64_t{i} * 4, 4);
+        }
+        const uint32_t a = entry >> 24;
+        uint32_t v = entry & 0xFFFFFFu;
+        if (dither) v = DitherColor(v, x + y);
+        v = ColorToNative(v) & 0xFFFFFFu;
+        const uint32_t word = premultiplied ? (255u - a) << 24 | (Premultiply(v, a, format_) & 0xFFFFFFu)
+                                            : a << 24 | v;
+        StoreWord(origin + int64_t{x} * info.xStep + int64_t{y} * info.yStep, word);
+    }
+    Unlock();
+    return RESULT_OK;
+}

@@ -1,0 +1,632 @@
+// hss.dll: the sound library of the device. Sounds and WAVE music are
+// decoded to 16-bit frames when loaded and resampled with linear
+// interpolation while mixing; tracker modules are rendered by libxmp, one
+// player per playing channel. The mix runs on the engine's thread
+// (PumpSound, called at every Sleep and every look at the message queue)
+// up to the device's current time: into the test buffer when headless, and
+// also onto the SDL audio device's queue with the SDL back end, which keeps
+// at least 150 ms queued there. Every call of the library is recorded in
+// the device's trace (kind "sound").
+//
+// Choices where the device's own library is unknown: one speaker owns the
+// output at a time (a second open fails); a play without a free channel
+// fails; a suspended speaker keeps its channels where they are and outputs
+// silence; channel objects exist from open to close.
+#include <hss.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "device.h"
+
+// Decoded sampled data: interleaved 16-bit frames.
+struct hssSoundData {
+    uint32_t rate = 0;
+    int channels = 1;
+    std::vector<int16_t> samples;
+    size_t frames() const { return samples.size() / static_cast<size_t>(channels); }
+};
+
+// A tracker module's bytes; every play loads them into a player of its own.
+struct hssModuleData {
+    std::vector<uint8_t> bytes;
+};
+
+// What a channel plays.
+struct hssVoice {
+    const void* owner = nullptr;        // the hssSound or hssMusic
+    const hssSoundData* wave = nullptr; // sampled data, or null for a module
+    xmp_context player = nullptr;
+    bool loop = false;
+    uint64_t position = 0;              // 32.32 frames into the wave
+    ~hssVoice() {
+        if (player != nullptr) {
+            xmp_end_player(player);
+            xmp_release_module(player);
+            xmp_free_context(player);
+        }
+    }
+};
+
+namespace host {
+
+namespace {
+
+struct SoundState {
+    std::set<hssSpeaker*> speakers;   // every live speaker
+    hssSpeaker* output = nullptr;     // the open one
+    unsigned nextSerial = 1;
+    bool refuse16Bit = false;
+    bool capture = true;
+    std::vector<int16_t> captured;
+    uint64_t mixedFrames = 0;         // since the output opened
+    uint64_t dueMilliseconds = 0;     // device time since the output opened
+    uint32_t lastTime = 0;
+};
+
+SoundState& State() {
+    static SoundState state;
+    return state;
+}
+
+// Samples kept in the test buffer at most (two minutes of 44100 Hz stereo).
+constexpr size_t kCaptureLimit = size_t{44100} * 2 * 120;
+
+void Record(const std::string& text) { AddTrace("sound", text); }
+
+std::string Name(const char* kind, unsigned serial) { return std::string(kind) + "#" + std::to_string(serial); }
+const char* KindName(hssChannelKind kind) { return kind == HSS_CHANNEL_MUSIC ? "music" : "sound"; }
+
+uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
+
+bool IsWave(const uint8_t* p, uint32_t size) {
+    return size >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WAVE", 4) == 0;
+}
+
+}  // namespace
+
+// RIFF WAVE PCM: the RIFF length must lie within the data, and every chunk
+// (header, length and the bytes it claims) within the RIFF length; "fmt "
+// must come before "data", be at least 16 bytes and describe 1 or 2
+// channels of 8-bit (unsigned) or 16-bit (signed) samples at a nonzero
+// rate with a matching block size. A trailing partial frame is ignored; a
+// data chunk without a whole frame is refused.
+std::unique_ptr<hssSoundData> DecodeWave(const void* bytes, uint32_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    if (p == nullptr || !IsWave(p, size)) return nullptr;
+    const uint64_t riffEnd = uint64_t{Read32(p + 4)} + 8;
+    if (riffEnd > size || riffEnd < 12) return nullptr;
+    uint64_t at = 12;
+    bool haveFormat = false;
+    uint32_t channels = 0, rate = 0, bits = 0;
+    while (at + 8 <= riffEnd) {
+        const uint8_t* chunk = p + at;
+        const uint64_t length = Read32(chunk + 4);
+        if (at + 8 + length > riffEnd) return nullptr;
+        const uint8_t* body = chunk + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16) return nullptr;
+            const uint32_t tag = Read16(body);
+            channels = Read16(body + 2);
+            rate = Read32(body + 4);
+            const uint32_t align = Read16(body + 12);
+            bits = Read16(body + 14);
+            bool pcm = tag == 1;
+            if (tag == 0xFFFE && length >= 40) pcm = Read16(body + 24) == 1;   // extensible, PCM sub-format
+            if (!pcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 ||
+                align != channels * bits / 8) {
+                return nullptr;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) return nullptr;
+            const uint64_t frameBytes = channels * bits / 8;
+            const uint64_t frames = length / frameBytes;
+            if (frames == 0) return nullptr;
+            auto data = std::make_unique<hssSoundData>();
+            data->rate = rate;
+            data->channels = static_cast<int>(channels);
+            data->samples.resize(frames * channels);
+            for (size_t i = 0; i < data->samples.size(); ++i) {
+                if (bits == 8) {
+                    data->samples[i] = static_cast<int16_t>((static_cast<int>(body[i]) - 128) * 256);
+                } else {
+                    data->samples[i] = static_cast<int16_t>(static_cast<uint16_t>(Read16(body + i * 2)));
+                }
+            }
+            return data;
+        }
+        at += 8 + length + (length & 1);   // chunks are padded to even lengths
+    }
+    return nullptr;
+}
+
+}  // namespace host
+
+using host::State;
+
+namespace {
+
+std::string ChannelName(const hssChannel& c) { return std::string(host::KindName(c.kind())) + " " + std::to_string(c.index()); }
+
+}  // namespace
+
+// The library's internals that reach into channels and speakers.
+struct hssMixer {
+    // Stops every channel of every speaker that plays the object.
+    static void Forget(const void* owner) {
+        for (hssSpeaker* speaker : State().speakers) {
+            for (hssChannelKind kind : {HSS_CHANNEL_SOUND, HSS_CHANNEL_MUSIC}) {
+                for (unsigned i = 0; i < speaker->channelCount(kind); ++i) {
+                    hssChannel* c = speaker->channel(kind, static_cast<int>(i));
+                    if (c->voice_ != nullptr && c->voice_->owner == owner) {
+                        delete c->voice_;
+                        c->voice_ = nullptr;
+                    }
+                }
+            }
+        }
+    }
+    static void Gains(int pan, int32_t* left, int32_t* right);
+    static bool Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int frames);
+    static void Mix(hssSpeaker& speaker, uint64_t frames);
+};
+
+// ---- sounds and music ----------------------------------------------------------
+
+hssSound::hssSound() : serial_(State().nextSerial++) { host::Record("create " + host::Name("sound", serial_)); }
+
+hssSound::~hssSound() {
+    host::Record("delete " + host::Name("sound", serial_));
+    hssMixer::Forget(this);
+    delete data_;
+}
+
+int hssSound::load(const void* data, uint32_t size, bool copy) {
+    delete data_;
+    data_ = host::DecodeWave(data, size).release();
+    const int result = data_ != nullptr ? HSS_OK : HSS_ERROR;
+    host::Record("load " + host::Name("sound", serial_) + " " + std::to_string(size) + (copy ? " copy" : "") + " -> " +
+                 std::to_string(result));
+    return result;
+}
+
+void hssSound::loop(bool on) {
+    loop_ = on;
+    host::Record("loop " + host::Name("sound", serial_) + " " + (on ? "1" : "0"));
+}
+
+bool hssSound::loaded() const { return data_ != nullptr; }
+
+hssMusic::hssMusic() : serial_(State().nextSerial++) { host::Record("create " + host::Name("music", serial_)); }
+
+hssMusic::~hssMusic() {
+    host::Record("delete " + host::Name("music", serial_));
+    hssMixer::Forget(this);
+    delete wave_;
+    delete module_;
+}
+
+// WAVE data is decoded as for sounds; anything else must be a module libxmp
+// loads from the bytes given (its loaders check their reads against the size).
+int hssMusic::load(const void* data, uint32_t size, bool copy) {
+    delete wave_;
+    delete module_;
+    wave_ = nullptr;
+    module_ = nullptr;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (p != nullptr && host::IsWave(p, size)) {
+        wave_ = host::DecodeWave(data, size).release();
+    } else if (p != nullptr && size > 0) {
+        xmp_context probe = xmp_create_context();
+        if (probe != nullptr && xmp_load_module_from_memory(probe, p, static_cast<long>(size)) == 0) {
+            xmp_release_module(probe);
+            module_ = new hssModuleData{std::vector<uint8_t>(p, p + size)};
+        }
+        if (probe != nullptr) xmp_free_context(probe);
+    }
+    const int result = loaded() ? HSS_OK : HSS_ERROR;
+    host::Record("load " + host::Name("music", serial_) + " " + std::to_string(size) + (copy ? " copy" : "") + " -> " +
+                 std::to_string(result));
+    return result;
+}
+
+void hssMusic::loop(bool on) {
+    loop_ = on;
+    host::Record("loop " + host::Name("music", serial_) + " " + (on ? "1" : "0"));
+}
+
+bool hssMusic::loaded() const { return wave_ != nullptr || module_ != nullptr; }
+
+// ---- channels ------------------------------------------------------------------
+
+int hssChannel::volume(int value) {
+    volume_ = std::clamp(value, 0, 64);
+    host::Record(ChannelName(*this) + " volume " + std::to_string(value));
+    return HSS_OK;
+}
+
+int hssChannel::panning(int value) {
+    panning_ = std::clamp(value, 0, 255);
+    host::Record(ChannelName(*this) + " panning " + std::to_string(value));
+    return HSS_OK;
+}
+
+int hssChannel::speed(int value) {
+    speed_ = std::clamp(value, 0, 65535);
+    host::Record(ChannelName(*this) + " speed " + std::to_string(value));
+    return HSS_OK;
+}
+
+int hssChannel::stop() {
+    delete voice_;
+    voice_ = nullptr;
+    host::Record(ChannelName(*this) + " stop");
+    return HSS_OK;
+}
+
+bool hssChannel::playing() const { return voice_ != nullptr; }
+
+// ---- the speaker -----------------------------------------------------------------
+
+hssSpeaker::hssSpeaker() {
+    State().speakers.insert(this);
+    host::Record("create speaker");
+}
+
+hssSpeaker::~hssSpeaker() {
+    if (open_) close();
+    State().speakers.erase(this);
+    host::Record("delete speaker");
+}
+
+unsigned hssSpeaker::channelCount(hssChannelKind kind) const { return kind == HSS_CHANNEL_MUSIC ? musicCount_ : soundCount_; }
+
+hssChannel* hssSpeaker::channel(hssChannelKind kind, int index) {
+    if (index < 0 || static_cast<unsigned>(index) >= channelCount(kind)) return nullptr;
+    return kind == HSS_CHANNEL_MUSIC ? musics_[index] : sounds_[index];
+}
+
+int hssSpeaker::open(unsigned rate, unsigned bits, bool stereo, unsigned musicChannels, unsigned soundChannels) {
+    host::SoundState& s = State();
+    std::string text = "open " + std::to_string(rate) + " " + std::to_string(bits) + " " + (stereo ? "stereo" : "mono") + " " +
+                       std::to_string(musicChannels) + " " + std::to_string(soundChannels);
+    const bool valid = rate >= 8000 && rate <= 48000 && (bits == 8 || bits == 16) && musicChannels <= 8 && soundChannels <= 32;
+    const bool refused = bits == 16 && s.refuse16Bit;
+    if (open_ || !valid || refused || (s.output != nullptr && s.output != this)) {
+        host::Record(text + " -> -1");
+        return HSS_ERROR;
+    }
+    rate_ = rate;
+    bits_ = bits;
+    stereo_ = stereo;
+    soundVolume_ = 64;
+    musicVolume_ = 64;
+    suspended_ = false;
+    soundCount_ = soundChannels;
+    musicCount_ = musicChannels;
+    sounds_ = new hssChannel*[soundChannels];
+    musics_ = new hssChannel*[musicChannels];
+    for (unsigned i = 0; i < soundChannels; ++i) sounds_[i] = new hssChannel(this, HSS_CHANNEL_SOUND, static_cast<int>(i));
+    for (unsigned i = 0; i < musicChannels; ++i) musics_[i] = new hssChannel(this, HSS_CHANNEL_MUSIC, static_cast<int>(i));
+    open_ = true;
+    s.output = this;
+    s.captured.clear();
+    s.mixedFrames = 0;
+    s.dueMilliseconds = 0;
+    s.lastTime = host::CurrentTime();
+    host::Record(text + " -> 0");
+    host::SyncSdlAudio();
+    return HSS_OK;
+}
+
+int hssSpeaker::close() {
+    if (!open_) {
+        host::Record("close");
+        return HSS_OK;
+    }
+    host::PumpSound();
+    for (unsigned i = 0; i < soundCount_; ++i) {
+        delete sounds_[i]->voice_;
+        delete sounds_[i];
+    }
+    for (unsigned i = 0; i < musicCount_; ++i) {
+        delete musics_[i]->voice_;
+        delete musics_[i];
+    }
+    delete[] sounds_;
+    delete[] musics_;
+    sounds_ = musics_ = nullptr;
+    soundCount_ = musicCount_ = 0;
+    open_ = false;
+    suspended_ = false;
+    if (State().output == this) State().output = nullptr;
+    host::SyncSdlAudio();
+    host::Record("close");
+    return HSS_OK;
+}
+
+int hssSpeaker::suspend() {
+    host::PumpSound();
+    if (open_) suspended_ = true;
+    host::Record("suspend");
+    return open_ ? HSS_OK : HSS_ERROR;
+}
+
+int hssSpeaker::resume() {
+    host::PumpSound();
+    if (open_) suspended_ = false;
+    host::Record("resume");
+    return open_ ? HSS_OK : HSS_ERROR;
+}
+
+int hssSpeaker::volumeSounds(int value) {
+    host::PumpSound();
+    soundVolume_ = std::clamp(value, 0, 64);
+    host::Record("volumeSounds " + std::to_string(value));
+    return HSS_OK;
+}
+
+int hssSpeaker::volumeMusics(int value) {
+    host::PumpSound();
+    musicVolume_ = std::clamp(value, 0, 64);
+    host::Record("volumeMusics " + std::to_string(value));
+    return HSS_OK;
+}
+
+int hssSpeaker::play(hssChannelKind kind, hssVoice* voice, uint32_t flags) {
+    std::unique_ptr<hssVoice> owned(voice);
+    if (!open_ || voice == nullptr) return HSS_ERROR;
+    host::PumpSound();
+    int index = -1;
+    if (flags & HSS_ANY_CHANNEL) {
+        for (unsigned i = 0; i < channelCount(kind); ++i) {
+            if (channel(kind, static_cast<int>(i))->voice_ == nullptr) {
+                index = static_cast<int>(i);
+                break;
+            }
+        }
+    } else if ((flags & 0xFF) < channelCount(kind)) {
+        index = static_cast<int>(flags & 0xFF);
+    }
+    if (index < 0) return HSS_ERROR;
+    hssChannel* c = channel(kind, index);
+    delete c->voice_;
+    c->voice_ = owned.release();
+    c->volume_ = 64;
+    c->panning_ = 128;
+    c->speed_ = 32768;
+    return index;
+}
+
+int hssSpeaker::playSound(hssSound* sound, uint32_t flags) {
+    int result = HSS_ERROR;
+    if (sound != nullptr && sound->loaded()) {
+        auto* voice = new hssVoice;
+        voice->owner = sound;
+        voice->wave = sound->data();
+        voice->loop = sound->looped();
+        result = play(HSS_CHANNEL_SOUND, voice, flags);
+    }
+    host::Record("playSound " + (sound != nullptr ? host::Name("sound", sound->serial()) : std::string("null")) + " -> " +
+                 std::to_string(result));
+    return result;
+}
+
+int hssSpeaker::playMusic(hssMusic* music, uint32_t flags) {
+    int result = HSS_ERROR;
+    if (music != nullptr && music->loaded() && open_) {
+        auto* voice = new hssVoice;
+        voice->owner = music;
+        voice->loop = music->looped();
+        if (music->wave() != nullptr) {
+            voice->wave = music->wave();
+        } else {
+            const std::vector<uint8_t>& bytes = music->module()->bytes;
+            voice->player = xmp_create_context();
+            if (voice->player != nullptr &&
+                xmp_load_module_from_memory(voice->player, bytes.data(), static_cast<long>(bytes.size())) == 0) {
+                if (xmp_start_player(voice->player, static_cast<int>(rate_), 0) != 0) {
+                    xmp_release_module(voice->player);
+                    xmp_free_context(voice->player);
+                    voice->player = nullptr;
+                }
+            } else if (voice->player != nullptr) {
+                xmp_free_context(voice->player);
+                voice->player = nullptr;
+            }
+        }
+        if (voice->wave != nullptr || voice->player != nullptr) result = play(HSS_CHANNEL_MUSIC, voice, flags);
+        else delete voice;
+    }
+    host::Record("playMusic " + (music != nullptr ? host::Name("music", music->serial()) : std::string("null")) + " -> " +
+                 std::to_string(result));
+    return result;
+}
+
+// ---- the mixer ---------------------------------------------------------------------
+
+// Balance gains in 1/256 (see hss.h).
+void hssMixer::Gains(int pan, int32_t* left, int32_t* right) {
+    *left = pan <= 128 ? 256 : (255 - pan) * 256 / 127;
+    *right = pan >= 128 ? 256 : pan * 256 / 128;
+}
+
+// Adds `frames` frames of one channel into `mix` (stereo pairs or mono
+// values); false when the channel came to its end.
+bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int frames) {
+    hssVoice& v = *c.voice_;
+    const int master = c.kind() == HSS_CHANNEL_MUSIC ? speaker.musicVolume_ : speaker.soundVolume_;
+    const int64_t level = int64_t{c.volume_} * master;   // 0-4096
+    int32_t gainLeft, gainRight;
+    Gains(c.panning_, &gainLeft, &gainRight);
+    const bool stereo = speaker.stereo_;
+    if (v.player != nullptr) {
+        std::vector<int16_t> buffer(static_cast<size_t>(frames) * 2);
+        const int played = xmp_play_buffer(v.player, buffer.data(), frames * 4, v.loop ? 0 : 1);
+        for (int i = 0; i < frames; ++i) {
+            const int64_t l = buffer[static_cast<size_t>(i) * 2], r = buffer[static_cast<size_t>(i) * 2 + 1];
+            if (stereo) {
+                mix[i * 2] += static_cast<int32_t>(l * level * gainLeft >> 20);
+                mix[i * 2 + 1] += static_cast<int32_t>(r * level * gainRight >> 20);
+            } else {
+                mix[i] += static_cast<int32_t>((l + r) / 2 * level >> 12);
+            }
+        }
+        return played == 0;
+    }
+    const hssSoundData& w = *v.wave;
+    const uint64_t length = w.frames();
+    const uint64_t end = length << 32;
+    const uint64_t step = ((uint64_t{w.rate} << 32) / speaker.rate_) * static_cast<uint64_t>(c.speed_) >> 15;
+    const int channels = w.channels;
+    auto sample = [&](uint64_t frame, int side) -> int64_t {
+        if (frame >= length) {
+            if (!v.loop) frame = length - 1;
+            else frame %= length;
+        }
+        return w.samples[frame * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)];
+    };
+    for (int i = 0; i < frames; ++i) {
+        if (v.position >= end) {
+            if (!v.loop) return false;
+            v.position %= end;
+        }
+        const uint64_t frame = v.position >> 32;
+        const int64_t fraction = static_cast<int64_t>((v.position >> 16) & 0xFFFF);
+        int64_t side[2];
+        for (int k = 0; k < channels; ++k) {
+            const int64_t a = sample(frame, k), b = sample(frame + 1, k);
+            side[k] = a + ((b - a) * fraction >> 16);
+        }
+        if (channels == 1) side[1] = side[0];
+        if (stereo) {
+            mix[i * 2] += static_cast<int32_t>(side[0] * level * gainLeft >> 20);
+            mix[i * 2 + 1] += static_cast<int32_t>(side[1] * level * gainRight >> 20);
+        } else {
+            mix[i] += static_cast<int32_t>((side[0] + side[1]) / 2 * level >> 12);
+        }
+        v.position += step;
+    }
+    return true;
+}
+
+// Mixes `frames` frames of the open speaker and hands them on.
+void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
+    host::SoundState& s = State();
+    const int width = speaker.stereo_ ? 2 : 1;
+    constexpr int kBlock = 1024;
+    std::vector<int32_t> mix(static_cast<size_t>(kBlock) * 2);
+    std::vector<int16_t> out(static_cast<size_t>(kBlock) * 2);
+    std::vector<uint8_t> bytes(static_cast<size_t>(kBlock) * 4);
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<uint64_t>(frames, kBlock));
+        std::fill(mix.begin(), mix.end(), 0);
+        if (!speaker.suspended_) {
+            for (hssChannelKind kind : {HSS_CHANNEL_MUSIC, HSS_CHANNEL_SOUND}) {
+                for (unsigned i = 0; i < speaker.channelCount(kind); ++i) {
+                    hssChannel& c = *speaker.channel(kind, static_cast<int>(i));
+                    if (c.voice_ == nullptr || (c.voice_->wave != nullptr && c.speed_ == 0)) continue;
+                    if (!Render(speaker, c, mix.data(), n)) {
+                        delete c.voice_;
+                        c.voice_ = nullptr;
+                        host::Record(ChannelName(c) + " end");
+                    }
+                }
+            }
+        }
+        const size_t count = static_cast<size_t>(n) * static_cast<size_t>(width);
+        for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
+        size_t byteCount;
+        if (speaker.bits_ == 8) {
+            for (size_t i = 0; i < count; ++i) {
+                bytes[i] = static_cast<uint8_t>((out[i] >> 8) + 128);
+                out[i] = static_cast<int16_t>((static_cast<int>(bytes[i]) - 128) * 256);
+            }
+            byteCount = count;
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                const uint16_t u = static_cast<uint16_t>(out[i]);
+                bytes[i * 2] = static_cast<uint8_t>(u & 0xFF);
+                bytes[i * 2 + 1] = static_cast<uint8_t>(u >> 8);
+            }
+            byteCount = count * 2;
+        }
+        if (s.capture && s.captured.size() + count <= host::kCaptureLimit) s.captured.insert(s.captured.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+        host::SdlAudioQueue(bytes.data(), static_cast<uint32_t>(byteCount));
+        s.mixedFrames += static_cast<uint64_t>(n);
+        frames -= static_cast<uint64_t>(n);
+    }
+}
+
+namespace host {
+
+void PumpSound() {
+    SoundState& s = State();
+    hssSpeaker* speaker = s.output;
+    if (speaker == nullptr || !speaker->isOpen()) return;
+    SyncSdlAudio();
+    const uint32_t now = CurrentTime();
+    s.dueMilliseconds += now - s.lastTime;
+    s.lastTime = now;
+    const uint64_t rate = speaker->rate();
+    const uint64_t due = s.dueMilliseconds * rate / 1000;
+    uint64_t frames = due > s.mixedFrames ? due - s.mixedFrames : 0;
+    if (SdlAudioActive()) {
+        // The device plays on by itself: keep at least 150 ms ahead of it,
+        // topping up to 200 ms.
+        const uint64_t queued = SdlAudioQueuedFrames();
+        if (queued + frames < rate * 150 / 1000) frames = rate * 200 / 1000 - queued;
+    }
+    if (frames > 0) hssMixer::Mix(*speaker, frames);
+}
+
+void ResetSound() {
+    SoundState& s = State();
+    for (hssSpeaker* speaker : std::vector<hssSpeaker*>(s.speakers.begin(), s.speakers.end())) {
+        if (speaker->isOpen()) speaker->close();
+    }
+    s.output = nullptr;
+    s.nextSerial = 1;
+    s.refuse16Bit = false;
+    s.capture = true;
+    s.captured.clear();
+    s.mixedFrames = 0;
+    s.dueMilliseconds = 0;
+    SyncSdlAudio();
+}
+
+bool SoundOutputFormat(unsigned* rate, unsigned* bits, unsigned* channels) {
+    hssSpeaker* speaker = State().output;
+    if (speaker == nullptr) return false;
+    if (rate != nullptr) *rate = speaker->rate();
+    if (bits != nullptr) *bits = speaker->bits();
+    if (channels != nullptr) *channels = speaker->stereo() ? 2 : 1;
+    return true;
+}
+
+void RefuseSixteenBitSound(bool refuse) { State().refuse16Bit = refuse; }
+
+void CaptureSound(bool on) { State().capture = on; }
+
+void MixSoundNow() { PumpSound(); }
+
+std::vector<int16_t> SoundOutput() {
+    PumpSound();
+    return State().captured;
+}
+
+void ClearSoundOutput() {
+    PumpSound();
+    State().captured.clear();
+}
+
+uint64_t MixedSoundFrames() { return State().mixedFrames; }
+
+}  // namespace host

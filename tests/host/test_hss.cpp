@@ -1,0 +1,265 @@
+// The device's sound library: mixing levels, panning, speed and resampling,
+// the 8-bit fallback, modules that play and loop, refused data and the trace.
+#include <gtest/gtest.h>
+#include <host/harness.h>
+#include <hss.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "test_hss_support.h"
+
+namespace {
+
+using hsstest::MakeModule;
+using hsstest::MakeWave;
+using hsstest::Square;
+
+int Peak(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_MAX, size_t step = 1, size_t offset = 0) {
+    int peak = 0;
+    to = std::min(to, s.size());
+    for (size_t i = from + offset; i < to; i += step) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    return peak;
+}
+
+// Frames that carry any signal.
+size_t Audible(const std::vector<int16_t>& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }));
+}
+
+class HssTest : public ::testing::Test {
+protected:
+    void SetUp() override { host::ResetDevice(); }
+    void TearDown() override { host::ResetDevice(); }
+
+    hssSound* Sound(const std::vector<uint8_t>& bytes, bool loop = false) {
+        sounds_.push_back(std::make_unique<hssSound>());
+        EXPECT_EQ(sounds_.back()->load(bytes.data(), static_cast<uint32_t>(bytes.size()), false), HSS_OK);
+        sounds_.back()->loop(loop);
+        return sounds_.back().get();
+    }
+
+    hssSpeaker speaker_;
+    std::vector<std::unique_ptr<hssSound>> sounds_;
+};
+
+TEST_F(HssTest, ToneMixesAtChannelTimesMasterVolume) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    speaker_.volumeSounds(32);
+    hssSound* tone = Sound(MakeWave(44100, 16, 1, Square(44100, 16000)), true);
+    const int channel = speaker_.playSound(tone, HSS_ANY_CHANNEL);
+    ASSERT_EQ(channel, 0);
+    speaker_.channel(HSS_CHANNEL_SOUND, channel)->volume(32);
+    host::AdvanceClock(100);
+    std::vector<int16_t> out = host::SoundOutput();
+    ASSERT_EQ(out.size(), 4410u);
+    EXPECT_EQ(Peak(out), 16000 * 32 * 32 / 4096);
+
+    // Suspended: silence, and the channel keeps its place.
+    host::ClearSoundOutput();
+    speaker_.suspend();
+    host::AdvanceClock(100);
+    EXPECT_EQ(Peak(host::SoundOutput()), 0);
+    speaker_.resume();
+    host::ClearSoundOutput();
+    host::AdvanceClock(100);
+    EXPECT_EQ(Peak(host::SoundOutput()), 4000);
+    EXPECT_TRUE(speaker_.channel(HSS_CHANNEL_SOUND, 0)->playing());
+
+    // A second tone on its own channel adds to the first; stop removes it.
+    const int second = speaker_.playSound(tone, HSS_ANY_CHANNEL);
+    EXPECT_EQ(second, 1);
+    host::ClearSoundOutput();
+    host::AdvanceClock(10);
+    EXPECT_EQ(Peak(host::SoundOutput()), 4000 + 16000 * 32 / 64);
+    speaker_.channel(HSS_CHANNEL_SOUND, 0)->stop();
+    speaker_.channel(HSS_CHANNEL_SOUND, 1)->stop();
+    host::ClearSoundOutput();
+    host::AdvanceClock(10);
+    EXPECT_EQ(Peak(host::SoundOutput()), 0);
+}
+
+TEST_F(HssTest, PanningFollowsTheBalanceLaw) {
+    ASSERT_EQ(speaker_.open(44100, 16, true, 2, 8), HSS_OK);
+    hssSound* tone = Sound(MakeWave(44100, 16, 1, Square(44100, 12800)), true);
+    struct Case {
+        int pan, left, right;
+    } cases[] = {{128, 12800, 12800}, {0, 12800, 0}, {255, 0, 12800}, {64, 12800, 6400}, {191, 6400, 12800}};
+    for (const Case& c : cases) {
+        const int channel = speaker_.playSound(tone, HSS_ANY_CHANNEL);
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->panning(c.pan);
+        host::ClearSoundOutput();
+        host::AdvanceClock(20);
+        const std::vector<int16_t> out = host::SoundOutput();
+        EXPECT_NEAR(Peak(out, 0, SIZE_MAX, 2, 0), c.left, 60) << "pan " << c.pan;
+        EXPECT_NEAR(Peak(out, 0, SIZE_MAX, 2, 1), c.right, 60) << "pan " << c.pan;
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->stop();
+    }
+}
+
+TEST_F(HssTest, SpeedAndSourceRateSetThePlayingTime) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    struct Case {
+        uint32_t rate;
+        int speed;
+        size_t frames;     // output frames of a 4410-frame sound
+    } cases[] = {{44100, 32768, 4410}, {44100, 16384, 8820}, {44100, 65535, 2205}, {22050, 32768, 8820}, {11025, 32768, 17640}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> level(4410, 10000);
+        hssSound* sound = Sound(MakeWave(c.rate, 16, 1, level));
+        const int channel = speaker_.playSound(sound, HSS_ANY_CHANNEL);
+        ASSERT_GE(channel, 0);
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->speed(c.speed);
+        host::ClearSoundOutput();
+        host::AdvanceClock(1000);
+        const std::vector<int16_t> out = host::SoundOutput();
+        EXPECT_NEAR(static_cast<double>(Audible(out)), static_cast<double>(c.frames), 2.0) << c.rate << " " << c.speed;
+        EXPECT_EQ(Peak(out), 10000);
+        EXPECT_FALSE(speaker_.channel(HSS_CHANNEL_SOUND, channel)->playing());
+    }
+}
+
+TEST_F(HssTest, StereoAndEightBitSourcesAndTheEightBitFallback) {
+    host::RefuseSixteenBitSound(true);
+    EXPECT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_ERROR);
+    EXPECT_FALSE(speaker_.isOpen());
+    ASSERT_EQ(speaker_.open(44100, 8, false, 2, 8), HSS_OK);
+    unsigned rate = 0, bits = 0, channels = 0;
+    ASSERT_TRUE(host::SoundOutputFormat(&rate, &bits, &channels));
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(bits, 8u);
+    EXPECT_EQ(channels, 1u);
+    // A stereo source on mono output plays the average of its sides; 8-bit
+    // output keeps the top byte of each sample.
+    std::vector<int16_t> stereo;
+    for (int i = 0; i < 4410; ++i) {
+        stereo.push_back(20000);
+        stereo.push_back(0);
+    }
+    speaker_.playSound(Sound(MakeWave(44100, 16, 2, stereo)), HSS_ANY_CHANNEL);
+    speaker_.playSound(Sound(MakeWave(44100, 8, 1, std::vector<int16_t>(4410, 5120))), HSS_ANY_CHANNEL);
+    host::AdvanceClock(50);
+    const std::vector<int16_t> out = host::SoundOutput();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[10], (10000 + 5120) / 256 * 256);
+}
+
+TEST_F(HssTest, ModuleMusicPlaysAndLoopsOrEnds) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    const std::vector<uint8_t> bytes = MakeModule();
+    for (bool loop : {true, false}) {
+        hssMusic music;
+        ASSERT_EQ(music.load(bytes.data(), static_cast<uint32_t>(bytes.size()), false), HSS_OK);
+        music.loop(loop);
+        const int channel = speaker_.playMusic(&music, HSS_ANY_CHANNEL);
+        ASSERT_EQ(channel, 0);
+        host::ClearSoundOutput();
+        host::AdvanceClock(500);
+        EXPECT_GT(Peak(host::SoundOutput()), 1000) << loop;
+        // A pass takes 1.28 s: three seconds on, only the looped one still plays.
+        host::AdvanceClock(2500);
+        host::ClearSoundOutput();
+        host::AdvanceClock(200);
+        const int peak = Peak(host::SoundOutput());
+        EXPECT_EQ(speaker_.channel(HSS_CHANNEL_MUSIC, 0)->playing(), loop);
+        if (loop) EXPECT_GT(peak, 1000);
+        else EXPECT_EQ(peak, 0);
+        speaker_.channel(HSS_CHANNEL_MUSIC, 0)->stop();
+    }
+    // WAVE music plays on the music channels, under the music volume.
+    hssMusic wave;
+    const std::vector<uint8_t> tone = MakeWave(22050, 16, 1, Square(22050, 16000));
+    ASSERT_EQ(wave.load(tone.data(), static_cast<uint32_t>(tone.size()), false), HSS_OK);
+    speaker_.volumeMusics(16);
+    EXPECT_EQ(speaker_.playMusic(&wave, HSS_ANY_CHANNEL), 0);
+    host::ClearSoundOutput();
+    host::AdvanceClock(100);
+    EXPECT_EQ(Peak(host::SoundOutput()), 4000);
+}
+
+TEST_F(HssTest, TruncatedAndMalformedDataFailToLoad) {
+    const std::vector<uint8_t> good = MakeWave(8000, 16, 1, Square(800, 1000));
+    auto with = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> out = good;
+        std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 10)},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
+        {"riff longer than the data", with(4, {0xFF, 0xFF, 0, 0})},
+        {"chunk longer than the riff", with(40, {0xFF, 0xFF, 0, 0})},
+        {"format chunk too small", with(16, {8, 0, 0, 0})},
+        {"compressed", with(20, {2, 0})},
+        {"three channels", with(22, {3, 0})},
+        {"12 bits", with(34, {12, 0})},
+        {"block size", with(32, {4, 0})},
+        {"rate 0", with(24, {0, 0, 0, 0})},
+        {"no data chunk", with(36, {'j', 'u', 'n', 'k'})},
+        {"no frame", with(40, {1, 0, 0, 0})},
+        {"not riff", with(0, {'R', 'I', 'F', 'X'})},
+    };
+    for (const Case& c : cases) {
+        hssSound sound;
+        EXPECT_EQ(sound.load(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), false), HSS_ERROR) << c.what;
+        EXPECT_FALSE(sound.loaded()) << c.what;
+        hssMusic music;
+        EXPECT_EQ(music.load(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), false), HSS_ERROR) << c.what;
+    }
+    hssSound sound;
+    EXPECT_EQ(sound.load(nullptr, 100, false), HSS_ERROR);
+    EXPECT_EQ(sound.load(good.data(), static_cast<uint32_t>(good.size()), false), HSS_OK);
+
+    const std::vector<uint8_t> module = MakeModule();
+    hssMusic music;
+    EXPECT_EQ(music.load(module.data(), 600, false), HSS_ERROR);
+    const std::vector<uint8_t> noise(3000, 0x5A);
+    EXPECT_EQ(music.load(noise.data(), static_cast<uint32_t>(noise.size()), false), HSS_ERROR);
+    EXPECT_EQ(music.load(module.data(), static_cast<uint32_t>(module.size()), false), HSS_OK);
+
+    // Nothing loaded plays.
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    hssSound empty;
+    EXPECT_EQ(speaker_.playSound(&empty, HSS_ANY_CHANNEL), HSS_ERROR);
+}
+
+TEST_F(HssTest, ChannelSetsOpenRulesAndTheTrace) {
+    EXPECT_EQ(speaker_.channel(HSS_CHANNEL_SOUND, 0), nullptr);   // closed
+    EXPECT_EQ(speaker_.open(4000, 16, false, 2, 8), HSS_ERROR);
+    EXPECT_EQ(speaker_.open(44100, 12, false, 2, 8), HSS_ERROR);
+    host::AdvanceClock(5);
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    hssSpeaker other;
+    EXPECT_EQ(other.open(22050, 16, false, 2, 8), HSS_ERROR);     // the output is taken
+    EXPECT_NE(speaker_.channel(HSS_CHANNEL_SOUND, 7), nullptr);
+    EXPECT_EQ(speaker_.channel(HSS_CHANNEL_SOUND, 8), nullptr);
+    EXPECT_NE(speaker_.channel(HSS_CHANNEL_MUSIC, 1), nullptr);
+    EXPECT_EQ(speaker_.channel(HSS_CHANNEL_MUSIC, 2), nullptr);
+    EXPECT_EQ(speaker_.channel(HSS_CHANNEL_MUSIC, -1), nullptr);
+
+    // Eight sound channels, then no free one; a named channel is taken over.
+    hssSound* tone = Sound(MakeWave(44100, 16, 1, Square(4410, 1000)), true);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(speaker_.playSound(tone, HSS_ANY_CHANNEL), i);
+    EXPECT_EQ(speaker_.playSound(tone, HSS_ANY_CHANNEL), HSS_ERROR);
+    EXPECT_EQ(speaker_.playSound(tone, 3), 3);
+    // Deleting a playing sound frees its channels.
+    sounds_.clear();
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(speaker_.channel(HSS_CHANNEL_SOUND, i)->playing());
+
+    const std::vector<host::TraceEntry> trace = host::Trace("sound");
+    ASSERT_GE(trace.size(), 4u);
+    auto has = [&](const std::string& text, uint32_t time) {
+        return std::any_of(trace.begin(), trace.end(), [&](const host::TraceEntry& e) { return e.text == text && e.time == time; });
+    };
+    EXPECT_TRUE(has("open 4000 16 mono 2 8 -> -1", 0));
+    EXPECT_TRUE(has("open 44100 16 mono 2 8 -> 0", 5));
+    EXPECT_TRUE(has("playSound sound#1 -> 0", 5));
+    EXPECT_TRUE(has("playSound sound#1 -> -1", 5));
+    EXPECT_TRUE(has("loop sound#1 1", 5));
+}
+
+}  // namespace

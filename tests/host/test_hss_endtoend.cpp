@@ -1,0 +1,154 @@
+// Whole runs with sound: a test application opens the engine's sound
+// manager, plays music from the start and a tone on a tap (or from the
+// start), headless with the trace and the mixed output, and on the desktop
+// back end with SDL's disk audio driver writing what reaches the device.
+#include <gtest/gtest.h>
+#include <host/harness.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/classmemory.h"
+#include "engine/runtime/soundmanager.h"
+#include "engine/runtime/types.h"
+#include "test_hss_support.h"
+#include "tests/support/testapp.h"
+
+namespace {
+
+// 16000 x channel 64 x master 24 (96 of 255) / 4096.
+constexpr int kToneLevel = 6000;
+
+SoundManager& Sound(ClassApplication& app) { return *app.GetServices()->Get<SoundManager>(SERVICE_SOUND); }
+
+void* Copy(const std::vector<uint8_t>& bytes) {
+    void* block = ClassMemory::Alloc(static_cast<uint32_t>(bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
+// Opens the sound, loads the tone into slot 0 and the module into music slot 0.
+void LoadBoth(ClassApplication& app, bool loopTone) {
+    SoundManager& sound = Sound(app);
+    ASSERT_EQ(sound.Open(), RESULT_OK);
+    const std::vector<uint8_t> tone = hsstest::MakeWave(22050, 16, 1, hsstest::Square(loopTone ? 2205 : 4410, 16000, 50));
+    const std::vector<uint8_t> module = hsstest::MakeModule();
+    ASSERT_EQ(sound.LoadSound(0, Copy(tone), static_cast<uint32_t>(tone.size())), RESULT_OK);
+    ASSERT_EQ(sound.LoadMusic(0, Copy(module), static_cast<uint32_t>(module.size())), RESULT_OK);
+}
+
+class SoundRun : public WinMainTest {};
+
+TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
+    TestAppOptions options;
+    options.quitAfterFrames = 40;
+    options.recordFrames = false;
+    options.onInit = [](ClassApplication& app) {
+        LoadBoth(app, false);
+        EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
+    };
+    options.onCall = [](ClassApplication& app, const std::string& call) {
+        if (call.rfind("OnPenDown", 0) == 0) {
+            EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 0, 0, 0), 0);
+        }
+    };
+    SetTestAppOptions(options);
+    std::string error;
+    ASSERT_TRUE(host::LoadScript("wait 300\ntap 120 160\n", &error)) << error;
+    RunWinMain();
+    EXPECT_EQ(record().count("OnPenDown"), 1);
+
+    const std::vector<host::TraceEntry> trace = host::Trace("sound");
+    auto find = [&](const std::string& prefix) {
+        return std::find_if(trace.begin(), trace.end(), [&](const host::TraceEntry& e) { return e.text.rfind(prefix, 0) == 0; });
+    };
+    const auto open = find("open 44100 16 mono 2 8 -> 0");
+    const auto music = find("playMusic music#2 -> 0");
+    const auto tap = find("playSound sound#1 -> 0");
+    ASSERT_NE(open, trace.end());
+    ASSERT_NE(music, trace.end());
+    ASSERT_NE(tap, trace.end());
+    EXPECT_EQ(music->time, open->time);
+    EXPECT_GE(tap->time, 300u);
+    EXPECT_LT(tap->time, 400u);
+    EXPECT_NE(find("sound 0 end"), trace.end());   // the tone ran out (200 ms)
+    EXPECT_NE(find("close"), trace.end());
+
+    // The output: music alone before the tap, music and the tone after it.
+    const std::vector<int16_t> out = host::SoundOutput();
+    ASSERT_GT(out.size(), 44100u * 500 / 1000);
+    auto peak = [&](size_t fromMs, size_t toMs) {
+        int p = 0;
+        for (size_t i = fromMs * 441 / 10; i < std::min(out.size(), toMs * 441 / 10); ++i) p = std::max(p, std::abs(int{out[i]}));
+        return p;
+    };
+    const int musicOnly = peak(50, 290);
+    EXPECT_GT(musicOnly, 100);
+    EXPECT_LT(musicOnly, kToneLevel);
+    EXPECT_GT(peak(tap->time + 20, tap->time + 150), kToneLevel);
+}
+
+// Peaks of successive 10 ms windows of 16-bit mono little-endian samples.
+std::vector<int> WindowPeaks(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int> peaks;
+    const size_t window = 441;
+    for (size_t at = 0; at + window * 2 <= bytes.size(); at += window * 2) {
+        int p = 0;
+        for (size_t i = 0; i < window; ++i) {
+            const auto lo = static_cast<uint8_t>(bytes[at + i * 2]), hi = static_cast<uint8_t>(bytes[at + i * 2 + 1]);
+            p = std::max(p, std::abs(int{static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8))}));
+        }
+        peaks.push_back(p);
+    }
+    return peaks;
+}
+
+TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
+    const std::string file = ::testing::TempDir() + "hss_disk_audio.raw";
+    std::remove(file.c_str());
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(host::SetBackend(host::Backend::Sdl, 1, &error)) << error;
+    host::UseVirtualClock(false);   // the driver takes the output at its own pace
+
+    TestAppOptions options;
+    options.quitAfterFrames = 90;   // 1.5 s at 60 frames a second
+    options.recordFrames = false;
+    options.onInit = [](ClassApplication& app) {
+        LoadBoth(app, true);
+        EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 1, 0, 0), 0);
+    };
+    options.onFrame = [](ClassApplication& app, int frame, uint32_t) {
+        if (frame == 45) {
+            EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
+        }
+    };
+    SetTestAppOptions(options);
+    RunWinMain();
+    host::SetBackend(host::Backend::Headless);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    for (const host::TraceEntry& e : host::Trace("sound")) EXPECT_EQ(e.text.rfind("no audio device", 0), std::string::npos);
+
+    const std::vector<int> peaks = WindowPeaks(file);
+    ASSERT_GT(peaks.size(), 80u) << "the driver wrote " << peaks.size() << " windows";
+    // The tone alone at its level, then the tone with the music above it.
+    const auto toneOnly = std::count(peaks.begin(), peaks.end(), kToneLevel);
+    const auto withMusic = std::count_if(peaks.begin(), peaks.end(), [](int p) { return p > kToneLevel + 50; });
+    EXPECT_GT(toneOnly, 20);
+    EXPECT_GT(withMusic, 10);
+    std::remove(file.c_str());
+}
+
+}  // namespace
