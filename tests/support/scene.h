@@ -8,3 +8,8 @@
 
 // Draws the scene of the given frame (1, 2, ...) on the display's back buffer.
 void DrawScene(ClassApplication& app, int frame);
+
+// The scene with the alpha and transformed roads on top: an alpha image, a
+// line of text in an alpha font, a turned and scaled colour-keyed image and
+// an alpha image turned by 45 degrees at half size.
+void DrawAlphaScene(ClassApplication& app, int frame);

@@ -29,6 +29,23 @@ TestAppOptions SceneOptions() {
 
 class DisplayRun : public WinMainTest {};
 
+// The CRC of the captured frame of the scene with its alpha and transformed
+// roads, on the same screen.
+constexpr uint32_t kAlphaSceneCrc = 0x6BE2719Eu;
+
+TEST_F(DisplayRun, AlphaAndTransformedScene) {
+    TestAppOptions options = SceneOptions();
+    options.onFrame = [](ClassApplication& app, int frame, uint32_t) { DrawAlphaScene(app, frame); };
+    SetTestAppOptions(options);
+    RunWinMain();
+    EXPECT_EQ(record().frames, 3);
+    std::string error;
+    EXPECT_TRUE(host::WritePresentedFrame("display_alpha_scene.png", &error)) << error;
+    const uint32_t crc = host::PresentedFrameCrc();
+    std::printf("alpha scene: frame CRC 0x%08X\n", crc);
+    EXPECT_EQ(crc, kAlphaSceneCrc);
+}
+
 TEST_F(DisplayRun, HeadlessCaptureMatchesTheStoredFrame) {
     SetTestAppOptions(SceneOptions());
     RunWinMain();
