@@ -357,22 +357,7 @@ void ClassAlphaSurface::Reorient(const SurfaceAddressing* previous) {
                            old.physicalWidth, old.physicalHeight, 32);
             rebuilt->Unlock();
         }
-        rebuilt->firstChar_ = firstChar_;
-        rebuilt->lastChar_ = lastChar_;
-        rebuilt->spacingX_ = spacingX_;
-        rebuilt->spacingY_ = spacingY_;
-        rebuilt->gridColumns_ = gridColumns_;
-        rebuilt->gridRows_ = gridRows_;
-        rebuilt->SetCharMapW(charMap_);
-        ClassMemory* memory = GetMemory();
-        if (glyphTable_ != nullptr && memory != nullptr) {
-            const uint32_t size = (static_cast<uint32_t>(glyphTable_->count < 0 ? 0 : glyphTable_->count) + 1) * 8;
-            void* copy = memory->AllocTracked(size);
-            if (copy != nullptr) {
-                std::memcpy(copy, glyphTable_, size);
-                rebuilt->glyphTable_ = static_cast<GlyphTable*>(copy);
-            }
-        }
+        CopyFontTo(rebuilt);
     }
 
     const int32_t index = display->FindSurface(this);

@@ -157,6 +157,9 @@ public:
 protected:
     ClassDisplay* GetDisplay() const;
     ClassMemory* GetMemory() const;
+    // Hands the font settings, the character map and a copy of the glyph
+    // table to a surface rebuilt from this one.
+    void CopyFontTo(ClassSurfaceBase* rebuilt) const;
     // Frees the glyph table and the extra font block.
     void FreeFontTables();
     void FreeCharMap();

@@ -264,3 +264,22 @@ void ClassSurface::DrawString(int32_t x, int32_t y, ClassSurface* font, const ch
         Unlock();
     }
 }
+
+void ClassSurfaceBase::CopyFontTo(ClassSurfaceBase* rebuilt) const {
+    rebuilt->firstChar_ = firstChar_;
+    rebuilt->lastChar_ = lastChar_;
+    rebuilt->spacingX_ = spacingX_;
+    rebuilt->spacingY_ = spacingY_;
+    rebuilt->gridColumns_ = gridColumns_;
+    rebuilt->gridRows_ = gridRows_;
+    rebuilt->SetCharMapW(charMap_);
+    ClassMemory* memory = GetMemory();
+    if (glyphTable_ != nullptr && memory != nullptr) {
+        const uint32_t size = (static_cast<uint32_t>(glyphTable_->count < 0 ? 0 : glyphTable_->count) + 1) * 8;
+        void* copy = memory->AllocTracked(size);
+        if (copy != nullptr) {
+            std::memcpy(copy, glyphTable_, size);
+            rebuilt->glyphTable_ = static_cast<GlyphTable*>(copy);
+        }
+    }
+}
