@@ -1,6 +1,8 @@
 // The display drivers: the raw frame buffer, DirectDraw, GDI and GAPI.
 #include "engine/graphics/displaydevice.h"
 
+#include <gx.h>
+
 #include <cstring>
 
 #include "engine/runtime/classmemory.h"
@@ -8,14 +10,14 @@
 namespace {
 
 // GAPI's display entries, looked up in gx.dll by their decorated names.
-constexpr const char16_t* kGxOpenDisplay = u"?GXOpenDisplay@@YAHPAUHWND__@@K@Z";
-constexpr const char16_t* kGxCloseDisplay = u"?GXCloseDisplay@@YAHXZ";
-constexpr const char16_t* kGxGetDisplayProperties = u"?GXGetDisplayProperties@@YA?AUGXDisplayProperties@@XZ";
-constexpr const char16_t* kGxSetViewport = u"?GXSetViewport@@YAHKKKK@Z";
-constexpr const char16_t* kGxSuspend = u"?GXSuspend@@YAHXZ";
-constexpr const char16_t* kGxResume = u"?GXResume@@YAHXZ";
-constexpr const char16_t* kGxBeginDraw = u"?GXBeginDraw@@YAPAXXZ";
-constexpr const char16_t* kGxEndDraw = u"?GXEndDraw@@YAHXZ";
+constexpr const char16_t* kGxOpenDisplay = GX_NAME_OPEN_DISPLAY;
+constexpr const char16_t* kGxCloseDisplay = GX_NAME_CLOSE_DISPLAY;
+constexpr const char16_t* kGxGetDisplayProperties = GX_NAME_GET_DISPLAY_PROPERTIES;
+constexpr const char16_t* kGxSetViewport = GX_NAME_SET_VIEWPORT;
+constexpr const char16_t* kGxSuspend = GX_NAME_SUSPEND;
+constexpr const char16_t* kGxResume = GX_NAME_RESUME;
+constexpr const char16_t* kGxBeginDraw = GX_NAME_BEGIN_DRAW;
+constexpr const char16_t* kGxEndDraw = GX_NAME_END_DRAW;
 
 using GxVoidProc = int (*)();
 using GxBeginDrawProc = void* (*)();
@@ -217,7 +219,6 @@ uint32_t DisplayDevice::OpenGdi(DisplayInfo* info) {
 }
 
 uint32_t DisplayDevice::OpenGapi(DisplayInfo* info) {
-    (void)info;
     if (gapiModule_ == nullptr) {
         gapiModule_ = LoadLibraryW(u"gx.dll");
         if (gapiModule_ == nullptr) return DISPLAYOPEN_MISSING;
@@ -237,14 +238,33 @@ uint32_t DisplayDevice::OpenGapi(DisplayInfo* info) {
         if (*e.entry == nullptr) complete = false;
     }
     if (!complete) return DISPLAYOPEN_MISSING;
-    // The rest of the GAPI driver goes here: GXOpenDisplay for the window
-    // (with the full-screen flag 1 when full screen; failure gives 3), set
-    // GAPI-open, and take width, height, pitches, bits and the format flags
-    // from GXGetDisplayProperties (16 bits: the 4:4:4 flag 0x200 gives
-    // 4:4:4, else the 5:5:5 flag 0x40 gives 5:5:5, else 5:6:5; 24 and 32
-    // bits 8:8:8; 1, 2, 4 and 8 bits a palette; any other depth gives 3).
-    // Until it is built a gx.dll with its display entries cannot be used.
-    return DISPLAYOPEN_MISSING;
+    const DWORD flags = info->fullScreen != 0 ? GX_FULLSCREEN : 0;
+    if (reinterpret_cast<GXOpenDisplayProc>(gxOpenDisplay_)(window_, flags) == 0) return DISPLAYOPEN_FAILED;
+    gapiOpen_ = 1;
+    const GXDisplayProperties properties = reinterpret_cast<GXGetDisplayPropertiesProc>(gxGetDisplayProperties_)();
+    uint32_t layout;
+    switch (properties.cBPP) {
+        case 24:
+        case 32: layout = CHANNELS_888; break;
+        case 16:
+            if (properties.ffFormat & kfDirect444) layout = CHANNELS_444;
+            else if (properties.ffFormat & kfDirect555) layout = CHANNELS_555;
+            else layout = CHANNELS_565;
+            break;
+        case 1:
+        case 2:
+        case 4:
+        case 8: layout = CHANNELS_PALETTE; break;
+        // Open closes the display again on the way out.
+        default: return DISPLAYOPEN_FAILED;
+    }
+    info->width = static_cast<int32_t>(properties.cxWidth);
+    info->height = static_cast<int32_t>(properties.cyHeight);
+    info->xPitch = properties.cbxPitch;
+    info->yPitch = properties.cbyPitch;
+    info->bits = static_cast<uint8_t>(properties.cBPP);
+    info->channelLayout = layout;
+    return DISPLAYOPEN_OK;
 }
 
 // ---- drawing ------------------------------------------------------------------

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <ddraw.h>
+#include <gx.h>
+
 #include "device.h"
 
 namespace host {
@@ -56,6 +59,8 @@ void ResetDevice() {
     Device& d = GetDevice();
     SetBackend(Backend::Headless);
     ResetScreen();
+    ResetGapi();
+    ResetDirectDraw();
     d.virtualClock = true;
     ResetClock();
     d.failAllocationIn = 0;

@@ -2,6 +2,7 @@
 // over a table of the host's own libraries. A test can make any module or
 // entry absent.
 #include <aygshell.h>
+#include <ddraw.h>
 #include <gx.h>
 
 #include "device.h"
@@ -49,6 +50,17 @@ const std::vector<Module>& Modules() {
         {u"gx.dll", 0x7F020000, {
             {GX_NAME_OPEN_INPUT, 0, Proc(&GXOpenInput)},
             {GX_NAME_CLOSE_INPUT, 0, Proc(&GXCloseInput)},
+            {GX_NAME_OPEN_DISPLAY, 0, Proc(&GXOpenDisplay)},
+            {GX_NAME_CLOSE_DISPLAY, 0, Proc(&GXCloseDisplay)},
+            {GX_NAME_GET_DISPLAY_PROPERTIES, 0, Proc(&GXGetDisplayProperties)},
+            {GX_NAME_SET_VIEWPORT, 0, Proc(&GXSetViewport)},
+            {GX_NAME_SUSPEND, 0, Proc(&GXSuspend)},
+            {GX_NAME_RESUME, 0, Proc(&GXResume)},
+            {GX_NAME_BEGIN_DRAW, 0, Proc(&GXBeginDraw)},
+            {GX_NAME_END_DRAW, 0, Proc(&GXEndDraw)},
+        }},
+        {u"ddraw.dll", 0x7F040000, {
+            {u"DirectDrawCreate", 0, Proc(&DirectDrawCreate)},
         }},
         {u"cellcore.dll", 0x7F030000, {
             {u"", 122, Proc(&ReleaseRadio)},

@@ -61,7 +61,7 @@ TEST_F(Display, OpenMatrixOverDriversDepthsAndPreferences) {
         {"gdi 555", 240, 320, 15, L::ByDepth, true, true, 0, 32, RESULT_OK, DRIVERKIND_GDI, PIXFMT_555, PIXFMT_565},
         {"gdi 24", 240, 320, 24, L::ByDepth, true, false, 0, 32, RESULT_OK, DRIVERKIND_GDI, PIXFMT_24, PIXFMT_32},
         {"gdi 32", 240, 320, 32, L::ByDepth, false, true, 0, 32, RESULT_OK, DRIVERKIND_GDI, PIXFMT_32, PIXFMT_32},
-        // 8 bits: GDI refuses the depth, gx.dll lacks its entries.
+        // 8 bits: GDI refuses the depth, gx.dll is absent.
         {"nothing opens", 240, 320, 8, L::ByDepth, false, true, 0, 32, RESULT_NOTREADY, DRIVERKIND_NONE,
          PIXFMT_NONE, PIXFMT_NONE},
         {"bad drawing setting", 240, 320, 16, L::ByDepth, true, true, 0, 40, RESULT_BADARG, DRIVERKIND_NONE,
@@ -80,6 +80,9 @@ TEST_F(Display, OpenMatrixOverDriversDepthsAndPreferences) {
         std::string error;
         ASSERT_TRUE(host::ConfigureScreen(screen, &error)) << error;
         host::SetHighResolutionAware(c.aware);
+        // The raw frame buffer and GDI only: the library drivers have their
+        // own matrices (test_drivers_*).
+        host::SetModuleAbsent(u"gx.dll", true);
         config.driverPreference = c.preference;
         config.drawingFormat = c.drawingSetting;
         Start();

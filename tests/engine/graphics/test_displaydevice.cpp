@@ -71,17 +71,17 @@ TEST_F(DisplayDeviceTest, DriverChoiceFollowsTheHighResolutionResource) {
     };
     const Case cases[] = {
         // Without the resource the raw frame buffer and DirectDraw refuse at
-        // once; GAPI (the automatic choice too) lacks its display entries.
+        // once; GAPI opens (the automatic choice too).
         {false, DISPLAYDRIVER_RAWFRAMEBUFFER, DISPLAYOPEN_UNSUPPORTED, DISPLAYDRIVER_RAWFRAMEBUFFER},
         {false, DISPLAYDRIVER_DIRECTDRAW, DISPLAYOPEN_UNSUPPORTED, DISPLAYDRIVER_DIRECTDRAW},
-        {false, DISPLAYDRIVER_GAPI, DISPLAYOPEN_MISSING, DISPLAYDRIVER_GAPI},
-        {false, DISPLAYDRIVER_AUTO, DISPLAYOPEN_MISSING, DISPLAYDRIVER_AUTO},
+        {false, DISPLAYDRIVER_GAPI, DISPLAYOPEN_OK, DISPLAYDRIVER_GAPI},
+        {false, DISPLAYDRIVER_AUTO, DISPLAYOPEN_OK, DISPLAYDRIVER_GAPI},
         {false, DISPLAYDRIVER_GDI, DISPLAYOPEN_OK, DISPLAYDRIVER_GDI},
         // With it the automatic code takes the raw frame buffer.
         {true, DISPLAYDRIVER_RAWFRAMEBUFFER, DISPLAYOPEN_OK, DISPLAYDRIVER_RAWFRAMEBUFFER},
         {true, DISPLAYDRIVER_AUTO, DISPLAYOPEN_OK, DISPLAYDRIVER_RAWFRAMEBUFFER},
         {true, DISPLAYDRIVER_DIRECTDRAW, DISPLAYOPEN_MISSING, DISPLAYDRIVER_DIRECTDRAW},
-        {true, DISPLAYDRIVER_GAPI, DISPLAYOPEN_MISSING, DISPLAYDRIVER_GAPI},
+        {true, DISPLAYDRIVER_GAPI, DISPLAYOPEN_OK, DISPLAYDRIVER_GAPI},
         {true, DISPLAYDRIVER_GDI, DISPLAYOPEN_OK, DISPLAYDRIVER_GDI},
         {true, 5, DISPLAYOPEN_UNSUPPORTED, 5},
     };
@@ -105,6 +105,7 @@ TEST_F(DisplayDeviceTest, AutomaticCodeFallsBackFromTheRawFrameBufferToDirectDra
     host::ScreenConfig config = Screen(240, 320, 16);
     config.rawEscape = false;
     Configure(config);
+    host::SetModuleAbsent(u"ddraw.dll", true);
     DisplayDevice device;
     DisplayInfo info = Request(DISPLAYDRIVER_AUTO);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_MISSING);
@@ -119,15 +120,15 @@ TEST_F(DisplayDeviceTest, GapiLooksUpItsDisplayEntriesAndKeepsTheModuleUntilDele
     {
         DisplayDevice device;
         DisplayInfo info = Request(DISPLAYDRIVER_GAPI);
-        EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_MISSING);
+        EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
         for (const char* name : {"?GXOpenDisplay@@YAHPAUHWND__@@K@Z", "?GXCloseDisplay@@YAHXZ",
                                  "?GXGetDisplayProperties@@YA?AUGXDisplayProperties@@XZ", "?GXSetViewport@@YAHKKKK@Z",
                                  "?GXSuspend@@YAHXZ", "?GXResume@@YAHXZ", "?GXBeginDraw@@YAPAXXZ",
                                  "?GXEndDraw@@YAHXZ"}) {
-            EXPECT_TRUE(TraceHas("getprocaddress", std::string("gx.dll ") + name + " absent")) << name;
+            EXPECT_TRUE(TraceHas("getprocaddress", std::string("gx.dll ") + name)) << name;
         }
-        // A second try reuses the loaded module.
-        EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_MISSING);
+        // A second open reuses the loaded module.
+        EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
         EXPECT_EQ(host::LoadedModuleCount(u"gx.dll"), 1);
     }
     EXPECT_EQ(host::LoadedModuleCount(u"gx.dll"), 0);
