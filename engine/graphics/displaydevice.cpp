@@ -1,6 +1,7 @@
 // The display drivers: the raw frame buffer, DirectDraw, GDI and GAPI.
 #include "engine/graphics/displaydevice.h"
 
+#include <ddraw.h>
 #include <gx.h>
 
 #include <cstring>
@@ -37,6 +38,28 @@ struct DibHeader {
     BITMAPINFOHEADER header;
     DWORD masks[3];
 };
+
+// Locks a whole DirectDraw surface, waiting while the blitter is busy. A lost
+// surface is restored for the next try and gives null now.
+uint8_t* LockWholeSurface(IDirectDrawSurface* surface, int32_t* xPitch, int32_t* yPitch) {
+    DDSURFACEDESC description{};
+    description.dwSize = sizeof(description);
+    const HRESULT locked = surface->Lock(nullptr, &description, DDLOCK_WAITNOTBUSY, nullptr);
+    if (locked == DD_OK) {
+        if (xPitch != nullptr) *xPitch = description.lXPitch;
+        if (yPitch != nullptr) *yPitch = description.lPitch;
+        return static_cast<uint8_t*>(description.lpSurface);
+    }
+    if (locked == DDERR_SURFACELOST) surface->Restore();
+    return nullptr;
+}
+
+// The destination rectangle of a copy: the source rectangle's size at the point.
+RECT RectAt(const POINT* point, const RECT& source) {
+    const POINT at = point != nullptr ? *point : POINT{0, 0};
+    return RECT{at.x, at.y, static_cast<LONG>(at.x + (source.right - source.left)),
+                static_cast<LONG>(at.y + (source.bottom - source.top))};
+}
 
 }  // namespace
 
@@ -116,10 +139,10 @@ void DisplayDevice::Close() {
     }
     rawOpen_ = 0;
     if (directDraw_ != nullptr) {
-        // With a DirectDraw object: release the primary surface, set the
-        // normal cooperative level again and release the object. Comes with
-        // the DirectDraw driver (no DirectDraw object can exist before it).
+        if (primary_ != nullptr) primary_->Release();
         primary_ = nullptr;
+        directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL);
+        directDraw_->Release();
         directDraw_ = nullptr;
     }
     if (memoryDc_ != nullptr) {
@@ -172,7 +195,6 @@ uint32_t DisplayDevice::OpenRawFrameBuffer(DisplayInfo* info) {
 }
 
 uint32_t DisplayDevice::OpenDirectDraw(DisplayInfo* info) {
-    (void)info;
     if (notHighResolutionAware_ != 0) return DISPLAYOPEN_UNSUPPORTED;
     if (directDrawModule_ == nullptr) {
         directDrawModule_ = LoadLibraryW(u"ddraw.dll");
@@ -182,14 +204,65 @@ uint32_t DisplayDevice::OpenDirectDraw(DisplayInfo* info) {
         directDrawCreate_ = GetProcAddressW(directDrawModule_, u"DirectDrawCreate");
         if (directDrawCreate_ == nullptr) return DISPLAYOPEN_MISSING;
     }
-    // The rest of the DirectDraw driver goes here: create the object (3 when
-    // that fails), the normal cooperative level for the window, the
-    // capabilities, the primary surface and its description (width, height,
-    // x pitch, row pitch), a clipper on the window attached to the primary
-    // surface, the pixel format's layout (a green mask of 0x3E0 is 5:5:5),
-    // an x pitch of 0 taken as (bits + 7) / 8; any failing call gives 3.
-    // Until it is built a present ddraw.dll cannot be used.
-    return DISPLAYOPEN_MISSING;
+    // Every failure below leaves the object and the primary surface to
+    // Close, which Open calls on the way out.
+    if (reinterpret_cast<DirectDrawCreateProc>(directDrawCreate_)(nullptr, &directDraw_, nullptr) != DD_OK ||
+        directDraw_ == nullptr) {
+        directDraw_ = nullptr;
+        return DISPLAYOPEN_FAILED;
+    }
+    if (directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL) != DD_OK) return DISPLAYOPEN_FAILED;
+    DDCAPS driverCaps{};
+    DDCAPS emulationCaps{};
+    driverCaps.dwSize = sizeof(driverCaps);
+    emulationCaps.dwSize = sizeof(emulationCaps);
+    if (directDraw_->GetCaps(&driverCaps, &emulationCaps) != DD_OK) return DISPLAYOPEN_FAILED;
+
+    DDSURFACEDESC description{};
+    description.dwSize = sizeof(description);
+    description.dwFlags = DDSD_CAPS;
+    description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    if (directDraw_->CreateSurface(&description, &primary_, nullptr) != DD_OK || primary_ == nullptr) {
+        primary_ = nullptr;
+        return DISPLAYOPEN_FAILED;
+    }
+    description = DDSURFACEDESC{};
+    description.dwSize = sizeof(description);
+    if (primary_->GetSurfaceDesc(&description) != DD_OK) return DISPLAYOPEN_FAILED;
+    const int32_t width = static_cast<int32_t>(description.dwWidth);
+    const int32_t height = static_cast<int32_t>(description.dwHeight);
+    int32_t xPitch = description.lXPitch;
+    const int32_t yPitch = description.lPitch;
+
+    IDirectDrawClipper* clipper = nullptr;
+    if (directDraw_->CreateClipper(0, &clipper, nullptr) != DD_OK || clipper == nullptr) return DISPLAYOPEN_FAILED;
+    const bool clipped = clipper->SetHWnd(0, window_) == DD_OK && primary_->SetClipper(clipper) == DD_OK;
+    clipper->Release();
+    if (!clipped) return DISPLAYOPEN_FAILED;
+
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof(format);
+    if (primary_->GetPixelFormat(&format) != DD_OK) return DISPLAYOPEN_FAILED;
+    const DWORD bits = format.dwRGBBitCount;
+    uint32_t layout;
+    switch (bits) {
+        case 24:
+        case 32: layout = CHANNELS_888; break;
+        case 16: layout = format.dwGBitMask == 0x3E0 ? CHANNELS_555 : CHANNELS_565; break;
+        case 1:
+        case 2:
+        case 4:
+        case 8: layout = CHANNELS_PALETTE; break;
+        default: return DISPLAYOPEN_FAILED;
+    }
+    if (xPitch == 0) xPitch = static_cast<int32_t>((bits + 7) / 8);
+    info->width = width;
+    info->height = height;
+    info->xPitch = xPitch;
+    info->yPitch = yPitch;
+    info->bits = static_cast<uint8_t>(bits);
+    info->channelLayout = layout;
+    return DISPLAYOPEN_OK;
 }
 
 uint32_t DisplayDevice::OpenGdi(DisplayInfo* info) {
@@ -270,8 +343,6 @@ uint32_t DisplayDevice::OpenGapi(DisplayInfo* info) {
 // ---- drawing ------------------------------------------------------------------
 
 uint8_t* DisplayDevice::BeginDraw(int32_t* xPitch, int32_t* yPitch) {
-    (void)xPitch;
-    (void)yPitch;
     if (gapiOpen_ != 0) {
         return gxBeginDraw_ != nullptr ? static_cast<uint8_t*>(reinterpret_cast<GxBeginDrawProc>(gxBeginDraw_)())
                                        : nullptr;
@@ -290,11 +361,7 @@ uint8_t* DisplayDevice::BeginDraw(int32_t* xPitch, int32_t* yPitch) {
         return static_cast<uint8_t*>(raw.pFramePointer);
     }
     if (directDraw_ != nullptr) {
-        // With a DirectDraw object: lock the whole primary surface, waiting
-        // while the blitter is busy, and report its address and, when asked,
-        // its x pitch and row pitch; a lost surface is restored and the
-        // answer is null. Comes with the DirectDraw driver.
-        return nullptr;
+        return primary_ != nullptr ? LockWholeSurface(primary_, xPitch, yPitch) : nullptr;
     }
     // GDI has no frame-buffer address.
     return nullptr;
@@ -306,10 +373,7 @@ void DisplayDevice::EndDraw() {
         ReleaseDC(nullptr, screenDc_);
         screenDc_ = nullptr;
     }
-    if (directDraw_ != nullptr) {
-        // With a DirectDraw object: unlock the primary surface. Comes with
-        // the DirectDraw driver.
-    }
+    if (directDraw_ != nullptr && primary_ != nullptr) primary_->Unlock(nullptr);
 }
 
 uint32_t DisplayDevice::BlitToScreen(OffscreenSurface* surface, const POINT* destination, const RECT* source) {
@@ -324,23 +388,20 @@ uint32_t DisplayDevice::BlitToScreen(OffscreenSurface* surface, const POINT* des
         return copied ? SCREENBLIT_DONE : SCREENBLIT_FAILED;
     }
     if (directDraw_ != nullptr) {
-        // With a DirectDraw object: Blt the rectangle from the record's
-        // surface to the same-sized rectangle at the point of the primary
-        // surface, waiting while busy (0x1000000); 0 when the primary surface
-        // is not lost and the blit worked, 1 when it failed otherwise; a lost
-        // primary surface is restored, and a restore failing with the
-        // wrong-mode error (0x8876024B) answers 2, else 1. Comes with the
-        // DirectDraw driver.
-        return SCREENBLIT_FAILED;
+        if (primary_ == nullptr || surface == nullptr || surface->surface == nullptr || source == nullptr) {
+            return SCREENBLIT_FAILED;
+        }
+        RECT from = *source;
+        RECT to = RectAt(destination, from);
+        const HRESULT copied = primary_->Blt(&to, surface->surface, &from, DDBLT_WAITNOTBUSY, nullptr);
+        if (primary_->IsLost() == DD_OK) return copied == DD_OK ? SCREENBLIT_DONE : SCREENBLIT_FAILED;
+        return primary_->Restore() == DDERR_WRONGMODE ? SCREENBLIT_MODELOST : SCREENBLIT_FAILED;
     }
     return SCREENBLIT_DONE;
 }
 
 void DisplayDevice::WaitForVerticalBlank() {
-    if (directDraw_ != nullptr) {
-        // With a DirectDraw object: WaitForVerticalBlank with the
-        // block-begin flag (1). Comes with the DirectDraw driver.
-    }
+    if (directDraw_ != nullptr) directDraw_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
 }
 
 void DisplayDevice::Suspend() {
@@ -350,8 +411,8 @@ void DisplayDevice::Suspend() {
 void DisplayDevice::Resume() {
     if (gapiOpen_ != 0) CallGx(gxResume_);
     if (directDraw_ != nullptr) {
-        // With a DirectDraw object: set the normal cooperative level again
-        // and restore the primary surface. Comes with the DirectDraw driver.
+        directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL);
+        if (primary_ != nullptr) primary_->Restore();
     }
 }
 
@@ -429,14 +490,23 @@ OffscreenSurface* DisplayDevice::CreateOffscreenSurface(uint32_t* result, uint8_
     *surface = OffscreenSurface{};
     answer = 2;
     if (directDraw_ != nullptr) {
-        // With a DirectDraw object: result 0, and a surface of the size
-        // (description: caps, height and width valid) in video memory
-        // (0x100) when asked, else in system memory (0x80); failure gives
-        // result 1. Comes with the DirectDraw driver.
-        (void)videoMemory;
-        answer = 1;
-        ClassMemory::Free(surface);
-        surface = nullptr;
+        DDSURFACEDESC description{};
+        description.dwSize = sizeof(description);
+        description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+        description.dwWidth = static_cast<DWORD>(width);
+        description.dwHeight = static_cast<DWORD>(height);
+        description.ddsCaps.dwCaps = videoMemory != 0 ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY;
+        IDirectDrawSurface* made = nullptr;
+        if (width > 0 && height > 0 && directDraw_->CreateSurface(&description, &made, nullptr) == DD_OK &&
+            made != nullptr) {
+            surface->surface = made;
+            answer = 0;
+        } else {
+            // A refused surface is not handed out half made.
+            answer = 1;
+            ClassMemory::Free(surface);
+            surface = nullptr;
+        }
     } else if (memoryDc_ != nullptr) {
         answer = 1;
         HDC dc = width > 0 && height > 0 ? CreateCompatibleDC(nullptr) : nullptr;
@@ -488,9 +558,10 @@ OffscreenSurface* DisplayDevice::CreateOffscreenSurface(uint32_t* result, uint8_
 
 void DisplayDevice::DeleteOffscreenSurface(OffscreenSurface* surface) {
     if (surface == nullptr) return;
-    if (directDraw_ != nullptr && surface->surface != nullptr) {
-        // With a DirectDraw object: release the surface. Comes with the
-        // DirectDraw driver.
+    if (surface->surface != nullptr) {
+        // The surface belongs to the library, not to the object: it goes
+        // back even after the driver was closed.
+        surface->surface->Release();
         surface->surface = nullptr;
     }
     if (surface->dc != nullptr) {
@@ -507,48 +578,44 @@ uint8_t* DisplayDevice::LockOffscreenSurface(OffscreenSurface* surface, int32_t*
         if (pitch != nullptr) *pitch = surface->pitch;
         return surface->pixels;
     }
-    if (surface->surface != nullptr) {
-        // A DirectDraw surface: lock it whole, waiting while busy, and report
-        // its row pitch and address; a lost surface is restored and the
-        // answer is null. Comes with the DirectDraw driver.
-    }
+    if (surface->surface != nullptr) return LockWholeSurface(surface->surface, nullptr, pitch);
     return nullptr;
 }
 
 void DisplayDevice::UnlockOffscreenSurface(OffscreenSurface* surface) {
     if (surface == nullptr || surface->surface == nullptr) return;
-    // A DirectDraw surface: unlock it. Comes with the DirectDraw driver.
+    surface->surface->Unlock(nullptr);
 }
 
 void DisplayDevice::SetOffscreenColorKey(OffscreenSurface* surface, uint32_t key) {
-    (void)key;
     if (surface == nullptr || surface->surface == nullptr) return;
-    // A DirectDraw surface: the source-blit colour key range becomes (key,
-    // key). Comes with the DirectDraw driver.
+    DDCOLORKEY range{key, key};
+    surface->surface->SetColorKey(DDCKEY_SRCBLT, &range);
 }
 
 uint8_t DisplayDevice::FillOffscreenRect(OffscreenSurface* surface, const RECT* rect, uint32_t color) {
-    (void)rect;
-    (void)color;
     if (surface == nullptr || surface->surface == nullptr) return 0;
-    // A DirectDraw surface: Blt with the colour-fill flag (0x400) and the
-    // colour; 1 when that worked. Comes with the DirectDraw driver.
-    return 0;
+    DDBLTFX effects{};
+    effects.dwSize = sizeof(effects);
+    effects.dwFillColor = color;
+    RECT area{};
+    if (rect != nullptr) area = *rect;
+    return surface->surface->Blt(rect != nullptr ? &area : nullptr, nullptr, nullptr,
+                                 DDBLT_COLORFILL, &effects) == DD_OK
+               ? 1
+               : 0;
 }
 
 uint8_t DisplayDevice::BlitOffscreen(OffscreenSurface* destination, OffscreenSurface* source, const POINT* point,
                                      const RECT* sourceRect, uint32_t flags) {
-    (void)point;
-    (void)sourceRect;
-    (void)flags;
     if (destination == nullptr || source == nullptr || destination->surface == nullptr || source->surface == nullptr) {
         return 0;
     }
-    // Two DirectDraw surfaces: Blt the source rectangle to the same-sized
-    // rectangle at the point, with the source-colour-key flag (0x8000) when
-    // flags bit 0 is set; 1 when that worked. Comes with the DirectDraw
-    // driver.
-    return 0;
+    if (sourceRect == nullptr) return 0;
+    RECT from = *sourceRect;
+    RECT to = RectAt(point, from);
+    const DWORD bltFlags = (flags & 1) != 0 ? DDBLT_KEYSRC : 0;
+    return destination->surface->Blt(&to, source->surface, &from, bltFlags, nullptr) == DD_OK ? 1 : 0;
 }
 
 uint8_t DisplayDevice::BlitOffscreenRotated(OffscreenSurface*, OffscreenSurface*, const POINT*, const RECT*, int32_t,

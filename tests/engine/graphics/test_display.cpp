@@ -83,6 +83,7 @@ TEST_F(Display, OpenMatrixOverDriversDepthsAndPreferences) {
         // The raw frame buffer and GDI only: the library drivers have their
         // own matrices (test_drivers_*).
         host::SetModuleAbsent(u"gx.dll", true);
+        host::SetModuleAbsent(u"ddraw.dll", true);
         config.driverPreference = c.preference;
         config.drawingFormat = c.drawingSetting;
         Start();

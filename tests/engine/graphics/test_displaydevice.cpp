@@ -80,7 +80,7 @@ TEST_F(DisplayDeviceTest, DriverChoiceFollowsTheHighResolutionResource) {
         // With it the automatic code takes the raw frame buffer.
         {true, DISPLAYDRIVER_RAWFRAMEBUFFER, DISPLAYOPEN_OK, DISPLAYDRIVER_RAWFRAMEBUFFER},
         {true, DISPLAYDRIVER_AUTO, DISPLAYOPEN_OK, DISPLAYDRIVER_RAWFRAMEBUFFER},
-        {true, DISPLAYDRIVER_DIRECTDRAW, DISPLAYOPEN_MISSING, DISPLAYDRIVER_DIRECTDRAW},
+        {true, DISPLAYDRIVER_DIRECTDRAW, DISPLAYOPEN_OK, DISPLAYDRIVER_DIRECTDRAW},
         {true, DISPLAYDRIVER_GAPI, DISPLAYOPEN_OK, DISPLAYDRIVER_GAPI},
         {true, DISPLAYDRIVER_GDI, DISPLAYOPEN_OK, DISPLAYDRIVER_GDI},
         {true, 5, DISPLAYOPEN_UNSUPPORTED, 5},
@@ -94,7 +94,10 @@ TEST_F(DisplayDeviceTest, DriverChoiceFollowsTheHighResolutionResource) {
         DisplayInfo info = Request(c.driver);
         EXPECT_EQ(device.Open(window, &info), c.result);
         EXPECT_EQ(info.driver, c.driverAfter);
-        EXPECT_EQ(device.IsWindowed(), c.result == DISPLAYOPEN_OK && c.driver == DISPLAYDRIVER_GDI ? 1 : 0);
+        EXPECT_EQ(device.IsWindowed(), c.result == DISPLAYOPEN_OK &&
+                                            (c.driver == DISPLAYDRIVER_GDI || c.driver == DISPLAYDRIVER_DIRECTDRAW)
+                                        ? 1
+                                        : 0);
         if (!c.aware && c.driver <= DISPLAYDRIVER_DIRECTDRAW) {
             EXPECT_TRUE(host::Trace("loadlibrary").empty());
         }
