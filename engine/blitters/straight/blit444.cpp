@@ -1,44 +1,139 @@
-// Filler of the straight blitter table for RGB444 drawing.
+// The straight RGB444 family and the
+// filler of its table. Each routine is the pixel-pair row walk over the 16-bit
+// pixel kernel of its slot.
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/pixel16.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
 
-// The straight 444 template, slots 0-167: one row a group, one entry a
-// column (Copy, Key, fill, KeyFill, Tint, KeyTint, Colorize, KeyColorize).
-// The family's routines Blit444_<group>_<column> are listed in their
-// slots: Blit444_Key in row 0x00 column 1,
-// Blit444_AddOpacity_KeyTint in row 0x18 column 5. The fill column and the
-// rows marked never filled stay null. A null slot leaves the blit to the
-// dispatcher's generic loop.
-// Slot 0 stays empty: the front end copies plain rows itself.
-constexpr PixelBlitter kTemplate[BLITTER_TEMPLATE_GROUPS][BLITTER_COLUMNS] = {
-    /* 0x00 none            */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x08 Opacity         */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x10 Add             */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x18 AddOpacity      */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x20 Sub             */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x28 SubOpacity      */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x30 (never filled)  */ {},
-    /* 0x38 (never filled)  */ {},
-    /* 0x40 OpacityHigh     */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x48 (never filled)  */ {},
-    /* 0x50 AddOpacityHigh  */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x58 (never filled)  */ {},
-    /* 0x60 SubOpacityHigh  */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x68 (never filled)  */ {},
-    /* 0x70 (never filled)  */ {},
-    /* 0x78 (never filled)  */ {},
-    /* 0x80 OpacityLow      */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x88 (never filled)  */ {},
-    /* 0x90 AddOpacityLow   */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 0x98 (never filled)  */ {},
-    /* 0xA0 SubOpacityLow   */ {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+// The family, one routine a filled slot: name, slot (group bits + column).
+// Slot 0 has no routine: the front end copies plain rows itself.
+#define VORN_BLIT444_FAMILY(X) \
+    X(Blit444_Key, 0x01) \
+    X(Blit444_KeyFill, 0x03) \
+    X(Blit444_Tint, 0x04) \
+    X(Blit444_KeyTint, 0x05) \
+    X(Blit444_Colorize, 0x06) \
+    X(Blit444_KeyColorize, 0x07) \
+    X(Blit444_Opacity_Copy, 0x08) \
+    X(Blit444_Opacity_Key, 0x09) \
+    X(Blit444_Opacity_KeyFill, 0x0B) \
+    X(Blit444_Opacity_Tint, 0x0C) \
+    X(Blit444_Opacity_KeyTint, 0x0D) \
+    X(Blit444_Opacity_Colorize, 0x0E) \
+    X(Blit444_Opacity_KeyColorize, 0x0F) \
+    X(Blit444_Add_Copy, 0x10) \
+    X(Blit444_Add_Key, 0x11) \
+    X(Blit444_Add_KeyFill, 0x13) \
+    X(Blit444_Add_Tint, 0x14) \
+    X(Blit444_Add_KeyTint, 0x15) \
+    X(Blit444_Add_Colorize, 0x16) \
+    X(Blit444_Add_KeyColorize, 0x17) \
+    X(Blit444_AddOpacity_Copy, 0x18) \
+    X(Blit444_AddOpacity_Key, 0x19) \
+    X(Blit444_AddOpacity_KeyFill, 0x1B) \
+    X(Blit444_AddOpacity_Tint, 0x1C) \
+    X(Blit444_AddOpacity_KeyTint, 0x1D) \
+    X(Blit444_AddOpacity_Colorize, 0x1E) \
+    X(Blit444_AddOpacity_KeyColorize, 0x1F) \
+    X(Blit444_Sub_Copy, 0x20) \
+    X(Blit444_Sub_Key, 0x21) \
+    X(Blit444_Sub_KeyFill, 0x23) \
+    X(Blit444_Sub_Tint, 0x24) \
+    X(Blit444_Sub_KeyTint, 0x25) \
+    X(Blit444_Sub_Colorize, 0x26) \
+    X(Blit444_Sub_KeyColorize, 0x27) \
+    X(Blit444_SubOpacity_Copy, 0x28) \
+    X(Blit444_SubOpacity_Key, 0x29) \
+    X(Blit444_SubOpacity_KeyFill, 0x2B) \
+    X(Blit444_SubOpacity_Tint, 0x2C) \
+    X(Blit444_SubOpacity_KeyTint, 0x2D) \
+    X(Blit444_SubOpacity_Colorize, 0x2E) \
+    X(Blit444_SubOpacity_KeyColorize, 0x2F) \
+    X(Blit444_OpacityHigh_Copy, 0x40) \
+    X(Blit444_OpacityHigh_Key, 0x41) \
+    X(Blit444_OpacityHigh_KeyFill, 0x43) \
+    X(Blit444_OpacityHigh_Tint, 0x44) \
+    X(Blit444_OpacityHigh_KeyTint, 0x45) \
+    X(Blit444_OpacityHigh_Colorize, 0x46) \
+    X(Blit444_OpacityHigh_KeyColorize, 0x47) \
+    X(Blit444_AddOpacityHigh_Copy, 0x50) \
+    X(Blit444_AddOpacityHigh_Key, 0x51) \
+    X(Blit444_AddOpacityHigh_KeyFill, 0x53) \
+    X(Blit444_AddOpacityHigh_Tint, 0x54) \
+    X(Blit444_AddOpacityHigh_KeyTint, 0x55) \
+    X(Blit444_AddOpacityHigh_Colorize, 0x56) \
+    X(Blit444_AddOpacityHigh_KeyColorize, 0x57) \
+    X(Blit444_SubOpacityHigh_Copy, 0x60) \
+    X(Blit444_SubOpacityHigh_Key, 0x61) \
+    X(Blit444_SubOpacityHigh_KeyFill, 0x63) \
+    X(Blit444_SubOpacityHigh_Tint, 0x64) \
+    X(Blit444_SubOpacityHigh_KeyTint, 0x65) \
+    X(Blit444_SubOpacityHigh_Colorize, 0x66) \
+    X(Blit444_SubOpacityHigh_KeyColorize, 0x67) \
+    X(Blit444_OpacityLow_Copy, 0x80) \
+    X(Blit444_OpacityLow_Key, 0x81) \
+    X(Blit444_OpacityLow_KeyFill, 0x83) \
+    X(Blit444_OpacityLow_Tint, 0x84) \
+    X(Blit444_OpacityLow_KeyTint, 0x85) \
+    X(Blit444_OpacityLow_Colorize, 0x86) \
+    X(Blit444_OpacityLow_KeyColorize, 0x87) \
+    X(Blit444_AddOpacityLow_Copy, 0x90) \
+    X(Blit444_AddOpacityLow_Key, 0x91) \
+    X(Blit444_AddOpacityLow_KeyFill, 0x93) \
+    X(Blit444_AddOpacityLow_Tint, 0x94) \
+    X(Blit444_AddOpacityLow_KeyTint, 0x95) \
+    X(Blit444_AddOpacityLow_Colorize, 0x96) \
+    X(Blit444_AddOpacityLow_KeyColorize, 0x97) \
+    X(Blit444_SubOpacityLow_Copy, 0xA0) \
+    X(Blit444_SubOpacityLow_Key, 0xA1) \
+    X(Blit444_SubOpacityLow_KeyFill, 0xA3) \
+    X(Blit444_SubOpacityLow_Tint, 0xA4) \
+    X(Blit444_SubOpacityLow_KeyTint, 0xA5) \
+    X(Blit444_SubOpacityLow_Colorize, 0xA6) \
+    X(Blit444_SubOpacityLow_KeyColorize, 0xA7)
+
+#define VORN_BLIT444_DEFINE(name, slot)                                                                        \
+    uint32_t name(int32_t width, uint32_t height, void* destination, const void* source,                     \
+                  int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,          \
+                  uint32_t opacity) {                                                                         \
+        return pixel16::PairRows(pixel16::Effect<pixel16::Rgb444, slot>(colorKey, color, opacity), width, height,        \
+                                       destination, source, destinationPitch, sourcePitch);                   \
+    }
+VORN_BLIT444_FAMILY(VORN_BLIT444_DEFINE)
+#undef VORN_BLIT444_DEFINE
+
+// The straight 444 template, slots 0-167: each routine in its slot, every
+// other slot (slot 0, the fill column, the groups never filled) null. A null
+// slot leaves the blit to the dispatcher's generic loop.
+struct Template {
+    PixelBlitter slots[BLITTER_TEMPLATE_SLOTS];
 };
+constexpr Template MakeTemplate() {
+    Template t{};
+#define VORN_BLIT444_INSTALL(name, slot) t.slots[slot] = &name;
+    VORN_BLIT444_FAMILY(VORN_BLIT444_INSTALL)
+#undef VORN_BLIT444_INSTALL
+    return t;
+}
+constexpr Template kTemplate = MakeTemplate();
 static_assert(sizeof(kTemplate) == BLITTER_TEMPLATE_SLOTS * sizeof(PixelBlitter));
+
+constexpr bool TemplateMatchesLayout() {
+    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
+        if ((kTemplate.slots[slot] != nullptr) != IsBlitterSlotFilled(slot, false)) return false;
+    }
+    uint32_t rows = 0;
+#define VORN_BLIT444_COUNT(name, slot) ++rows;
+    VORN_BLIT444_FAMILY(VORN_BLIT444_COUNT)
+#undef VORN_BLIT444_COUNT
+    return rows == 83;
+}
+static_assert(TemplateMatchesLayout(), "one routine in every filled slot, each in one slot");
 
 }  // namespace
 
 void InstallStraightBlitters444(PixelBlitter* table) {
-    ClassMemory::Copy(table, kTemplate, sizeof(kTemplate), 0);
+    ClassMemory::Copy(table, kTemplate.slots, sizeof(kTemplate.slots), 0);
 }
