@@ -98,6 +98,35 @@ constexpr bool IsBlitterSlotFilled(uint32_t slot, bool stepped) {
     }
 }
 
+// A family's routines with their slots, and the 168-slot template a filler
+// copies: every routine in its slot, every other slot null.
+template <typename Routine>
+struct BlitterRow {
+    Routine routine;
+    uint32_t slot;
+};
+template <typename Routine>
+struct BlitterTemplate {
+    Routine slots[BLITTER_TEMPLATE_SLOTS];
+};
+template <typename Routine, size_t N>
+constexpr BlitterTemplate<Routine> MakeBlitterTemplate(const BlitterRow<Routine> (&rows)[N]) {
+    BlitterTemplate<Routine> t{};
+    for (const BlitterRow<Routine>& row : rows) t.slots[row.slot] = row.routine;
+    return t;
+}
+// True when the template holds a routine in exactly the filled slots and the
+// family has as many rows as there are filled slots (so none shares a slot).
+template <typename Routine>
+constexpr bool BlitterTemplateMatchesLayout(const BlitterTemplate<Routine>& t, size_t rows, bool stepped) {
+    size_t filled = 0;
+    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
+        if ((t.slots[slot] != nullptr) != IsBlitterSlotFilled(slot, stepped)) return false;
+        filled += IsBlitterSlotFilled(slot, stepped) ? 1 : 0;
+    }
+    return rows == filled;
+}
+
 // The block the display owns: the straight table, then the stepped table,
 // then the drawing format the tables were filled for (PIXFMT_NONE while
 // never filled). Allocated and zeroed by the display; all-zero is a valid

@@ -109,30 +109,15 @@ VORN_STEPBLIT32_FAMILY(VORN_STEPBLIT32_DEFINE)
 
 // The stepped 32 template, slots 0-167: each routine in its slot, every
 // other slot (the fill column, the groups never filled) null.
-struct Template {
-    SteppedPixelBlitter slots[BLITTER_TEMPLATE_SLOTS];
+constexpr BlitterRow<SteppedPixelBlitter> kRows[] = {
+#define VORN_STEPBLIT32_ROW(name, slot) {&name, slot},
+    VORN_STEPBLIT32_FAMILY(VORN_STEPBLIT32_ROW)
+#undef VORN_STEPBLIT32_ROW
 };
-constexpr Template MakeTemplate() {
-    Template t{};
-#define VORN_STEPBLIT32_INSTALL(name, slot) t.slots[slot] = &name;
-    VORN_STEPBLIT32_FAMILY(VORN_STEPBLIT32_INSTALL)
-#undef VORN_STEPBLIT32_INSTALL
-    return t;
-}
-constexpr Template kTemplate = MakeTemplate();
-static_assert(sizeof(kTemplate) == BLITTER_TEMPLATE_SLOTS * sizeof(SteppedPixelBlitter));
-
-constexpr bool TemplateMatchesLayout() {
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if ((kTemplate.slots[slot] != nullptr) != IsBlitterSlotFilled(slot, true)) return false;
-    }
-    uint32_t rows = 0;
-#define VORN_STEPBLIT32_COUNT(name, slot) ++rows;
-    VORN_STEPBLIT32_FAMILY(VORN_STEPBLIT32_COUNT)
-#undef VORN_STEPBLIT32_COUNT
-    return rows == 84;
-}
-static_assert(TemplateMatchesLayout(), "one routine in every filled slot, each in one slot");
+constexpr BlitterTemplate<SteppedPixelBlitter> kTemplate = MakeBlitterTemplate(kRows);
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == 84 &&
+                  BlitterTemplateMatchesLayout(kTemplate, sizeof(kRows) / sizeof(kRows[0]), true),
+              "one routine in every filled slot, each in one slot");
 
 }  // namespace
 

@@ -107,30 +107,15 @@ VORN_BLIT565_FAMILY(VORN_BLIT565_DEFINE)
 // The straight 565 template, slots 0-167: each routine in its slot, every
 // other slot (slot 0, the fill column, the groups never filled) null. A null
 // slot leaves the blit to the dispatcher's generic loop.
-struct Template {
-    PixelBlitter slots[BLITTER_TEMPLATE_SLOTS];
+constexpr BlitterRow<PixelBlitter> kRows[] = {
+#define VORN_BLIT565_ROW(name, slot) {&name, slot},
+    VORN_BLIT565_FAMILY(VORN_BLIT565_ROW)
+#undef VORN_BLIT565_ROW
 };
-constexpr Template MakeTemplate() {
-    Template t{};
-#define VORN_BLIT565_INSTALL(name, slot) t.slots[slot] = &name;
-    VORN_BLIT565_FAMILY(VORN_BLIT565_INSTALL)
-#undef VORN_BLIT565_INSTALL
-    return t;
-}
-constexpr Template kTemplate = MakeTemplate();
-static_assert(sizeof(kTemplate) == BLITTER_TEMPLATE_SLOTS * sizeof(PixelBlitter));
-
-constexpr bool TemplateMatchesLayout() {
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if ((kTemplate.slots[slot] != nullptr) != IsBlitterSlotFilled(slot, false)) return false;
-    }
-    uint32_t rows = 0;
-#define VORN_BLIT565_COUNT(name, slot) ++rows;
-    VORN_BLIT565_FAMILY(VORN_BLIT565_COUNT)
-#undef VORN_BLIT565_COUNT
-    return rows == 83;
-}
-static_assert(TemplateMatchesLayout(), "one routine in every filled slot, each in one slot");
+constexpr BlitterTemplate<PixelBlitter> kTemplate = MakeBlitterTemplate(kRows);
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == 83 &&
+                  BlitterTemplateMatchesLayout(kTemplate, sizeof(kRows) / sizeof(kRows[0]), false),
+              "one routine in every filled slot, each in one slot");
 
 }  // namespace
 
