@@ -3,6 +3,8 @@
 // is compared with a stored CRC and written as a PNG for a person to look
 // at, and the same run on the desktop back end shows it scaled 2x.
 #include <gtest/gtest.h>
+#include <ddraw.h>
+#include <gx.h>
 #include <host/harness.h>
 
 #include <cstdio>
@@ -63,6 +65,49 @@ TEST_F(DisplayRun, HeadlessCaptureMatchesTheStoredFrame) {
     EXPECT_EQ(FrameRgbAt(frame, width, 2, 300) & 0xF8FCF8, 0x102040u);
     EXPECT_EQ(FrameRgbAt(frame, width, 2, 45) & 0xF8FCF8, 0x40A020u);
     EXPECT_EQ(FrameRgbAt(frame, width, 100, 150) & 0xF8FCF8, 0xF8F8F8u);
+}
+
+// The device offers its screen four ways; each preference puts another
+// driver first, and DirectDraw also draws with every surface in driver
+// memory. Whatever the road, the screen ends up showing the same frame.
+TEST_F(DisplayRun, EveryDriverShowsTheSameFrame) {
+    struct Case {
+        const char* name;
+        uint8_t preference;
+        uint8_t memory;
+        uint8_t driver;
+    };
+    const Case cases[] = {
+        {"raw frame buffer", 1, SURFACE_SYSTEM, DRIVERKIND_RAWFRAMEBUFFER},
+        {"DirectDraw", 2, SURFACE_SYSTEM, DRIVERKIND_DIRECTDRAW},
+        {"DirectDraw, driver memory", 2, SURFACE_DRIVER, DRIVERKIND_DIRECTDRAW},
+        {"GDI", 3, SURFACE_SYSTEM, DRIVERKIND_GDI},
+        {"GAPI", 4, SURFACE_SYSTEM, DRIVERKIND_GAPI},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::ResetDevice();
+        ResetTestApp();
+        uint8_t driver = DRIVERKIND_NONE;
+        TestAppOptions options = SceneOptions();
+        options.displayConfig = [&c](DisplayConfig* config) {
+            config->driverPreference = c.preference;
+            config->surfaceMemory = c.memory;
+        };
+        options.onFrame = [&driver](ClassApplication& app, int frame, uint32_t) {
+            driver = app.GetDisplay().GetDriverKind();
+            DrawScene(app, frame);
+        };
+        SetTestAppOptions(options);
+        RunWinMain();
+        EXPECT_EQ(record().frames, 3);
+        EXPECT_EQ(driver, c.driver);
+        EXPECT_EQ(host::PresentedFrameCrc(), kSceneCrc);
+        // Closing the display gives every driver resource back.
+        EXPECT_FALSE(host::IsDirectDrawOpen());
+        EXPECT_EQ(host::LiveDirectDrawSurfaces(), 0);
+        EXPECT_FALSE(host::IsGapiDisplayOpen());
+    }
 }
 
 TEST_F(DisplayRun, DesktopWindowShowsTheCaptureScaledTwice) {

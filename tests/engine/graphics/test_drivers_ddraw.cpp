@@ -17,7 +17,6 @@
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/surface.h"
 #include "tests/support/displayfixture.h"
-#include "tests/support/scene.h"
 #include "tests/support/testapp.h"
 
 namespace {
@@ -479,40 +478,6 @@ TEST_F(DirectDrawDisplay, DriverSurfacesFillKeyAndCopyWithSoftwareFallbacks) {
     }
     host::SetDirectDrawRefusals(host::DDREFUSE_NONE);
     EXPECT_EQ(host::LiveDirectDrawSurfaces(), live);
-}
-
-// ---- the whole scene -----------------------------------------------------------------
-
-// The same capture as the scene drawn through the raw frame buffer.
-constexpr uint32_t kSceneCrc = 0x053CA42Eu;
-
-class DirectDrawRun : public WinMainTest {};
-
-TEST_F(DirectDrawRun, SceneGivesTheSameFrameAsTheRawFrameBuffer) {
-    for (uint8_t memory : {uint8_t{SURFACE_SYSTEM}, uint8_t{SURFACE_DRIVER}}) {
-        SCOPED_TRACE(int{memory});
-        host::ResetDevice();
-        ResetTestApp();
-        bool directDraw = false;
-        TestAppOptions options;
-        options.quitAfterFrames = 3;
-        options.recordFrames = false;
-        options.displayConfig = [memory](DisplayConfig* config) {
-            config->driverPreference = 2;
-            config->surfaceMemory = memory;
-        };
-        options.onFrame = [&directDraw](ClassApplication& app, int frame, uint32_t) {
-            directDraw = host::IsDirectDrawOpen();
-            DrawScene(app, frame);
-        };
-        SetTestAppOptions(options);
-        RunWinMain();
-        EXPECT_EQ(record().frames, 3);
-        EXPECT_TRUE(directDraw);
-        EXPECT_EQ(host::PresentedFrameCrc(), kSceneCrc);
-        EXPECT_FALSE(host::IsDirectDrawOpen());
-        EXPECT_EQ(host::LiveDirectDrawSurfaces(), 0);
-    }
 }
 
 }  // namespace
