@@ -9,9 +9,7 @@
 #include "engine/graphics/display.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
-#include "engine/loaders/formatloader.h"
 #include "engine/runtime/application.h"
-#include "engine/runtime/classfile.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
@@ -140,14 +138,7 @@ uint32_t ClassAlphaSurface::Create(int32_t width, int32_t height, uint8_t format
     pitch_ = static_cast<int32_t>(pitchPixels * 4);
     lockCount_ = 0;
 
-    clip_ = RECT{0, 0, static_cast<LONG>(physicalWidth), static_cast<LONG>(physicalHeight)};
-    firstChar_ = 32;
-    lastChar_ = 127;
-    spacingX_ = 0;
-    spacingY_ = 0;
-    gridColumns_ = 128;
-    gridRows_ = 1;
-    FreeFontTables();
+    ResetLayout();
 
     bool made = true;
     for (int i = 0; i < 5 && made; ++i) {
@@ -181,42 +172,18 @@ void ClassAlphaSurface::Free() {
 }
 
 uint32_t ClassAlphaSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
-    uint32_t result = RESULT_UNSUPPORTED;
-    ClassDisplay* display = GetDisplay();
-    if (display != nullptr) {
-        for (uint32_t slot = 0; slot < kDisplayLoaderSlots; ++slot) {
-            FormatLoader* loader = display->GetLoader(slot);
-            if (loader == nullptr) continue;
-            result = loader->LoadImage(this, data, size, format, flags);
-            if (result != RESULT_UNSUPPORTED && result != RESULT_NOTMINE) break;
-        }
-    }
+    const uint32_t result = RunFormatLoaders(data, size, format, flags);
     lockCount_ = 0;
     return result;
 }
 
 uint32_t ClassAlphaSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
-    ClassFile file;
-    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
-    if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
-    uint32_t openFlags = FILE_READ | FILE_NOPACK;
-    if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
-    if (path == nullptr || file.Open(path, openFlags) == 0) return RESULT_FILEOPEN;
-    const uint32_t size = file.GetSize(nullptr);
-    if (size == 0) {
-        file.Close();
-        return RESULT_FILEEMPTY;
-    }
-    ClassMemory* memory = GetMemory();
-    void* block = memory != nullptr ? memory->AllocTracked(size) : nullptr;
-    if (block == nullptr) {
-        file.Close();
-        return RESULT_NOMEMORY;
-    }
-    const uint32_t read = file.ReadBytes(block, size);
-    file.Close();
-    const uint32_t result = LoadFromMemory(block, read, format, flags);
-    memory->FreeTracked(block);
+    void* block = nullptr;
+    uint32_t size = 0;
+    uint32_t result = ReadImageFile(path, flags, &block, &size);
+    if (result != RESULT_OK) return result;
+    result = LoadFromMemory(block, size, format, flags);
+    GetMemory()->FreeTracked(block);
     return result;
 }
 
@@ -230,33 +197,6 @@ uint8_t* ClassAlphaSurface::Lock(SurfaceLockInfo* info) {
 
 void ClassAlphaSurface::Unlock() {
     if (lockCount_ > 0) --lockCount_;
-}
-
-uint32_t ClassAlphaSurface::GetLockInfo(SurfaceLockInfo* info) const {
-    if (info == nullptr) return 0;
-    const ClassDisplay* display = GetDisplay();
-    const int32_t mirrorX = display != nullptr ? display->GetMirrorX() : 1;
-    const int32_t mirrorY = display != nullptr ? display->GetMirrorY() : 1;
-    const uint8_t swap = display != nullptr ? display->GetSwapAxes() : 0;
-    info->width = GetWidth();
-    info->height = GetHeight();
-    info->physicalWidth = static_cast<int32_t>(physicalWidth_);
-    info->physicalHeight = static_cast<int32_t>(physicalHeight_);
-    info->pitch = pitch_;
-    info->bits = 32;
-    info->format = format_;
-    if (swap != 0) {
-        info->xStep = mirrorY * pitch_;
-        info->yStep = 4 * mirrorX;
-    } else {
-        info->xStep = 4 * mirrorX;
-        info->yStep = mirrorY * pitch_;
-    }
-    int32_t px = 0;
-    int32_t py = 0;
-    MapPoint(&px, &py, info->physicalWidth, info->physicalHeight, mirrorX, mirrorY, swap);
-    info->origin = static_cast<int32_t>(int64_t{4} * px + int64_t{pitch_} * py);
-    return 1;
 }
 
 void ClassAlphaSurface::Clear() {
@@ -316,15 +256,11 @@ void ClassAlphaSurface::GetPixel(int32_t x, int32_t y, uint32_t* color, uint32_t
 // ---- reorientation ----------------------------------------------------------------------------
 
 void ClassAlphaSurface::Reorient(const SurfaceAddressing* previous) {
+    if (!IsCreated() || AddressingChangedSince(previous) == 0) return;
     ClassDisplay* display = GetDisplay();
-    if (previous == nullptr || display == nullptr || !IsCreated()) return;
     const int32_t mirrorX = display->GetMirrorX();
     const int32_t mirrorY = display->GetMirrorY();
     const uint8_t swap = display->GetSwapAxes();
-    if (previous->mirrorX == mirrorX && previous->mirrorY == mirrorY &&
-        (previous->swapAxes != 0) == (swap != 0)) {
-        return;
-    }
 
     // The layout the pixels are in now.
     SurfaceLockInfo old{};
@@ -360,41 +296,20 @@ void ClassAlphaSurface::Reorient(const SurfaceAddressing* previous) {
         CopyFontTo(rebuilt);
     }
 
-    const int32_t index = display->FindSurface(this);
-    Free();
-
-    if (made && index >= 0) {
-        const int32_t rebuiltIndex = display->FindSurface(rebuilt);
-        SwapState(*rebuilt);
-        if (rebuiltIndex >= 0) display->SetRegisteredSurface(static_cast<uint32_t>(rebuiltIndex), nullptr);
-        display->SetRegisteredSurface(static_cast<uint32_t>(index), this);
-    }
-    // After a take-over the rebuilt object holds this surface's freed state;
-    // otherwise it is the new surface nobody registered it for.
-    delete rebuilt;
+    ReplaceWithRebuilt(rebuilt, made, [](ClassSurfaceBase& self, ClassSurfaceBase& other) {
+        static_cast<ClassAlphaSurface&>(self).SwapState(static_cast<ClassAlphaSurface&>(other));
+    });
 }
 
 // ---- image sink ---------------------------------------------------------------------------
 
 uint32_t ClassAlphaSurface::BeginImage(ImageDesc* desc) {
-    if (desc == nullptr) return RESULT_BADARG;
-    if (desc->width > SURFACE_MAX_SIDE || desc->height > SURFACE_MAX_SIDE) return RESULT_BADARG;
+    if (desc == nullptr || ImageFits(desc) == 0) return RESULT_BADARG;
     return Create(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height), desc->format, desc->flags);
 }
 
 uint32_t ClassAlphaSurface::AddImagePalette(ImageDesc* desc) {
-    if (desc == nullptr) return RESULT_BADARG;
-    if (desc->paletteIndex >= 256) return RESULT_NOTHING;
-    if (palette_ == nullptr) return RESULT_FAILED;
-    uint32_t count = desc->dataSize / 4;
-    if (count > 256 - desc->paletteIndex) count = 256 - desc->paletteIndex;
-    if (count > 0 && desc->data != nullptr) {
-        std::memcpy(palette_ + desc->paletteIndex, desc->data, count * 4);
-    } else {
-        count = 0;
-    }
-    desc->paletteIndex += count;
-    return RESULT_OK;
+    return desc != nullptr ? StoreImagePalette(desc) : RESULT_BADARG;
 }
 
 uint32_t ClassAlphaSurface::WriteImageRows(ImageDesc* desc) {

@@ -38,11 +38,10 @@ public:
     uint32_t Create(int32_t width, int32_t height, uint8_t format, uint32_t flags);
     uint32_t LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags);
     uint32_t LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags);
-    // The physical origin of the pixel words, or null.
+    // The physical origin of the pixel words, or null. The lock record gives
+    // 32 bits a pixel and the target format.
     uint8_t* Lock(SurfaceLockInfo* info);
     void Unlock();
-    // 32 bits a pixel; the target format as the lock record's format.
-    uint32_t GetLockInfo(SurfaceLockInfo* info) const;
     // Fully transparent: all bytes 0, or 0xFF when premultiplied. Drops the
     // glyph table.
     void Clear();

@@ -108,6 +108,126 @@ void ClassSurfaceBase::SwapBase(ClassSurfaceBase& other) {
     std::swap(kind_, other.kind_);
 }
 
+uint32_t ClassSurfaceBase::GetLockInfo(SurfaceLockInfo* info) const {
+    if (info == nullptr) return 0;
+    const ClassDisplay* display = GetDisplay();
+    const int32_t mirrorX = display != nullptr ? display->GetMirrorX() : 1;
+    const int32_t mirrorY = display != nullptr ? display->GetMirrorY() : 1;
+    const uint8_t swap = display != nullptr ? display->GetSwapAxes() : 0;
+    const int32_t bytes = bits_ / 8;
+    info->width = GetWidth();
+    info->height = GetHeight();
+    info->physicalWidth = static_cast<int32_t>(physicalWidth_);
+    info->physicalHeight = static_cast<int32_t>(physicalHeight_);
+    info->pitch = pitch_;
+    info->bits = bits_;
+    info->format = format_;
+    if (swap != 0) {
+        info->xStep = mirrorY * pitch_;
+        info->yStep = bytes * mirrorX;
+    } else {
+        info->xStep = bytes * mirrorX;
+        info->yStep = mirrorY * pitch_;
+    }
+    int32_t px = 0;
+    int32_t py = 0;
+    MapPoint(&px, &py, info->physicalWidth, info->physicalHeight, mirrorX, mirrorY, swap);
+    info->origin = static_cast<int32_t>((int64_t{bits_} * px) / 8 + int64_t{pitch_} * py);
+    return 1;
+}
+
+uint32_t ClassSurfaceBase::RunFormatLoaders(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
+    uint32_t result = RESULT_UNSUPPORTED;
+    ClassDisplay* display = GetDisplay();
+    if (display == nullptr) return result;
+    for (uint32_t slot = 0; slot < kDisplayLoaderSlots; ++slot) {
+        FormatLoader* loader = display->GetLoader(slot);
+        if (loader == nullptr) continue;
+        result = loader->LoadImage(this, data, size, format, flags);
+        if (result != RESULT_UNSUPPORTED && result != RESULT_NOTMINE) break;
+    }
+    return result;
+}
+
+uint32_t ClassSurfaceBase::ReadImageFile(const WCHAR* path, uint32_t flags, void** block, uint32_t* size) {
+    *block = nullptr;
+    *size = 0;
+    ClassFile file;
+    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
+    if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
+    uint32_t openFlags = FILE_READ | FILE_NOPACK;
+    if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
+    if (path == nullptr || file.Open(path, openFlags) == 0) return RESULT_FILEOPEN;
+    const uint32_t fileSize = file.GetSize(nullptr);
+    if (fileSize == 0) {
+        file.Close();
+        return RESULT_FILEEMPTY;
+    }
+    ClassMemory* memory = GetMemory();
+    void* data = memory != nullptr ? memory->AllocTracked(fileSize) : nullptr;
+    if (data == nullptr) {
+        file.Close();
+        return RESULT_NOMEMORY;
+    }
+    *size = file.ReadBytes(data, fileSize);
+    file.Close();
+    *block = data;
+    return RESULT_OK;
+}
+
+uint8_t ClassSurfaceBase::ImageFits(const ImageDesc* desc) {
+    return desc->width <= SURFACE_MAX_SIDE && desc->height <= SURFACE_MAX_SIDE ? 1 : 0;
+}
+
+uint32_t ClassSurfaceBase::StoreImagePalette(ImageDesc* desc) {
+    if (desc->paletteIndex >= 256) return RESULT_NOTHING;
+    if (palette_ == nullptr) return RESULT_FAILED;
+    uint32_t count = desc->dataSize / 4;
+    if (count > 256 - desc->paletteIndex) count = 256 - desc->paletteIndex;
+    if (count > 0 && desc->data != nullptr) {
+        std::memcpy(palette_ + desc->paletteIndex, desc->data, count * 4);
+    } else {
+        count = 0;
+    }
+    desc->paletteIndex += count;
+    return RESULT_OK;
+}
+
+void ClassSurfaceBase::ResetLayout() {
+    clip_ = RECT{0, 0, static_cast<LONG>(physicalWidth_), static_cast<LONG>(physicalHeight_)};
+    firstChar_ = 32;
+    lastChar_ = 127;
+    spacingX_ = 0;
+    spacingY_ = 0;
+    gridColumns_ = 128;
+    gridRows_ = 1;
+    FreeFontTables();
+}
+
+uint8_t ClassSurfaceBase::AddressingChangedSince(const SurfaceAddressing* previous) const {
+    const ClassDisplay* display = GetDisplay();
+    if (previous == nullptr || display == nullptr) return 0;
+    return previous->mirrorX != display->GetMirrorX() || previous->mirrorY != display->GetMirrorY() ||
+                   (previous->swapAxes != 0) != (display->GetSwapAxes() != 0)
+               ? 1
+               : 0;
+}
+
+void ClassSurfaceBase::ReplaceWithRebuilt(ClassSurfaceBase* rebuilt, bool made, StateSwap swap) {
+    ClassDisplay* display = GetDisplay();
+    const int32_t index = display != nullptr ? display->FindSurface(this) : -1;
+    Free();
+    if (made && index >= 0) {
+        const int32_t rebuiltIndex = display->FindSurface(rebuilt);
+        swap(*this, *rebuilt);
+        if (rebuiltIndex >= 0) display->SetRegisteredSurface(static_cast<uint32_t>(rebuiltIndex), nullptr);
+        display->SetRegisteredSurface(static_cast<uint32_t>(index), this);
+    }
+    // After a take-over the rebuilt object holds this surface's freed state;
+    // otherwise it is a new surface nobody registered.
+    delete rebuilt;
+}
+
 // ---- ClassSurface: life cycle ----------------------------------------------------------------
 
 ClassSurface::~ClassSurface() { ClassSurface::Free(); }
@@ -238,14 +358,7 @@ uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uin
     lockCount_ = 0;
 
     std::memset(palette_, 0, 256 * sizeof(uint32_t));
-    clip_ = RECT{0, 0, static_cast<LONG>(physicalWidth), static_cast<LONG>(physicalHeight)};
-    firstChar_ = 32;
-    lastChar_ = 127;
-    spacingX_ = 0;
-    spacingY_ = 0;
-    gridColumns_ = 128;
-    gridRows_ = 1;
-    FreeFontTables();
+    ResetLayout();
 
     // From here on Free() undoes everything made above.
     kind_ = static_cast<uint8_t>(kind);
@@ -296,16 +409,7 @@ void ClassSurface::Free() {
 
 uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
     if ((flags & SURFACE_KIND_MASK) > SURFACE_VIDEO) return RESULT_BADARG;
-    uint32_t result = RESULT_UNSUPPORTED;
-    ClassDisplay* display = GetDisplay();
-    if (display != nullptr) {
-        for (uint32_t slot = 0; slot < kDisplayLoaderSlots; ++slot) {
-            FormatLoader* loader = display->GetLoader(slot);
-            if (loader == nullptr) continue;
-            result = loader->LoadImage(this, data, size, format, flags);
-            if (result != RESULT_UNSUPPORTED && result != RESULT_NOTMINE) break;
-        }
-    }
+    const uint32_t result = RunFormatLoaders(data, size, format, flags);
     if (lockCount_ > 0) {
         lockCount_ = 1;
         Unlock();
@@ -314,27 +418,12 @@ uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t f
 }
 
 uint32_t ClassSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
-    ClassFile file;
-    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
-    if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
-    uint32_t openFlags = FILE_READ | FILE_NOPACK;
-    if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
-    if (path == nullptr || file.Open(path, openFlags) == 0) return RESULT_FILEOPEN;
-    const uint32_t size = file.GetSize(nullptr);
-    if (size == 0) {
-        file.Close();
-        return RESULT_FILEEMPTY;
-    }
-    ClassMemory* memory = GetMemory();
-    void* block = memory != nullptr ? memory->AllocTracked(size) : nullptr;
-    if (block == nullptr) {
-        file.Close();
-        return RESULT_NOMEMORY;
-    }
-    const uint32_t read = file.ReadBytes(block, size);
-    file.Close();
-    const uint32_t result = LoadFromMemory(block, read, format, flags);
-    memory->FreeTracked(block);
+    void* block = nullptr;
+    uint32_t size = 0;
+    uint32_t result = ReadImageFile(path, flags, &block, &size);
+    if (result != RESULT_OK) return result;
+    result = LoadFromMemory(block, size, format, flags);
+    GetMemory()->FreeTracked(block);
     return result;
 }
 
@@ -370,34 +459,6 @@ void ClassSurface::Unlock() {
     }
 }
 
-uint32_t ClassSurface::GetLockInfo(SurfaceLockInfo* info) const {
-    if (info == nullptr) return 0;
-    const ClassDisplay* display = GetDisplay();
-    const int32_t mirrorX = display != nullptr ? display->GetMirrorX() : 1;
-    const int32_t mirrorY = display != nullptr ? display->GetMirrorY() : 1;
-    const uint8_t swap = display != nullptr ? display->GetSwapAxes() : 0;
-    const int32_t bytes = bits_ / 8;
-    info->width = GetWidth();
-    info->height = GetHeight();
-    info->physicalWidth = static_cast<int32_t>(physicalWidth_);
-    info->physicalHeight = static_cast<int32_t>(physicalHeight_);
-    info->pitch = pitch_;
-    info->bits = bits_;
-    info->format = format_;
-    if (swap != 0) {
-        info->xStep = mirrorY * pitch_;
-        info->yStep = bytes * mirrorX;
-    } else {
-        info->xStep = bytes * mirrorX;
-        info->yStep = mirrorY * pitch_;
-    }
-    int32_t px = 0;
-    int32_t py = 0;
-    MapPoint(&px, &py, info->physicalWidth, info->physicalHeight, mirrorX, mirrorY, swap);
-    info->origin = static_cast<int32_t>((int64_t{bits_} * px) / 8 + int64_t{pitch_} * py);
-    return 1;
-}
-
 void ClassSurface::Clear(uint32_t color) {
     FillRect(nullptr, color, 0, 0);
     FreeFontTables();
@@ -418,15 +479,11 @@ uint32_t ClassSurface::GetColorKey() const { return NativeToColor(colorKey_, for
 // ---- reorientation ----------------------------------------------------------------------------
 
 void ClassSurface::Reorient(const SurfaceAddressing* previous) {
+    if (AddressingChangedSince(previous) == 0) return;
     ClassDisplay* display = GetDisplay();
-    if (previous == nullptr || display == nullptr) return;
     const int32_t mirrorX = display->GetMirrorX();
     const int32_t mirrorY = display->GetMirrorY();
     const uint8_t swap = display->GetSwapAxes();
-    if (previous->mirrorX == mirrorX && previous->mirrorY == mirrorY &&
-        (previous->swapAxes != 0) == (swap != 0)) {
-        return;
-    }
 
     // The layout the pixels are in now.
     SurfaceLockInfo old{};
@@ -467,24 +524,15 @@ void ClassSurface::Reorient(const SurfaceAddressing* previous) {
         CopyFontTo(rebuilt);
     }
 
-    const int32_t index = display->FindSurface(this);
-    Free();
-
-    if (made && index >= 0) {
-        const int32_t rebuiltIndex = display->FindSurface(rebuilt);
-        SwapState(*rebuilt);
-        if (rebuiltIndex >= 0) display->SetRegisteredSurface(static_cast<uint32_t>(rebuiltIndex), nullptr);
-        display->SetRegisteredSurface(static_cast<uint32_t>(index), this);
-    }
-    // After a take-over the rebuilt object holds this surface's freed state.
-    delete rebuilt;
+    ReplaceWithRebuilt(rebuilt, made, [](ClassSurfaceBase& self, ClassSurfaceBase& other) {
+        static_cast<ClassSurface&>(self).SwapState(static_cast<ClassSurface&>(other));
+    });
 }
 
 // ---- image sink ---------------------------------------------------------------------------
 
 uint32_t ClassSurface::BeginImage(ImageDesc* desc) {
-    if (desc == nullptr) return RESULT_BADARG;
-    if (desc->width > SURFACE_MAX_SIDE || desc->height > SURFACE_MAX_SIDE) return RESULT_BADARG;
+    if (desc == nullptr || ImageFits(desc) == 0) return RESULT_BADARG;
     const uint32_t result = Create(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height),
                                    desc->format, desc->flags);
     if (result != RESULT_OK) return result;
@@ -494,16 +542,9 @@ uint32_t ClassSurface::BeginImage(ImageDesc* desc) {
 
 uint32_t ClassSurface::AddImagePalette(ImageDesc* desc) {
     if (desc == nullptr) return RESULT_BADARG;
-    if (desc->paletteIndex >= 256) return RESULT_NOTHING;
-    if (palette_ == nullptr) return RESULT_FAILED;
-    uint32_t count = desc->dataSize / 4;
-    if (count > 256 - desc->paletteIndex) count = 256 - desc->paletteIndex;
-    if (count > 0 && desc->data != nullptr) {
-        std::memcpy(palette_ + desc->paletteIndex, desc->data, count * 4);
-    } else {
-        count = 0;
-    }
-    desc->paletteIndex += count;
+    const uint32_t result = StoreImagePalette(desc);
+    if (result != RESULT_OK) return result;
+    // The remap table follows the palette: rebuilt on the next rows.
     ClassMemory::Free(remap_);
     remap_ = nullptr;
     return RESULT_OK;

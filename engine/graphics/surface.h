@@ -153,10 +153,71 @@ public:
     uint8_t GetFormat() const { return format_; }
     uint8_t GetBits() const { return bits_; }
     uint8_t GetKind() const { return kind_ & SURFACE_KIND_MASK; }
+    // The layout of the pixels under the display's present addressing.
+    uint32_t GetLockInfo(SurfaceLockInfo* info) const;
 
 protected:
     ClassDisplay* GetDisplay() const;
     ClassMemory* GetMemory() const;
+    // Offers the data to the display's format loaders in slot order, until
+    // one answers other than RESULT_UNSUPPORTED or RESULT_NOTMINE.
+    uint32_t RunFormatLoaders(const void* data, uint32_t size, uint8_t format, uint32_t flags);
+    // Reads a whole file (SURFACE_FILE_RESERVED honoured) into a tracked
+    // block the caller frees: RESULT_FILEOPEN, RESULT_FILEEMPTY or
+    // RESULT_NOMEMORY, or RESULT_OK with the block and the bytes read.
+    uint32_t ReadImageFile(const WCHAR* path, uint32_t flags, void** block, uint32_t* size);
+    // A sink's bounds check of the image size in a description.
+    static uint8_t ImageFits(const ImageDesc* desc);
+    // Copies a palette record into the palette; RESULT_NOTHING past entry 255.
+    uint32_t StoreImagePalette(ImageDesc* desc);
+    // The clip rectangle over the whole physical size and the font settings
+    // back to their defaults; the glyph table is freed.
+    void ResetLayout();
+    // Whether the display's addressing differs from previous (and there is a
+    // display).
+    uint8_t AddressingChangedSince(const SurfaceAddressing* previous) const;
+    // The end of a reorientation: frees this surface and, when the rebuilt
+    // one was made and this one is registered, takes over the rebuilt state
+    // (swap exchanges the whole state of the two) in this surface's
+    // registry slot. Deletes rebuilt.
+    using StateSwap = void (*)(ClassSurfaceBase& self, ClassSurfaceBase& rebuilt);
+    void ReplaceWithRebuilt(ClassSurfaceBase* rebuilt, bool made, StateSwap swap);
+
+    // ---- building a glyph table (surfacefont.cpp) ----
+    // Replaces the glyph table with an empty one for the font settings (one
+    // glyph a character of the map or the range) and gives its glyphs, their
+    // count and the glyph height; null, with no table left, when the surface
+    // holds no glyph.
+    GlyphRect* NewGlyphTable(int32_t* count, int32_t* glyphHeight);
+    // Fixed grid: the glyphs in rows of the grid's columns.
+    void LayGlyphGrid(GlyphRect* glyphs, int32_t count, int32_t glyphHeight);
+    // Marker rows: along the top row of each band of glyphHeight rows, each
+    // run of pixels that are not separators is a glyph, from two rows below
+    // the marker row to the end of the band.
+    template <class IsSeparator>
+    void ScanGlyphRows(GlyphRect* glyphs, int32_t count, int32_t glyphHeight, IsSeparator isSeparator) const {
+        const int32_t width = GetWidth();
+        const int32_t height = GetHeight();
+        int32_t y = 0;
+        int32_t x = 0;
+        for (int32_t i = 0; i < count;) {
+            while (x < width && isSeparator(x, y)) ++x;
+            const int32_t left = x;
+            while (x < width && !isSeparator(x, y)) ++x;
+            const int32_t right = x;
+            if (left == right) {
+                y += glyphHeight;
+                if (y >= height) break;
+                x = 0;
+                continue;
+            }
+            glyphs[i].left = static_cast<int16_t>(left);
+            glyphs[i].top = static_cast<int16_t>(y + 2);
+            glyphs[i].right = static_cast<int16_t>(right);
+            glyphs[i].bottom = static_cast<int16_t>(y + glyphHeight);
+            ++i;
+        }
+    }
     // Hands the font settings, the character map and a copy of the glyph
     // table to a surface rebuilt from this one.
     void CopyFontTo(ClassSurfaceBase* rebuilt) const;
@@ -257,7 +318,6 @@ public:
     // The physical origin of the pixels, or null.
     uint8_t* Lock(SurfaceLockInfo* info);
     void Unlock();
-    uint32_t GetLockInfo(SurfaceLockInfo* info) const;
     void Clear(uint32_t color);
     void SetColorKey(uint32_t color);
     uint32_t GetColorKey() const;

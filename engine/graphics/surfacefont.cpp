@@ -94,74 +94,65 @@ int32_t ClassSurfaceBase::GetTextHeight(const char* text) const {
 
 // ---- glyph table -------------------------------------------------------------------------
 
-void ClassSurface::BuildFont(uint8_t mode, uint32_t separatorColor) {
+GlyphRect* ClassSurfaceBase::NewGlyphTable(int32_t* count, int32_t* glyphHeight) {
     ClassMemory* memory = GetMemory();
     if (glyphTable_ != nullptr && memory != nullptr) memory->FreeTracked(glyphTable_);
     glyphTable_ = nullptr;
-    if (!IsCreated() || memory == nullptr) return;
+    if (!IsCreated() || memory == nullptr) return nullptr;
 
-    const int32_t width = GetWidth();
-    const int32_t height = GetHeight();
-    int64_t count = charMap_ != nullptr ? static_cast<int64_t>(WideLength(charMap_))
-                                        : int64_t{lastChar_} - int64_t{firstChar_} + 1;
+    const int64_t characters = charMap_ != nullptr ? static_cast<int64_t>(WideLength(charMap_))
+                                                   : int64_t{lastChar_} - int64_t{firstChar_} + 1;
     // The table's count is 16 bits wide.
-    if (count <= 0 || count > 0x7FFF) return;
-    const int32_t n = static_cast<int32_t>(count);
+    if (characters <= 0 || characters > 0x7FFF) return nullptr;
+    const int32_t n = static_cast<int32_t>(characters);
 
     if (gridRows_ == 0) gridRows_ = 1;
-    const int32_t glyphHeight = height / static_cast<int32_t>(gridRows_);
+    const int32_t height = GetHeight() / static_cast<int32_t>(gridRows_);
     if (gridRows_ == 1) gridColumns_ = n;
-    // More rows than pixels: no glyph has a height.
-    if (glyphHeight <= 0) return;
+    // More rows than pixels: no glyph has a height (and no band to scan).
+    if (height <= 0) return nullptr;
 
     auto* table = static_cast<GlyphTable*>(memory->AllocTracked(static_cast<uint32_t>(n + 1) * 8));
-    if (table == nullptr) return;
+    if (table == nullptr) return nullptr;
     std::memset(table, 0, static_cast<size_t>(n + 1) * 8);
     table->spacingX = static_cast<int16_t>(spacingX_);
     table->spacingY = static_cast<int16_t>(spacingY_);
     table->firstChar = static_cast<int16_t>(firstChar_);
     table->count = static_cast<int16_t>(n);
     glyphTable_ = table;
-    GlyphRect* glyphs = table->Glyphs();
+    *count = n;
+    *glyphHeight = height;
+    return table->Glyphs();
+}
 
+void ClassSurfaceBase::LayGlyphGrid(GlyphRect* glyphs, int32_t count, int32_t glyphHeight) {
+    if (gridColumns_ < 1) gridColumns_ = count / static_cast<int32_t>(gridRows_);
+    if (gridColumns_ < 1) return;
+    const int32_t height = GetHeight();
+    const int32_t glyphWidth = GetWidth() / gridColumns_;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t row = i / gridColumns_;
+        const int32_t column = i % gridColumns_;
+        if (int64_t{row} * glyphHeight >= height) break;
+        glyphs[i].left = static_cast<int16_t>(column * glyphWidth);
+        glyphs[i].top = static_cast<int16_t>(row * glyphHeight);
+        glyphs[i].right = static_cast<int16_t>(column * glyphWidth + glyphWidth);
+        glyphs[i].bottom = static_cast<int16_t>(row * glyphHeight + glyphHeight);
+    }
+}
+
+void ClassSurface::BuildFont(uint8_t mode, uint32_t separatorColor) {
+    int32_t count = 0;
+    int32_t glyphHeight = 0;
+    GlyphRect* glyphs = NewGlyphTable(&count, &glyphHeight);
+    if (glyphs == nullptr) return;
     SetColorKey(separatorColor);
-    const uint32_t key = GetColorKey();
-
     if (mode == 0) {
-        if (gridColumns_ < 1) gridColumns_ = n / static_cast<int32_t>(gridRows_);
-        if (gridColumns_ < 1) return;
-        const int32_t glyphWidth = width / gridColumns_;
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t row = i / gridColumns_;
-            const int32_t column = i % gridColumns_;
-            if (int64_t{row} * glyphHeight >= height) break;
-            glyphs[i].left = static_cast<int16_t>(column * glyphWidth);
-            glyphs[i].top = static_cast<int16_t>(row * glyphHeight);
-            glyphs[i].right = static_cast<int16_t>(column * glyphWidth + glyphWidth);
-            glyphs[i].bottom = static_cast<int16_t>(row * glyphHeight + glyphHeight);
-        }
+        LayGlyphGrid(glyphs, count, glyphHeight);
         return;
     }
-
-    int32_t y = 0;
-    int32_t x = 0;
-    for (int32_t i = 0; i < n;) {
-        while (x < width && GetPixel(x, y) == key) ++x;
-        const int32_t left = x;
-        while (x < width && GetPixel(x, y) != key) ++x;
-        const int32_t right = x;
-        if (left == right) {
-            y += glyphHeight;
-            if (y >= height) break;
-            x = 0;
-            continue;
-        }
-        glyphs[i].left = static_cast<int16_t>(left);
-        glyphs[i].top = static_cast<int16_t>(y + 2);
-        glyphs[i].right = static_cast<int16_t>(right);
-        glyphs[i].bottom = static_cast<int16_t>(y + glyphHeight);
-        ++i;
-    }
+    const uint32_t key = GetColorKey();
+    ScanGlyphRows(glyphs, count, glyphHeight, [this, key](int32_t x, int32_t y) { return GetPixel(x, y) == key; });
 }
 
 // ---- measuring --------------------------------------------------------------------------
