@@ -29,8 +29,7 @@ std::unique_ptr<BlitterTable> UsedBlock() {
     return block;
 }
 
-// Slots outside the filled set stay empty; a table holds either no routine
-// (its family not built) or the whole family, each routine in one slot.
+// Every family fills exactly its slots, each with a routine of its own.
 template <class Routine>
 void ExpectTableLayout(const Routine* table, bool stepped, const char* what, uint32_t slots = BLITTER_SLOTS) {
     SCOPED_TRACE(what);
@@ -43,7 +42,7 @@ void ExpectTableLayout(const Routine* table, bool stepped, const char* what, uin
         routines.insert(reinterpret_cast<const void*>(table[slot]));
     }
     const uint32_t family = stepped ? 84 : 83;
-    EXPECT_TRUE(filled == 0 || filled == family) << filled << " routines";
+    EXPECT_EQ(filled, family) << "routines";
     EXPECT_EQ(routines.size(), filled) << "a routine in two slots";
 }
 
@@ -135,8 +134,10 @@ TEST(BlitterTables, InstallationForEveryFormat) {
                 EXPECT_EQ(block->stepped[slot], nullptr);
             }
         }
-        ExpectTableLayout(block->straight, false, "straight");
-        ExpectTableLayout(block->stepped, true, "stepped");
+        if (c.installed != 0) {
+            ExpectTableLayout(block->straight, false, "straight");
+            ExpectTableLayout(block->stepped, true, "stepped");
+        }
     }
 }
 
