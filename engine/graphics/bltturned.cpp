@@ -111,26 +111,8 @@ uint32_t ClassSurface::BltTurned(int32_t x, int32_t y, ClassSurface* source, con
     const int32_t xPixels = static_cast<int32_t>(xStep / b);
     const int32_t yPixels = static_cast<int32_t>(yStep / b);
 
-    uint32_t dispatchFlags = effect;
-    if ((dispatchFlags & BLIT_OPACITY) != 0) {
-        switch (opacity) {
-            case 128:
-            case 192:
-            case 224:
-            case 240:
-                dispatchFlags = (dispatchFlags & 0xB7u) | BLIT_OPACITY_HIGH;
-                break;
-            case 64:
-            case 32:
-            case 16:
-                dispatchFlags = (dispatchFlags & 0x77u) | BLIT_OPACITY_LOW;
-                break;
-            default:
-                break;
-        }
-    }
-    if ((effect & BLIT_COLOR_PART) == BLIT_TINT && format_ != PIXFMT_8) color = (color >> 1) & 0x7F7F7Fu;
-    color = ColorToNative(color, format_);
+    const uint32_t dispatchFlags = ShortcutBlitFlags(effect, opacity);
+    color = RoutineBlitColor(effect, color, format_);
     ClassDisplay* display = GetDisplay();
     const BlitterTable* tables = display != nullptr ? display->GetBlitterTables() : nullptr;
     const SteppedPixelBlitter* table = tables != nullptr && tables->format == format_ ? tables->stepped : nullptr;

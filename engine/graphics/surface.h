@@ -449,3 +449,10 @@ private:
 // to the destination's channel depth. 0 when the blit draws nothing.
 uint8_t NormalizeBlitFlags(const ClassSurface* destination, uint32_t* flags, uint32_t* color, uint8_t* opacity,
                            uint32_t value);
+// The flags a blitter table is indexed by: a constant opacity that a
+// shortcut group serves (128, 192, 224 and 240 high, 64, 32 and 16 low)
+// moves the blit from the opacity group into that group.
+uint32_t ShortcutBlitFlags(uint32_t effect, uint8_t opacity);
+// The effect colour as the blit routines take it: native, and for a tint
+// halved first (but in 8-bit, where the routines do not tint).
+uint32_t RoutineBlitColor(uint32_t effect, uint32_t color, uint8_t format);

@@ -36,6 +36,28 @@ uint8_t NormalizeBlitFlags(const ClassSurface* destination, uint32_t* flags, uin
     return result;
 }
 
+uint32_t ShortcutBlitFlags(uint32_t effect, uint8_t opacity) {
+    if ((effect & BLIT_OPACITY) == 0) return effect;
+    switch (opacity) {
+        case 128:
+        case 192:
+        case 224:
+        case 240:
+            return (effect & 0xB7u) | BLIT_OPACITY_HIGH;
+        case 64:
+        case 32:
+        case 16:
+            return (effect & 0x77u) | BLIT_OPACITY_LOW;
+        default:
+            return effect;
+    }
+}
+
+uint32_t RoutineBlitColor(uint32_t effect, uint32_t color, uint8_t format) {
+    if ((effect & BLIT_COLOR_PART) == BLIT_TINT && format != PIXFMT_8) color = (color >> 1) & 0x7F7F7Fu;
+    return ColorToNative(color, format);
+}
+
 uint32_t ClassSurface::Blt(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect, uint32_t flags,
                            uint32_t value) {
     uint32_t effect = flags;
@@ -104,26 +126,8 @@ uint32_t ClassSurface::Blt(int32_t x, int32_t y, ClassSurface* source, const REC
             }
         }
     } else if (format_ == source->format_) {
-        uint32_t dispatchFlags = effect;
-        if ((dispatchFlags & BLIT_OPACITY) != 0) {
-            switch (opacity) {
-                case 128:
-                case 192:
-                case 224:
-                case 240:
-                    dispatchFlags = (dispatchFlags & 0xB7u) | BLIT_OPACITY_HIGH;
-                    break;
-                case 64:
-                case 32:
-                case 16:
-                    dispatchFlags = (dispatchFlags & 0x77u) | BLIT_OPACITY_LOW;
-                    break;
-                default:
-                    break;
-            }
-        }
-        if ((effect & BLIT_COLOR_PART) == BLIT_TINT && format_ != PIXFMT_8) color = (color >> 1) & 0x7F7F7Fu;
-        color = ColorToNative(color, format_);
+        const uint32_t dispatchFlags = ShortcutBlitFlags(effect, opacity);
+        color = RoutineBlitColor(effect, color, format_);
         // Table routines are made for one format: a surface of another
         // format takes the generic loops.
         const BlitterTable* tables = display != nullptr ? display->GetBlitterTables() : nullptr;

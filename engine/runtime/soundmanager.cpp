@@ -188,9 +188,7 @@ uint32_t SoundManager::LoadSoundFile(uint32_t slot, const WCHAR* path) {
 
 uint32_t SoundManager::FreeSound(uint32_t slot) {
     if (slot >= kSoundSlots) return RESULT_BADARG;
-    for (uint32_t i = 0; i < kSoundChannels; ++i) {
-        if (soundChannels_[i].slot == static_cast<int32_t>(slot)) StopRecord(SoundChannelKind::Sound, i);
-    }
+    StopChannelsOf(SoundChannelKind::Sound, slot);
     SoundSlot& s = sounds_[slot];
     if (s.sound != nullptr) backend_->DeleteSound(s.sound);
     ClassMemory::Free(s.data);
@@ -200,9 +198,7 @@ uint32_t SoundManager::FreeSound(uint32_t slot) {
 
 uint32_t SoundManager::FreeMusic(uint32_t slot) {
     if (slot >= kMusicSlots) return RESULT_BADARG;
-    for (uint32_t i = 0; i < kMusicChannels; ++i) {
-        if (musicChannels_[i].slot == static_cast<int32_t>(slot)) StopRecord(SoundChannelKind::Music, i);
-    }
+    StopChannelsOf(SoundChannelKind::Music, slot);
     MusicSlot& s = musics_[slot];
     if (s.music != nullptr) backend_->DeleteMusic(s.music);
     ClassMemory::Free(s.data);
@@ -238,6 +234,15 @@ void SoundManager::StopRecord(SoundChannelKind kind, uint32_t channel) {
     ChannelRecord& r = kind == SoundChannelKind::Music ? musicChannels_[channel] : soundChannels_[channel];
     backend_->StopChannel(speaker_, kind, static_cast<int32_t>(channel));
     r = ChannelRecord{};
+}
+
+void SoundManager::StopChannelsOf(SoundChannelKind kind, uint32_t slot) {
+    const bool music = kind == SoundChannelKind::Music;
+    ChannelRecord* records = music ? musicChannels_ : soundChannels_;
+    const uint32_t channels = music ? kMusicChannels : kSoundChannels;
+    for (uint32_t i = 0; i < channels; ++i) {
+        if (records[i].slot == static_cast<int32_t>(slot)) StopRecord(kind, i);
+    }
 }
 
 void SoundManager::SetVolume(SoundChannelKind kind, uint32_t channel, uint32_t volume255) {

@@ -173,6 +173,8 @@ private:
     void Control(SoundChannelKind kind, int32_t channel, uint32_t mode, uint32_t time);
     bool HoldsSound(SoundChannelKind kind, const ChannelRecord& record) const;
     void StopRecord(SoundChannelKind kind, uint32_t channel);
+    // Stops every channel of the kind that plays the slot.
+    void StopChannelsOf(SoundChannelKind kind, uint32_t slot);
     void SetVolume(SoundChannelKind kind, uint32_t channel, uint32_t volume255);
     void UpdateChannel(SoundChannelKind kind, uint32_t channel, uint32_t elapsed);
 

@@ -406,23 +406,33 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
     return handle;
 }
 
+// The open file a read or a write goes to, or null with the error set: a
+// handle that is no open file, an overlapped transfer or a missing buffer, a
+// file not opened for the access.
+static host::OpenFile* FileForTransfer(host::Files& f, HANDLE handle, const void* buffer, DWORD count,
+                                       LPOVERLAPPED overlapped, DWORD access) {
+    host::OpenFile* file = host::FindFile(f, handle);
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (overlapped != nullptr || (buffer == nullptr && count != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!(file->access & access)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return file;
+}
+
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
     if (read != nullptr) *read = 0;
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
-    host::OpenFile* file = host::FindFile(f, handle);
-    if (file == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (overlapped != nullptr || (buffer == nullptr && toRead != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!(file->access & GENERIC_READ)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    host::OpenFile* file = FileForTransfer(f, handle, buffer, toRead, overlapped, GENERIC_READ);
+    if (file == nullptr) return FALSE;
     DWORD done = 0;
     while (done < toRead) {
         const ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + done, toRead - done);
@@ -444,19 +454,8 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     if (written != nullptr) *written = 0;
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
-    host::OpenFile* file = host::FindFile(f, handle);
-    if (file == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (overlapped != nullptr || (buffer == nullptr && toWrite != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!(file->access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    host::OpenFile* file = FileForTransfer(f, handle, buffer, toWrite, overlapped, GENERIC_WRITE);
+    if (file == nullptr) return FALSE;
     DWORD allowed = toWrite;
     if (f.room >= 0 && int64_t(allowed) > f.room) allowed = DWORD(f.room);
     DWORD done = 0;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/devicetest.h"
+
 namespace {
 
 class DisplayDeviceTest : public ::testing::Test {
@@ -32,32 +34,6 @@ host::ScreenConfig Screen(int width, int height, int bits, host::PixelLayout lay
     config.bits = bits;
     config.layout = layout;
     return config;
-}
-
-HWND MakeWindow(int x, int y, int width, int height) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"displaydevice";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, u"displaydevice", u"Display device", WS_VISIBLE, x, y, width, height, nullptr, nullptr,
-                           nullptr, nullptr);
-}
-
-DisplayInfo Request(uint8_t driver, uint8_t fullScreen = 1) {
-    DisplayInfo info{};
-    info.width = 240;
-    info.height = 320;
-    info.bits = 16;
-    info.driver = driver;
-    info.fullScreen = fullScreen;
-    return info;
-}
-
-bool TraceHas(const std::string& kind, const std::string& text) {
-    for (const host::TraceEntry& entry : host::Trace(kind)) {
-        if (entry.text == text) return true;
-    }
-    return false;
 }
 
 // ---- choosing a driver --------------------------------------------------------
@@ -89,9 +65,9 @@ TEST_F(DisplayDeviceTest, DriverChoiceFollowsTheHighResolutionResource) {
         SCOPED_TRACE(::testing::Message() << "aware " << c.aware << " driver " << int{c.driver});
         host::ResetDevice();
         host::SetHighResolutionAware(c.aware);
-        HWND window = MakeWindow(0, 0, 240, 320);
+        HWND window = MakeTestWindow(0, 0, 240, 320);
         DisplayDevice device;
-        DisplayInfo info = Request(c.driver);
+        DisplayInfo info = DeviceRequest(c.driver);
         EXPECT_EQ(device.Open(window, &info), c.result);
         EXPECT_EQ(info.driver, c.driverAfter);
         EXPECT_EQ(device.IsWindowed(), c.result == DISPLAYOPEN_OK &&
@@ -110,7 +86,7 @@ TEST_F(DisplayDeviceTest, AutomaticCodeFallsBackFromTheRawFrameBufferToDirectDra
     Configure(config);
     host::SetModuleAbsent(u"ddraw.dll", true);
     DisplayDevice device;
-    DisplayInfo info = Request(DISPLAYDRIVER_AUTO);
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_AUTO);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_MISSING);
     EXPECT_EQ(info.driver, DISPLAYDRIVER_AUTO);
     EXPECT_TRUE(TraceHas("loadlibrary", "ddraw.dll absent"));
@@ -122,7 +98,7 @@ TEST_F(DisplayDeviceTest, GapiLooksUpItsDisplayEntriesAndKeepsTheModuleUntilDele
     host::SetHighResolutionAware(false);
     {
         DisplayDevice device;
-        DisplayInfo info = Request(DISPLAYDRIVER_GAPI);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
         EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
         for (const char* name : {"?GXOpenDisplay@@YAHPAUHWND__@@K@Z", "?GXCloseDisplay@@YAHXZ",
                                  "?GXGetDisplayProperties@@YA?AUGXDisplayProperties@@XZ", "?GXSetViewport@@YAHKKKK@Z",
@@ -138,7 +114,7 @@ TEST_F(DisplayDeviceTest, GapiLooksUpItsDisplayEntriesAndKeepsTheModuleUntilDele
 
     host::SetModuleAbsent(u"gx.dll", true);
     DisplayDevice device;
-    DisplayInfo info = Request(DISPLAYDRIVER_AUTO);
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_AUTO);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_MISSING);
     EXPECT_EQ(host::LoadedModuleCount(u"gx.dll"), 0);
 }
@@ -178,7 +154,7 @@ TEST_F(DisplayDeviceTest, RawFrameBufferDescribesTheEscapesAnswer) {
         host::ResetDevice();
         Configure(c.config);
         DisplayDevice device;
-        DisplayInfo info = Request(DISPLAYDRIVER_RAWFRAMEBUFFER);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_RAWFRAMEBUFFER);
         info.width = 1;
         info.height = 1;
         ASSERT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
@@ -205,7 +181,7 @@ TEST_F(DisplayDeviceTest, RawFrameBufferFailures) {
         host::ResetDevice();
         Configure(config);
         DisplayDevice device;
-        DisplayInfo info = Request(DISPLAYDRIVER_RAWFRAMEBUFFER);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_RAWFRAMEBUFFER);
         EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_FAILED);
         EXPECT_EQ(device.BeginDraw(), nullptr);
         // The device is closed again and can open another driver.
@@ -217,7 +193,7 @@ TEST_F(DisplayDeviceTest, RawFrameBufferFailures) {
 TEST_F(DisplayDeviceTest, RawFrameBufferDrawPresentsAtItsEnd) {
     Configure(Screen(240, 320, 16));
     DisplayDevice device;
-    DisplayInfo info = Request(DISPLAYDRIVER_RAWFRAMEBUFFER);
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_RAWFRAMEBUFFER);
     ASSERT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
     const int before = host::PresentCount();
 
@@ -281,9 +257,9 @@ TEST_F(DisplayDeviceTest, GdiDescribesTheScreensDepth) {
         SCOPED_TRACE(c.config.bits);
         host::ResetDevice();
         Configure(c.config);
-        HWND window = MakeWindow(0, 26, 240, 268);
+        HWND window = MakeTestWindow(0, 26, 240, 268);
         DisplayDevice device;
-        DisplayInfo info = Request(DISPLAYDRIVER_GDI);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GDI);
         ASSERT_EQ(device.Open(window, &info), c.result);
         if (c.result != DISPLAYOPEN_OK) {
             EXPECT_EQ(device.IsWindowed(), 0);
@@ -308,15 +284,15 @@ TEST_F(DisplayDeviceTest, GdiSizeIsTheScreensWhenFullScreenElseTheConfiguredOne)
     host::ScreenConfig config = Screen(240, 320, 16);
     config.metricsSwapped = true;
     Configure(config);
-    HWND window = MakeWindow(0, 26, 240, 268);
+    HWND window = MakeTestWindow(0, 26, 240, 268);
     DisplayDevice device;
-    DisplayInfo info = Request(DISPLAYDRIVER_GDI);
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GDI);
     ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 240);
     EXPECT_EQ(info.yPitch, 640);
 
-    info = Request(DISPLAYDRIVER_GDI, 0);
+    info = DeviceRequest(DISPLAYDRIVER_GDI, 0);
     info.width = 200;
     info.height = 100;
     ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
@@ -334,9 +310,9 @@ TEST_F(DisplayDeviceTest, GdiCopiesAnOffscreenSurfaceIntoTheWindow) {
         SCOPED_TRACE(c.bits);
         host::ResetDevice();
         Configure(Screen(240, 320, c.bits));
-        HWND window = MakeWindow(10, 20, 100, 80);
+        HWND window = MakeTestWindow(10, 20, 100, 80);
         DisplayDevice device;
-        DisplayInfo info = Request(DISPLAYDRIVER_GDI, 0);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GDI, 0);
         ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
 
         uint32_t result = 9;
@@ -396,7 +372,7 @@ TEST_F(DisplayDeviceTest, GdiOffscreenSurfaces) {
     EXPECT_EQ(device.CreateOffscreenSurface(&result, 1, 16, 16), nullptr);
     EXPECT_EQ(result, 2u);
 
-    DisplayInfo info = Request(DISPLAYDRIVER_GDI);
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GDI);
     ASSERT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
     const size_t allocations = host::LiveAllocations();
 

@@ -16,17 +16,10 @@
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/surface.h"
+#include "tests/support/devicetest.h"
 #include "tests/support/displayfixture.h"
-#include "tests/support/testapp.h"
 
 namespace {
-
-bool TraceHas(const std::string& kind, const std::string& text) {
-    for (const host::TraceEntry& entry : host::Trace(kind)) {
-        if (entry.text == text) return true;
-    }
-    return false;
-}
 
 uint16_t Load16(const uint8_t* p) {
     uint16_t v;
@@ -41,42 +34,13 @@ protected:
     void SetUp() override {
         host::ResetDevice();
         host::SetHighResolutionAware(true);
-        Configure(240, 320, 16);
-        window = MakeWindow();
+        ConfigureTestScreen(240, 320, 16);
+        window = MakeScreenWindow();
     }
     void TearDown() override { host::ResetDevice(); }
 
-    static void Configure(int width, int height, int bits, host::PixelLayout layout = host::PixelLayout::ByDepth) {
-        host::ScreenConfig config;
-        config.width = width;
-        config.height = height;
-        config.bits = bits;
-        config.layout = layout;
-        std::string error;
-        ASSERT_TRUE(host::ConfigureScreen(config, &error)) << error;
-    }
-
-    static HWND MakeWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"ddrawdevice";
-        RegisterClassW(&wc);
-        return CreateWindowExW(0, u"ddrawdevice", u"DirectDraw", WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                               GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
-    }
-
-    static DisplayInfo Request() {
-        DisplayInfo info{};
-        info.width = 240;
-        info.height = 320;
-        info.bits = 16;
-        info.driver = DISPLAYDRIVER_DIRECTDRAW;
-        info.fullScreen = 1;
-        return info;
-    }
-
     void OpenDevice() {
-        DisplayInfo info = Request();
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_DIRECTDRAW);
         ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
     }
 
@@ -104,10 +68,10 @@ TEST_F(DirectDrawDevice, DescribesThePrimarySurfaceAndReleasesEverythingAtClose)
         SCOPED_TRACE(c.name);
         host::ResetDevice();
         host::SetHighResolutionAware(true);
-        Configure(c.width, c.height, c.bits, c.layout);
+        ConfigureTestScreen(c.width, c.height, c.bits, c.layout);
         DisplayDevice fresh;
-        DisplayInfo info = Request();
-        ASSERT_EQ(fresh.Open(MakeWindow(), &info), DISPLAYOPEN_OK);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_DIRECTDRAW);
+        ASSERT_EQ(fresh.Open(MakeScreenWindow(), &info), DISPLAYOPEN_OK);
         EXPECT_EQ(info.driver, DISPLAYDRIVER_DIRECTDRAW);
         EXPECT_EQ(info.width, c.width);
         EXPECT_EQ(info.height, c.height);
@@ -131,21 +95,21 @@ TEST_F(DirectDrawDevice, RefusalsLeaveItClosed) {
     host::SetHighResolutionAware(false);
     {
         DisplayDevice unaware;
-        DisplayInfo info = Request();
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_DIRECTDRAW);
         EXPECT_EQ(unaware.Open(window, &info), DISPLAYOPEN_UNSUPPORTED);
         EXPECT_TRUE(host::Trace("loadlibrary").empty());
     }
     host::SetHighResolutionAware(true);
     // The object cannot be made: failed, and nothing is left behind.
     host::SetDirectDrawRefusals(host::DDREFUSE_CREATE_OBJECT);
-    DisplayInfo info = Request();
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_DIRECTDRAW);
     EXPECT_EQ(device.Open(window, &info), DISPLAYOPEN_FAILED);
     EXPECT_FALSE(host::IsDirectDrawOpen());
     EXPECT_EQ(device.IsWindowed(), 0);
     EXPECT_EQ(device.BeginDraw(), nullptr);
     // The same device opens once the library answers.
     host::SetDirectDrawRefusals(host::DDREFUSE_NONE);
-    info = Request();
+    info = DeviceRequest(DISPLAYDRIVER_DIRECTDRAW);
     EXPECT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
     device.Close();
     // Without the library: missing.
@@ -153,7 +117,7 @@ TEST_F(DirectDrawDevice, RefusalsLeaveItClosed) {
     host::SetHighResolutionAware(true);
     host::SetModuleAbsent(u"ddraw.dll", true);
     DisplayDevice without;
-    info = Request();
+    info = DeviceRequest(DISPLAYDRIVER_DIRECTDRAW);
     EXPECT_EQ(without.Open(window, &info), DISPLAYOPEN_MISSING);
     EXPECT_FALSE(host::IsDirectDrawOpen());
 }

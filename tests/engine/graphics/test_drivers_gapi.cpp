@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/graphics/displaydevice.h"
+#include "tests/support/devicetest.h"
 #include "tests/support/displayfixture.h"
 #include "tests/support/testapp.h"
 
@@ -26,43 +27,7 @@ protected:
     }
     void TearDown() override { host::ResetDevice(); }
 
-    static void Configure(int width, int height, int bits, host::PixelLayout layout = host::PixelLayout::ByDepth) {
-        host::ScreenConfig config;
-        config.width = width;
-        config.height = height;
-        config.bits = bits;
-        config.layout = layout;
-        std::string error;
-        ASSERT_TRUE(host::ConfigureScreen(config, &error)) << error;
-    }
-
-    static HWND MakeWindow(int x, int y, int width, int height) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"gapidevice";
-        RegisterClassW(&wc);
-        return CreateWindowExW(0, u"gapidevice", u"GAPI", WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr,
-                               nullptr);
-    }
-
-    static DisplayInfo Request(uint8_t fullScreen = 1, uint8_t menuBar = 0) {
-        DisplayInfo info{};
-        info.width = 240;
-        info.height = 320;
-        info.bits = 16;
-        info.driver = DISPLAYDRIVER_GAPI;
-        info.fullScreen = fullScreen;
-        info.menuBar = menuBar;
-        return info;
-    }
 };
-
-bool TraceHas(const std::string& kind, const std::string& text) {
-    for (const host::TraceEntry& entry : host::Trace(kind)) {
-        if (entry.text == text) return true;
-    }
-    return false;
-}
 
 TEST_F(GapiDevice, DescribesTheFrameBufferByDepthAndFormatBits) {
     using L = host::PixelLayout;
@@ -90,11 +55,11 @@ TEST_F(GapiDevice, DescribesTheFrameBufferByDepthAndFormatBits) {
         SCOPED_TRACE(c.name);
         host::ResetDevice();
         host::SetHighResolutionAware(false);
-        Configure(c.width, c.height, c.bits, c.layout);
+        ConfigureTestScreen(c.width, c.height, c.bits, c.layout);
         host::SetGapiFormatFlags(c.flags);
-        HWND window = MakeWindow(0, 0, c.width, c.height);
+        HWND window = MakeTestWindow(0, 0, c.width, c.height);
         DisplayDevice device;
-        DisplayInfo info = Request();
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
         ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
         EXPECT_EQ(info.driver, DISPLAYDRIVER_GAPI);
         EXPECT_EQ(info.width, c.width);
@@ -112,10 +77,10 @@ TEST_F(GapiDevice, DescribesTheFrameBufferByDepthAndFormatBits) {
 }
 
 TEST_F(GapiDevice, DrawsStraightIntoTheFrameBufferAndPresentsAtTheEnd) {
-    Configure(240, 320, 16);
-    HWND window = MakeWindow(0, 0, 240, 320);
+    ConfigureTestScreen(240, 320, 16);
+    HWND window = MakeTestWindow(0, 0, 240, 320);
     DisplayDevice device;
-    DisplayInfo info = Request();
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
     ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
     EXPECT_TRUE(TraceHas("gapi", "opendisplay fullscreen"));
 
@@ -145,18 +110,18 @@ TEST_F(GapiDevice, DrawsStraightIntoTheFrameBufferAndPresentsAtTheEnd) {
     // Closed, nothing is handed out; the device opens again.
     device.Close();
     EXPECT_EQ(device.BeginDraw(), nullptr);
-    info = Request();
+    info = DeviceRequest(DISPLAYDRIVER_GAPI);
     EXPECT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
     EXPECT_EQ(host::LoadedModuleCount(u"gx.dll"), 1);
 }
 
 TEST_F(GapiDevice, ViewportCoversTheWindowsRowsWhenNotFullScreen) {
-    Configure(240, 320, 16);
-    HWND window = MakeWindow(0, 26, 240, 268);
+    ConfigureTestScreen(240, 320, 16);
+    HWND window = MakeTestWindow(0, 26, 240, 268);
     for (uint8_t menuBar : {0, 1}) {
         SCOPED_TRACE(int{menuBar});
         DisplayDevice device;
-        DisplayInfo info = Request(0, menuBar);
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI, 0, menuBar);
         ASSERT_EQ(device.Open(window, &info), DISPLAYOPEN_OK);
         EXPECT_TRUE(TraceHas("gapi", "opendisplay"));
         DWORD top = 0, height = 0;
@@ -169,7 +134,7 @@ TEST_F(GapiDevice, ViewportCoversTheWindowsRowsWhenNotFullScreen) {
 }
 
 TEST_F(GapiDevice, MissingEntriesAndARefusedOpenLeaveItClosed) {
-    Configure(240, 320, 16);
+    ConfigureTestScreen(240, 320, 16);
     for (const char16_t* name : {GX_NAME_OPEN_DISPLAY, GX_NAME_CLOSE_DISPLAY, GX_NAME_GET_DISPLAY_PROPERTIES,
                                  GX_NAME_SET_VIEWPORT, GX_NAME_SUSPEND, GX_NAME_RESUME, GX_NAME_BEGIN_DRAW,
                                  GX_NAME_END_DRAW}) {
@@ -178,7 +143,7 @@ TEST_F(GapiDevice, MissingEntriesAndARefusedOpenLeaveItClosed) {
         host::SetHighResolutionAware(false);
         host::SetEntryAbsent(u"gx.dll", name, true);
         DisplayDevice device;
-        DisplayInfo info = Request();
+        DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
         EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_MISSING);
         EXPECT_FALSE(host::IsGapiDisplayOpen());
         EXPECT_EQ(device.BeginDraw(), nullptr);
@@ -188,7 +153,7 @@ TEST_F(GapiDevice, MissingEntriesAndARefusedOpenLeaveItClosed) {
     host::SetHighResolutionAware(false);
     host::SetGapiOpenDisplayFails(true);
     DisplayDevice device;
-    DisplayInfo info = Request();
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_FAILED);
     EXPECT_EQ(device.BeginDraw(), nullptr);
     EXPECT_TRUE(host::Trace("gapi").size() == 1);   // only the refused open; no close follows
@@ -205,19 +170,19 @@ TEST_F(GapiDevice, AwareProgramTakesGapiOnlyWhenAsked) {
     ASSERT_TRUE(host::ConfigureScreen(config, &error)) << error;
     host::SetModuleAbsent(u"ddraw.dll", true);
     DisplayDevice device;
-    DisplayInfo info = Request();
+    DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
     EXPECT_EQ(info.driver, DISPLAYDRIVER_GAPI);
     device.Close();
     // The automatic code never chooses GAPI for it.
-    info = Request();
+    info = DeviceRequest(DISPLAYDRIVER_GAPI);
     info.driver = DISPLAYDRIVER_AUTO;
     EXPECT_NE(device.Open(nullptr, &info), DISPLAYOPEN_OK);
     EXPECT_FALSE(host::IsGapiDisplayOpen());
     // A program without the resource gets GAPI from the automatic code.
     host::SetHighResolutionAware(false);
     DisplayDevice unaware;
-    info = Request();
+    info = DeviceRequest(DISPLAYDRIVER_GAPI);
     info.driver = DISPLAYDRIVER_AUTO;
     EXPECT_EQ(unaware.Open(nullptr, &info), DISPLAYOPEN_OK);
     EXPECT_EQ(info.driver, DISPLAYDRIVER_GAPI);
