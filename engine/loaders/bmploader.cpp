@@ -1,5 +1,7 @@
 #include "engine/loaders/bmploader.h"
 
+#include <cstring>
+
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
 
@@ -34,7 +36,8 @@ uint32_t OpaqueColour(uint32_t blue, uint32_t green, uint32_t red) {
     return 0xFF000000u | (blue << 16) | (green << 8) | red;
 }
 
-void StoreWord(uint8_t* out, uint32_t x, uint32_t word) { ClassMemory::Copy(out + uint64_t{x} * 4, &word, 4, 0); }
+// Inline: a call per pixel costs more than the rest of the conversion.
+void StoreWord(uint8_t* out, uint32_t x, uint32_t word) { std::memcpy(out + uint64_t{x} * 4, &word, 4); }
 
 } // namespace
 

@@ -101,28 +101,74 @@ uint8_t PngLoader::Paeth(uint8_t a, uint8_t b, uint8_t c) {
 void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32_t step) {
     if (rowBytes < 1) return;
     const uint32_t length = rowBytes - 1;
+    // The first step bytes of a row have no left neighbour (a = c = 0); the
+    // first row has none above (b = c = 0). Each filter runs its own loop.
+    const uint32_t lead = step < length ? step : length;
     const uint8_t* above = nullptr;
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* row = data + uint64_t{y} * rowBytes;
         const uint8_t filter = row[0];
         uint8_t* p = row + 1;
-        for (uint32_t i = 0; i < length; ++i) {
-            const uint32_t a = i >= step ? p[i - step] : 0;
-            const uint32_t b = above != nullptr ? above[i] : 0;
-            const uint32_t c = i >= step && above != nullptr ? above[i - step] : 0;
-            uint32_t add = 0;
-            switch (filter) {
-            case 1: add = a; break;
-            case 2: add = b; break;
-            case 3: add = (a + b) >> 1; break;
-            case 4: add = Paeth(uint8_t(a), uint8_t(b), uint8_t(c)); break;
-            default: break;
-            }
-            p[i] = static_cast<uint8_t>(p[i] + add);
+        switch (filter) {
+            case 1:
+                for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
+                break;
+            case 2:
+                if (above == nullptr) break;
+                for (uint32_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
+                break;
+            case 3:
+                if (above == nullptr) {
+                    for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i - step] >> 1));
+                    break;
+                }
+                for (uint32_t i = 0; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + (above[i] >> 1));
+                for (uint32_t i = step; i < length; ++i) {
+                    p[i] = static_cast<uint8_t>(p[i] + ((uint32_t{p[i - step]} + above[i]) >> 1));
+                }
+                break;
+            case 4:
+                // With nothing above the predictor is the left byte; with
+                // nothing to the left it is the byte above.
+                if (above == nullptr) {
+                    for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
+                    break;
+                }
+                for (uint32_t i = 0; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
+                for (uint32_t i = step; i < length; ++i) {
+                    p[i] = static_cast<uint8_t>(p[i] + Paeth(p[i - step], above[i], above[i - step]));
+                }
+                break;
+            default:
+                break;
         }
         above = p;
     }
 }
+
+namespace {
+
+// Colour rows to 0xAABBGGRR words: samples of kBytes bytes (the high byte
+// first), with or without alpha, red and blue swapped for CgBI files.
+template <uint32_t kBytes, bool kAlpha, bool kSwap>
+void ConvertColorRow(const uint8_t* row, uint32_t width, uint8_t* out) {
+    constexpr uint32_t kStride = (kAlpha ? 4 : 3) * kBytes;
+    for (uint32_t x = 0; x < width; ++x, row += kStride, out += 4) {
+        uint32_t r = row[0];
+        const uint32_t g = row[kBytes];
+        uint32_t b = row[2 * kBytes];
+        const uint32_t a = kAlpha ? row[3 * kBytes] : 255u;
+        if constexpr (kSwap) {
+            const uint32_t t = r;
+            r = b;
+            b = t;
+        }
+        const uint32_t word = a << 24 | b << 16 | g << 8 | r;
+        std::memcpy(out, &word, 4);
+    }
+}
+
+}  // namespace
 
 void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t width, uint8_t* out) {
     const uint8_t depth = info.bitDepth;
@@ -136,30 +182,38 @@ void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t wid
         return;
     }
     const uint32_t bytes = depth == 16 ? 2 : 1;   // the high byte of a 16-bit sample comes first
+    if (info.colorFlag != 0) {
+        const bool alpha = info.alphaFlag != 0;
+        const bool swap = info.cgbi != 0;
+        if (bytes == 1) {
+            if (alpha) {
+                swap ? ConvertColorRow<1, true, true>(row, width, out) : ConvertColorRow<1, true, false>(row, width, out);
+            } else {
+                swap ? ConvertColorRow<1, false, true>(row, width, out)
+                     : ConvertColorRow<1, false, false>(row, width, out);
+            }
+        } else {
+            if (alpha) {
+                swap ? ConvertColorRow<2, true, true>(row, width, out) : ConvertColorRow<2, true, false>(row, width, out);
+            } else {
+                swap ? ConvertColorRow<2, false, true>(row, width, out)
+                     : ConvertColorRow<2, false, false>(row, width, out);
+            }
+        }
+        return;
+    }
     const uint32_t samples = Samples(info);
     for (uint32_t x = 0; x < width; ++x) {
         const uint8_t* s = row + uint64_t{x} * samples * bytes;
-        uint32_t word;
-        if (info.colorFlag != 0) {
-            uint32_t r = s[0], g = s[bytes], b = s[2 * bytes];
-            const uint32_t a = info.alphaFlag != 0 ? s[3 * bytes] : 255;
-            if (info.cgbi != 0) {
-                const uint32_t t = r;
-                r = b;
-                b = t;
-            }
-            word = a << 24 | b << 16 | g << 8 | r;
+        uint32_t grey;
+        uint32_t a = 255;
+        if (depth < 8) {
+            grey = ScaleGrey(sample(x), depth);
         } else {
-            uint32_t grey;
-            uint32_t a = 255;
-            if (depth < 8) {
-                grey = ScaleGrey(sample(x), depth);
-            } else {
-                grey = s[0];
-                if (info.alphaFlag != 0) a = s[bytes];
-            }
-            word = a << 24 | grey * 0x010101u;
+            grey = s[0];
+            if (info.alphaFlag != 0) a = s[bytes];
         }
+        const uint32_t word = a << 24 | grey * 0x010101u;
         std::memcpy(out + uint64_t{x} * 4, &word, 4);
     }
 }

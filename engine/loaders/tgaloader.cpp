@@ -1,6 +1,7 @@
 #include "engine/loaders/tgaloader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
@@ -30,13 +31,36 @@ struct TgaHeader {
     uint8_t descriptor;
 };
 
-void StoreWord(uint8_t* out, uint32_t x, uint32_t word) { ClassMemory::Copy(out + uint64_t{x} * 4, &word, 4, 0); }
+// Inline: a call per pixel costs more than the rest of the conversion.
+void StoreWord(uint8_t* out, uint32_t x, uint32_t word) { std::memcpy(out + uint64_t{x} * 4, &word, 4); }
 
 uint32_t Colour(uint32_t blue, uint32_t green, uint32_t red, uint32_t alpha) {
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
 }
 
 uint32_t Expand5(uint32_t c) { return (c * 255u) / 31u; }
+
+// One row of true-colour or greyscale pixels into colour words; the depth is
+// fixed per instance, so the loop carries no per-pixel dispatch.
+template <uint32_t Depth>
+void ConvertRow(const uint8_t* raw, uint32_t width, uint8_t* out) {
+    constexpr uint32_t pixelBytes = Depth / 8u;
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* p = raw + uint64_t{x} * pixelBytes;
+        uint32_t word;
+        if constexpr (Depth == 8) {
+            word = 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
+        } else if constexpr (Depth == 16) {
+            const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8);
+            word = Colour(Expand5(v & 0x1F), Expand5((v >> 5) & 0x1F), Expand5((v >> 10) & 0x1F), 255u);
+        } else if constexpr (Depth == 24) {
+            word = Colour(p[0], p[1], p[2], 255u);
+        } else {
+            word = Colour(p[0], p[1], p[2], p[3]);
+        }
+        StoreWord(out, x, word);
+    }
+}
 
 // The header's checks; 1 when the loader takes the image.
 uint8_t Acceptable(const TgaHeader& h) {
@@ -135,26 +159,11 @@ uint32_t TgaLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
         ClassMemory::Set(raw, 0, rowBytes);
         ReadBytes(raw, rowBytes);
         if (desc.paletted == 0) {
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint8_t* p = raw + uint64_t{x} * pixelBytes;
-                uint32_t word = 0;
-                switch (h.depth) {
-                case 8:
-                    word = 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
-                    break;
-                case 16: {
-                    const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8);
-                    word = Colour(Expand5(v & 0x1F), Expand5((v >> 5) & 0x1F), Expand5((v >> 10) & 0x1F), 255u);
-                    break;
-                }
-                case 24:
-                    word = Colour(p[0], p[1], p[2], 255u);
-                    break;
-                default:
-                    word = Colour(p[0], p[1], p[2], p[3]);
-                    break;
-                }
-                StoreWord(out, x, word);
+            switch (h.depth) {
+            case 8: ConvertRow<8>(raw, width, out); break;
+            case 16: ConvertRow<16>(raw, width, out); break;
+            case 24: ConvertRow<24>(raw, width, out); break;
+            default: ConvertRow<32>(raw, width, out); break;
             }
         }
         desc.pixelIndex = (topFirst != 0 ? r : height - r - 1) * width;

@@ -231,6 +231,41 @@ TEST(PngLoader, FiltersAndSplitImageData) {
     PngLoader::Unfilter(unknown.data(), 7, 1, 3);
     EXPECT_EQ(unknown, (std::vector<uint8_t>{7, 1, 2, 3, 4, 5, 6}));
 
+    // Every filter on every row position (the first row has nothing above),
+    // for pixel steps from 1 to 8 and rows shorter than a step, against the
+    // byte-by-byte definition.
+    auto reference = [](std::vector<uint8_t> d, uint32_t rowBytes, uint32_t rowCount, uint32_t step) {
+        for (uint32_t y = 0; y < rowCount; ++y) {
+            uint8_t* p = d.data() + y * rowBytes + 1;
+            const uint8_t* up = y > 0 ? p - rowBytes : nullptr;
+            for (uint32_t i = 0; i + 1 < rowBytes; ++i) {
+                const uint8_t l = i >= step ? p[i - step] : 0;
+                const uint8_t u = up != nullptr ? up[i] : 0;
+                const uint8_t ul = i >= step && up != nullptr ? up[i - step] : 0;
+                const uint8_t filter = p[-1];
+                const uint32_t add = filter == 1   ? l
+                                     : filter == 2 ? u
+                                     : filter == 3 ? (uint32_t{l} + u) / 2
+                                     : filter == 4 ? PngLoader::Paeth(l, u, ul)
+                                                   : 0;
+                p[i] = static_cast<uint8_t>(p[i] + add);
+            }
+        }
+        return d;
+    };
+    uint32_t seed = 12345;
+    for (uint32_t step = 1; step <= 8; ++step) {
+        for (uint32_t rowBytes : {1u, 2u, step, step + 1, 3 * step + 2}) {
+            const uint32_t rowCount = 6;
+            std::vector<uint8_t> d(rowBytes * rowCount);
+            for (uint8_t& byte : d) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+            for (uint32_t y = 0; y < rowCount; ++y) d[y * rowBytes] = static_cast<uint8_t>((y + step) % 6);
+            const std::vector<uint8_t> expected = reference(d, rowBytes, rowCount, step);
+            PngLoader::Unfilter(d.data(), rowBytes, rowCount, step);
+            EXPECT_EQ(d, expected) << "step " << step << ", " << rowBytes << " bytes a row";
+        }
+    }
+
     // The same stream split over three IDAT chunks with a tEXt between two of
     // them: the chunk between is not part of the data.
     const size_t third = data.size() / 3;
