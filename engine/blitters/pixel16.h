@@ -1,9 +1,13 @@
 // The 16-bit pixel kernel of the straight and stepped RGB565 and RGB444
-// families: one effect type per format and slot, and the pixel-pair row walk
-// of the straight routines. A pair's two pixels always come out as the two
-// single-pixel results side by side (no lane, carry or borrow crosses a
-// channel or the pixel boundary), so a pair is computed pixel by pixel.
+// families: one effect type per format and slot, the pixel-pair row walk of
+// the straight routines, and the eight-pixel SSE2 walk the straight routines
+// run on. A pair's two pixels always come out as the two single-pixel results
+// side by side (no lane, carry or borrow crosses a channel or the pixel
+// boundary), so a pair is computed pixel by pixel; the SSE2 walk computes the
+// same single-pixel results eight at a time, in 16-bit lanes.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -19,6 +23,9 @@ struct Rgb565 {
     static constexpr uint32_t kCarries[3] = {0x0020, 0x0800, 0x10000};
     static constexpr uint32_t kWeightShift = 3;  // q = o >> 3, of 32
     static constexpr uint32_t kScale = 5;
+    // Colourise reads the top five bits of each channel.
+    static constexpr int kColorizeShifts[3] = {0, 6, 11};
+    static constexpr uint32_t kColorizeMask = 0x1F;
     static constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
         uint32_t m = s & 0x1F;
         const uint32_t g = (s >> 6) & 0x1F;
@@ -60,6 +67,9 @@ struct Rgb444 {
     static constexpr uint32_t kFields[3] = {0x000F, 0x00F0, 0x0F00};
     static constexpr uint32_t kCarries[3] = {0x0010, 0x0100, 0x1000};
     static constexpr uint32_t kWeightShift = 4;  // q = o >> 4, of 16
+    static constexpr uint32_t kScale = 4;
+    static constexpr int kColorizeShifts[3] = {0, 4, 8};
+    static constexpr uint32_t kColorizeMask = 0xF;
     static constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
         uint32_t m = s & 0xF;
         const uint32_t g = (s >> 4) & 0xF;
@@ -115,6 +125,100 @@ constexpr uint32_t SubFields(uint32_t d, uint32_t x) {
     return out;
 }
 
+// Eight pixels in the 16-bit lanes of an SSE2 register. Every operation
+// below gives, lane by lane, the low 16 bits of its scalar counterpart; the
+// scalar results never depend on more than the low 16 bits of their inputs
+// except through the weight q, which the vector walk only takes up to the
+// format's full weight.
+namespace vec {
+
+inline __m128i Splat(uint32_t v) { return _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(v))); }
+
+// ((a & f) x wa + (b & f) x wb) >> kScale, cut to the field f in place. The
+// field's weighted sum, at most f x 2^kScale, is formed in place when that
+// fits in 16 bits and otherwise from the channel shifted down.
+template <uint32_t f, uint32_t kScale>
+inline __m128i WeighField(__m128i a, __m128i wa, __m128i b, __m128i wb) {
+    constexpr int kPlace = f == 0 ? 0 : __builtin_ctz(f);
+    if constexpr ((uint64_t{f} << kScale) <= 0xFFFF) {
+        const __m128i field = Splat(f);
+        __m128i sum = _mm_mullo_epi16(_mm_and_si128(a, field), wa);
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_and_si128(b, field), wb));
+        return _mm_and_si128(_mm_srli_epi16(sum, kScale), field);
+    } else {
+        // The top field of the word: shifted down, weighed, shifted back.
+        __m128i sum = _mm_mullo_epi16(_mm_srli_epi16(a, kPlace), wa);
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_srli_epi16(b, kPlace), wb));
+        return _mm_slli_epi16(_mm_srli_epi16(sum, kScale), kPlace);
+    }
+}
+
+// The weighted mean of each field, (d x (W - q) + x x q) >> kScale, W the
+// full weight 2^kScale; other bits 0.
+template <class F>
+inline __m128i Blend(__m128i d, __m128i x, __m128i weightD, __m128i weightX) {
+    __m128i out = WeighField<F::kFields[0], F::kScale>(d, weightD, x, weightX);
+    out = _mm_or_si128(out, WeighField<F::kFields[1], F::kScale>(d, weightD, x, weightX));
+    return _mm_or_si128(out, WeighField<F::kFields[2], F::kScale>(d, weightD, x, weightX));
+}
+
+// Each field scaled by q >> kScale.
+template <class F>
+inline __m128i Scale(__m128i x, __m128i weight) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i out = WeighField<F::kFields[0], F::kScale>(x, weight, zero, zero);
+    out = _mm_or_si128(out, WeighField<F::kFields[1], F::kScale>(x, weight, zero, zero));
+    return _mm_or_si128(out, WeighField<F::kFields[2], F::kScale>(x, weight, zero, zero));
+}
+
+// Saturating add of one field in place: a sum that carries out of the field
+// becomes the field's mask. A field reaching bit 15 saturates the 16-bit sum
+// itself; a lower one takes the smaller of the sum and the mask (a sum of two
+// fields is a multiple of the field's step, so it exceeds the mask exactly
+// when it carries).
+template <uint32_t f>
+inline __m128i AddField(__m128i d, __m128i x) {
+    const __m128i field = Splat(f);
+    const __m128i a = _mm_and_si128(d, field), b = _mm_and_si128(x, field);
+    if constexpr ((f & 0x8000) != 0) {
+        return _mm_and_si128(_mm_adds_epu16(a, b), field);
+    } else {
+        return _mm_min_epi16(_mm_add_epi16(a, b), field);
+    }
+}
+template <class F>
+inline __m128i AddFields(__m128i d, __m128i x) {
+    return _mm_or_si128(_mm_or_si128(AddField<F::kFields[0]>(d, x), AddField<F::kFields[1]>(d, x)),
+                        AddField<F::kFields[2]>(d, x));
+}
+
+template <uint32_t f>
+inline __m128i SubField(__m128i d, __m128i x) {
+    const __m128i field = Splat(f);
+    return _mm_subs_epu16(_mm_and_si128(d, field), _mm_and_si128(x, field));
+}
+template <class F>
+inline __m128i SubFields(__m128i d, __m128i x) {
+    return _mm_or_si128(_mm_or_si128(SubField<F::kFields[0]>(d, x), SubField<F::kFields[1]>(d, x)),
+                        SubField<F::kFields[2]>(d, x));
+}
+
+// The colour scaled by the brightest channel of s (its top bits), each
+// field cut in place.
+template <class F>
+inline __m128i Colorize(__m128i s, __m128i color) {
+    const __m128i mask = Splat(F::kColorizeMask);
+    __m128i m = _mm_and_si128(s, mask);
+    m = _mm_max_epi16(m, _mm_and_si128(_mm_srli_epi16(s, F::kColorizeShifts[1]), mask));
+    m = _mm_max_epi16(m, _mm_and_si128(_mm_srli_epi16(s, F::kColorizeShifts[2]), mask));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i out = WeighField<F::kFields[0], F::kScale>(color, m, zero, zero);
+    out = _mm_or_si128(out, WeighField<F::kFields[1], F::kScale>(color, m, zero, zero));
+    return _mm_or_si128(out, WeighField<F::kFields[2], F::kScale>(color, m, zero, zero));
+}
+
+}  // namespace vec
+
 // One slot's single-pixel operation in format F.
 template <class F, uint32_t kSlot>
 class Effect {
@@ -151,6 +255,37 @@ public:
     // The written pixel for source s over destination d (d unread by the
     // none group); 16 bits.
     uint32_t Pixel(uint32_t d, uint32_t s) const { return Blend(d, Column(s)) & 0xFFFF; }
+
+    // Whether the eight-pixel form gives Pixel's results for this call: the
+    // weight at most the full weight (beyond it the scalar products wrap
+    // across the fields) and, in the key columns, a key that a 16-bit source
+    // can equal.
+    bool VectorExact() const {
+        if constexpr (kKeyed) {
+            if (key_ > 0xFFFF) return false;
+        }
+        if constexpr (kGroup == BLITTER_GROUP_OPACITY || kGroup == BLITTER_GROUP_ADD_OPACITY ||
+                      kGroup == BLITTER_GROUP_SUB_OPACITY) {
+            if (q_ > (1u << F::kScale)) return false;
+        }
+        return true;
+    }
+
+    // The arguments of the eight-pixel form, splatted once per call.
+    struct Lanes {
+        __m128i key, color, weightD, weightX, mask, shift;
+    };
+    Lanes MakeLanes() const {
+        return {vec::Splat(key_),
+                vec::Splat(color_),
+                vec::Splat((1u << F::kScale) - q_),
+                vec::Splat(q_),
+                vec::Splat(mask_),
+                _mm_cvtsi32_si128(static_cast<int>(shift_))};
+    }
+
+    // Pixel for eight pixels; requires VectorExact.
+    static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
 
 private:
     static constexpr bool kHigh = kGroup == BLITTER_GROUP_OPACITY_HIGH || kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH ||
@@ -198,6 +333,50 @@ private:
         } else {
             static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
             return SubFields<F>(d, (x >> sh) & m);
+        }
+    }
+
+    static __m128i ColumnV(const Lanes& l, __m128i s) {
+        if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
+            return l.color;
+        } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
+            return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(s, 1), vec::Splat(F::kTintMask)), l.color);
+        } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
+            return vec::Colorize<F>(s, l.color);
+        } else {
+            return s;
+        }
+    }
+
+    static __m128i BlendV(const Lanes& l, [[maybe_unused]] __m128i d, __m128i x) {
+        if constexpr (kGroup == BLITTER_GROUP_NONE) {
+            return x;
+        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY) {
+            return vec::Blend<F>(d, x, l.weightD, l.weightX);
+        } else if constexpr (kGroup == BLITTER_GROUP_ADD) {
+            return vec::AddFields<F>(d, x);
+        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY) {
+            return vec::AddFields<F>(d, vec::Scale<F>(x, l.weightX));
+        } else if constexpr (kGroup == BLITTER_GROUP_SUB) {
+            return vec::SubFields<F>(d, x);
+        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
+            return vec::SubFields<F>(d, vec::Scale<F>(x, l.weightX));
+        } else {
+            const __m128i xPart = _mm_and_si128(_mm_srl_epi16(x, l.shift), l.mask);
+            if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
+                return _mm_add_epi16(_mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(d, l.shift), l.mask), xPart), x);
+            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
+                return vec::AddFields<F>(d, _mm_sub_epi16(x, xPart));
+            } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
+                return vec::SubFields<F>(d, _mm_sub_epi16(x, xPart));
+            } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
+                return _mm_add_epi16(_mm_sub_epi16(xPart, _mm_and_si128(_mm_srl_epi16(d, l.shift), l.mask)), d);
+            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
+                return vec::AddFields<F>(d, xPart);
+            } else {
+                static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
+                return vec::SubFields<F>(d, xPart);
+            }
         }
     }
 
@@ -257,12 +436,35 @@ inline void PairRun(const E& effect, uint8_t* d, const uint8_t* s, intptr_t pair
     }
 }
 
-// The pixel-pair walk of the straight 16-bit routines. Each row starts at
-// its base plus row x trunc(pitch / 2) pixels, and the alignment choices are
-// made for each row from its own addresses: a lone first pixel when the
-// source row is not at a multiple of 4, a lone last pixel when the remaining
-// width is odd, then the pairs on the aligned or the split destination path.
-// For pitches that are multiples of 4 every row makes the same choices.
+// One row of the pixel-pair walk: a lone first pixel when the source is
+// not at a multiple of 4, a lone last pixel when the remaining width is odd,
+// then the pairs on the aligned or the split destination path.
+template <class E>
+inline void PairRow(const E& effect, uint8_t* rd, const uint8_t* rs, intptr_t n) {
+    if ((reinterpret_cast<uintptr_t>(rs) & 3) != 0) {
+        LonePixel(effect, rd, rs);
+        --n;
+        if (n > 0) {
+            rd += 2;
+            rs += 2;
+        }
+    }
+    if ((n & 1) != 0) LonePixel(effect, rd + (n - 1) * 2, rs + (n - 1) * 2);
+    const intptr_t pairs = n / 2;
+    if (pairs > 0) {
+        if ((reinterpret_cast<uintptr_t>(rd) & 3) == 0) {
+            PairRun<E, true>(effect, rd, rs, pairs);
+        } else {
+            PairRun<E, false>(effect, rd, rs, pairs);
+        }
+    }
+}
+
+// The pixel-pair walk of the straight 16-bit routines, kept as the
+// reference the faster walk is tested against. Each row starts at its base
+// plus row x trunc(pitch / 2) pixels, and the alignment choices are made for
+// each row from its own addresses. For pitches that are multiples of 4 every
+// row makes the same choices.
 template <class E>
 uint32_t PairRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {
@@ -272,25 +474,71 @@ uint32_t PairRows(const E& effect, int32_t width, uint32_t height, void* destina
     auto* d = static_cast<uint8_t*>(destination);
     auto* s = static_cast<const uint8_t*>(source);
     for (uint32_t rows = height;;) {
-        uint8_t* rd = d;
-        const uint8_t* rs = s;
-        intptr_t n = width;
-        if ((reinterpret_cast<uintptr_t>(rs) & 3) != 0) {
-            LonePixel(effect, rd, rs);
-            --n;
-            if (n > 0) {
-                rd += 2;
-                rs += 2;
-            }
-        }
-        if ((n & 1) != 0) LonePixel(effect, rd + (n - 1) * 2, rs + (n - 1) * 2);
-        const intptr_t pairs = n / 2;
-        if (pairs > 0) {
-            if ((reinterpret_cast<uintptr_t>(rd) & 3) == 0) {
-                PairRun<E, true>(effect, rd, rs, pairs);
-            } else {
-                PairRun<E, false>(effect, rd, rs, pairs);
-            }
+        PairRow(effect, d, s, width);
+        if (--rows == 0) break;
+        d += dstPitch;
+        s += srcPitch;
+    }
+    return 1;
+}
+
+// Eight pixels of a row: read, computed together, written. In the key
+// columns a block of key pixels only is left alone and in a mixed block only
+// the pixels whose source is not the key are stored, each on its own.
+template <class E>
+inline void VectorBlock(const E& effect, const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    [[maybe_unused]] uint32_t keyed = 0;
+    if constexpr (E::kKeyed) {
+        keyed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(sv, lanes.key)));
+        if (keyed == 0xFFFF) return;
+    }
+    __m128i dv = _mm_setzero_si128();
+    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i out = effect.PixelV(lanes, dv, sv);
+    if (!E::kKeyed || keyed == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        return;
+    }
+    // Each pixel goes to its place or, when its source is the key, to a
+    // scratch word: a choice of address, not a branch.
+    alignas(16) uint16_t pixels[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), out);
+    uint8_t scratch[2];
+    for (uint32_t i = 0; i < 8; ++i) {
+        uint8_t* to = ((keyed >> (2 * i)) & 1) != 0 ? scratch : d + 2 * i;
+        pixelmemory::Store16(to, pixels[i]);
+    }
+}
+
+// The walk the straight 16-bit routines run: every written pixel is the one
+// the pixel-pair walk writes. Rows start where PairRows starts them; a row
+// of eight pixels or more whose source and destination do not overlap goes
+// eight pixels at a time with its last few one by one, any other row (and a
+// call whose arguments the eight-pixel form does not cover) takes the
+// pixel-pair walk.
+template <class E>
+uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
+                  int32_t destinationPitch, int32_t sourcePitch) {
+    if (height == 0 || width <= 0) return 1;
+    if (width < 8 || !effect.VectorExact()) {
+        return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
+    }
+    const typename E::Lanes lanes = effect.MakeLanes();
+    const intptr_t dstPitch = blitframe::WholePixelPitch<2>(destinationPitch);
+    const intptr_t srcPitch = blitframe::WholePixelPitch<2>(sourcePitch);
+    const intptr_t rowBytes = intptr_t(width) * 2;
+    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
+    auto* d = static_cast<uint8_t*>(destination);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t rows = height;;) {
+        const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+        if (da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da) {
+            intptr_t x = 0;
+            for (; x < blockBytes; x += 16) VectorBlock(effect, lanes, d + x, s + x);
+            for (; x < rowBytes; x += 2) LonePixel(effect, d + x, s + x);
+        } else {
+            PairRow(effect, d, s, width);
         }
         if (--rows == 0) break;
         d += dstPitch;

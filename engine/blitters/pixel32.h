@@ -1,11 +1,15 @@
 // The 32-bit pixel kernel of the straight and stepped 32-bit families: one
-// effect type per slot (column and group fixed at compile time). Bytes 0-2
-// of a word are the channels, alike for both byte orders; the top byte is
-// carried where the blend says so and otherwise written as 0.
+// effect type per slot (column and group fixed at compile time), and the
+// four-pixel SSE2 walk of the straight routines. Bytes 0-2 of a word are the
+// channels, alike for both byte orders; the top byte is carried where the
+// blend says so and otherwise written as 0.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cstdint>
 
+#include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
 #include "engine/graphics/pixelmemory.h"
 
@@ -82,6 +86,37 @@ inline uint32_t Colorize(uint32_t s, uint32_t col) {
            8;
 }
 
+// Four pixels in the 32-bit lanes of an SSE2 register; each operation gives
+// its scalar counterpart's word lane by lane.
+namespace vec {
+
+inline __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+
+// (a_ch x wa + b_ch x wb) >> 8 for bytes 0-2, top byte 0, for weights with
+// wa + wb <= 256: bytes 0 and 2 in the two 16-bit halves of each word, byte
+// 1 in the low half alone; no channel's sum reaches 65536.
+inline __m128i Weigh(__m128i a, __m128i wa, __m128i b, __m128i wb) {
+    const __m128i rbMask = Splat(0x00FF00FFu), low = Splat(0xFFu);
+    const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, rbMask), wa),
+                                     _mm_mullo_epi16(_mm_and_si128(b, rbMask), wb));
+    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(a, 8), low), wa),
+                                    _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(b, 8), low), wb));
+    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, Splat(0xFF00u)));
+}
+
+inline __m128i Add(__m128i d, __m128i x) { return _mm_and_si128(_mm_adds_epu8(d, x), Splat(0xFFFFFFu)); }
+inline __m128i Sub(__m128i d, __m128i x) { return _mm_and_si128(_mm_subs_epu8(d, x), Splat(0xFFFFFFu)); }
+
+// The colour scaled by the brightest of bytes 0-2 of s.
+inline __m128i Colorize(__m128i s, __m128i color) {
+    __m128i m = _mm_max_epu8(s, _mm_srli_epi32(s, 8));
+    m = _mm_and_si128(_mm_max_epu8(m, _mm_srli_epi32(s, 16)), Splat(0xFFu));
+    m = _mm_or_si128(m, _mm_slli_epi32(m, 16));  // in both 16-bit halves
+    return Weigh(color, m, _mm_setzero_si128(), _mm_setzero_si128());
+}
+
+}  // namespace vec
+
 // One slot's pixel operation.
 template <uint32_t kSlot>
 class Effect {
@@ -96,7 +131,35 @@ public:
         if constexpr (kLow) shortcut_ = LowShortcut(opacity);
     }
 
+    static constexpr bool kKeyed = (kColumn & 1) != 0;
+    static constexpr bool kReadsDestination = kGroup != BLITTER_GROUP_NONE;
+
     static uint32_t Load(const uint8_t* p) { return pixelmemory::Load32(p); }
+
+    // Whether the four-pixel form gives Draw's results for this call: the
+    // groups that weigh by the opacity take it up to 256 (beyond it the
+    // scalar products wrap across the channels).
+    bool VectorExact() const {
+        if constexpr (kGroup == BLITTER_GROUP_OPACITY || kGroup == BLITTER_GROUP_ADD_OPACITY ||
+                      kGroup == BLITTER_GROUP_SUB_OPACITY) {
+            return opacity_ <= 256;
+        }
+        return true;
+    }
+
+    // The arguments of the four-pixel form, splatted once per call; weights
+    // in both 16-bit halves of each word.
+    struct Lanes {
+        __m128i key, color, weightD, weightX, mask, shift;
+    };
+    Lanes MakeLanes() const {
+        const uint32_t o = opacity_ <= 256 ? opacity_ : 0;
+        return {vec::Splat(key_),       vec::Splat(color_),          vec::Splat((256u - o) * 0x10001u),
+                vec::Splat(o * 0x10001u), vec::Splat(shortcut_.mask), _mm_cvtsi32_si128(int(shortcut_.shift))};
+    }
+
+    // The written words of four pixels; requires VectorExact.
+    static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
 
     void Draw(uint8_t* destination, uint32_t s) const {
         if constexpr (kKeyed) {
@@ -111,7 +174,6 @@ public:
     }
 
 private:
-    static constexpr bool kKeyed = (kColumn & 1) != 0;
     static constexpr bool kHigh = kGroup == BLITTER_GROUP_OPACITY_HIGH || kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH ||
                                   kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH;
     static constexpr bool kLow = kGroup == BLITTER_GROUP_OPACITY_LOW || kGroup == BLITTER_GROUP_ADD_OPACITY_LOW ||
@@ -158,10 +220,118 @@ private:
         }
     }
 
+    static __m128i ColumnV(const Lanes& l, __m128i s) {
+        if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
+            return l.color;
+        } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
+            return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(0x7F7F7Fu)), l.color);
+        } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
+            return vec::Colorize(s, l.color);
+        } else {
+            return s;
+        }
+    }
+
+    static __m128i BlendV(const Lanes& l, [[maybe_unused]] __m128i d, __m128i x) {
+        if constexpr (kGroup == BLITTER_GROUP_NONE) {
+            return x;
+        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY) {
+            return vec::Weigh(d, l.weightD, x, l.weightX);
+        } else if constexpr (kGroup == BLITTER_GROUP_ADD) {
+            return vec::Add(d, x);
+        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY) {
+            const __m128i zero = _mm_setzero_si128();
+            return vec::Add(d, vec::Weigh(x, l.weightX, zero, zero));
+        } else if constexpr (kGroup == BLITTER_GROUP_SUB) {
+            return vec::Sub(d, x);
+        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
+            const __m128i zero = _mm_setzero_si128();
+            return vec::Sub(d, vec::Weigh(x, l.weightX, zero, zero));
+        } else {
+            const __m128i xPart = _mm_and_si128(_mm_srl_epi32(x, l.shift), l.mask);
+            if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
+                return _mm_add_epi32(_mm_sub_epi32(_mm_and_si128(_mm_srl_epi32(d, l.shift), l.mask), xPart), x);
+            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
+                return vec::Add(d, _mm_sub_epi32(x, xPart));
+            } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
+                return vec::Sub(d, _mm_sub_epi32(x, xPart));
+            } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
+                return _mm_add_epi32(_mm_sub_epi32(xPart, _mm_and_si128(_mm_srl_epi32(d, l.shift), l.mask)), d);
+            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
+                return vec::Add(d, xPart);
+            } else {
+                static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
+                return vec::Sub(d, xPart);
+            }
+        }
+    }
+
     uint32_t key_;
     uint32_t color_;
     uint32_t opacity_;
     Shortcut shortcut_{0, 0};
 };
+
+// Four pixels of a row: read, computed together, written. In the key
+// columns a block of key pixels only is left alone and in a mixed block only
+// the pixels whose source is not the key are stored, each on its own.
+template <class E>
+inline void VectorBlock(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    [[maybe_unused]] uint32_t keyed = 0;
+    if constexpr (E::kKeyed) {
+        keyed = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sv, lanes.key))));
+        if (keyed == 0xF) return;
+    }
+    __m128i dv = _mm_setzero_si128();
+    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i out = E::PixelV(lanes, dv, sv);
+    if (!E::kKeyed || keyed == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        return;
+    }
+    // Each pixel goes to its place or, when its source is the key, to a
+    // scratch word: a choice of address, not a branch.
+    alignas(16) uint32_t pixels[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), out);
+    uint8_t scratch[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint8_t* to = ((keyed >> i) & 1) != 0 ? scratch : d + 4 * i;
+        pixelmemory::Store32(to, pixels[i]);
+    }
+}
+
+// The walk the straight 32-bit routines run: every written pixel is the one
+// blitframe::StraightRows writes. A row of four pixels or more whose source
+// and destination do not overlap goes four pixels at a time with its last
+// few one by one; any other row (and a call whose arguments the four-pixel
+// form does not cover) goes one pixel at a time.
+template <class E>
+uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
+                  int32_t destinationPitch, int32_t sourcePitch) {
+    if (height == 0 || width <= 0) return 1;
+    if (width < 4 || !effect.VectorExact()) {
+        return blitframe::StraightRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
+    }
+    const typename E::Lanes lanes = effect.MakeLanes();
+    const intptr_t dstPitch = blitframe::WholePixelPitch<4>(destinationPitch);
+    const intptr_t srcPitch = blitframe::WholePixelPitch<4>(sourcePitch);
+    const intptr_t rowBytes = intptr_t(width) * 4;
+    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
+    auto* d = static_cast<uint8_t*>(destination);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t rows = height;;) {
+        const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+        intptr_t x = 0;
+        if (da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da) {
+            for (; x < blockBytes; x += 16) VectorBlock<E>(lanes, d + x, s + x);
+        }
+        for (; x < rowBytes; x += 4) effect.Draw(d + x, pixelmemory::Load32(s + x));
+        if (--rows == 0) break;
+        d += dstPitch;
+        s += srcPitch;
+    }
+    return 1;
+}
 
 }  // namespace pixel32

@@ -1,5 +1,6 @@
 // The straight 32-bit family (PIXFMT_32 and PIXFMT_32_BGR alike) and the
-// filler of its table. Each routine is the shared row walk over the 32-bit
+// filler of its table. Each routine is the 32-bit walk (four pixels at a
+// time, each written as the shared one-pixel walk writes it) over the 32-bit
 // pixel kernel of its slot.
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
@@ -99,7 +100,7 @@ namespace {
     uint32_t name(int32_t width, uint32_t height, void* destination, const void* source,                     \
                   int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,          \
                   uint32_t opacity) {                                                                         \
-        return blitframe::StraightRows(pixel32::Effect<slot>(colorKey, color, opacity), width, height,        \
+        return pixel32::FastRows(pixel32::Effect<slot>(colorKey, color, opacity), width, height,             \
                                        destination, source, destinationPitch, sourcePitch);                   \
     }
 VORN_BLIT32_FAMILY(VORN_BLIT32_DEFINE)

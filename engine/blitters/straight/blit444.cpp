@@ -1,6 +1,7 @@
 // The straight RGB444 family and the
-// filler of its table. Each routine is the pixel-pair row walk over the 16-bit
-// pixel kernel of its slot.
+// filler of its table. Each routine is the 16-bit walk (eight pixels at a
+// time, each written as the pixel-pair walk writes it) over the 16-bit pixel
+// kernel of its slot.
 #include "engine/blitters/blitters.h"
 #include "engine/blitters/pixel16.h"
 #include "engine/runtime/classmemory.h"
@@ -98,7 +99,7 @@ namespace {
     uint32_t name(int32_t width, uint32_t height, void* destination, const void* source,                     \
                   int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,          \
                   uint32_t opacity) {                                                                         \
-        return pixel16::PairRows(pixel16::Effect<pixel16::Rgb444, slot>(colorKey, color, opacity), width, height,        \
+        return pixel16::FastRows(pixel16::Effect<pixel16::Rgb444, slot>(colorKey, color, opacity), width, height,        \
                                        destination, source, destinationPitch, sourcePitch);                   \
     }
 VORN_BLIT444_FAMILY(VORN_BLIT444_DEFINE)
