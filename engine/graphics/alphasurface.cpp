@@ -178,13 +178,10 @@ uint32_t ClassAlphaSurface::LoadFromMemory(const void* data, uint32_t size, uint
 }
 
 uint32_t ClassAlphaSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
-    void* block = nullptr;
-    uint32_t size = 0;
-    uint32_t result = ReadImageFile(path, flags, &block, &size);
-    if (result != RESULT_OK) return result;
-    result = LoadFromMemory(block, size, format, flags);
-    GetMemory()->FreeTracked(block);
-    return result;
+    return LoadImageFile(path, format, flags, [](ClassSurfaceBase& surface, const void* data, uint32_t size,
+                                                 uint8_t imageFormat, uint32_t imageFlags) {
+        return static_cast<ClassAlphaSurface&>(surface).LoadFromMemory(data, size, imageFormat, imageFlags);
+    });
 }
 
 uint8_t* ClassAlphaSurface::Lock(SurfaceLockInfo* info) {

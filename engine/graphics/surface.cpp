@@ -149,30 +149,29 @@ uint32_t ClassSurfaceBase::RunFormatLoaders(const void* data, uint32_t size, uin
     return result;
 }
 
-uint32_t ClassSurfaceBase::ReadImageFile(const WCHAR* path, uint32_t flags, void** block, uint32_t* size) {
-    *block = nullptr;
-    *size = 0;
+uint32_t ClassSurfaceBase::LoadImageFile(const WCHAR* path, uint8_t format, uint32_t flags, MemoryLoad load) {
     ClassFile file;
     ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
     if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
     uint32_t openFlags = FILE_READ | FILE_NOPACK;
     if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
     if (path == nullptr || file.Open(path, openFlags) == 0) return RESULT_FILEOPEN;
-    const uint32_t fileSize = file.GetSize(nullptr);
-    if (fileSize == 0) {
+    const uint32_t size = file.GetSize(nullptr);
+    if (size == 0) {
         file.Close();
         return RESULT_FILEEMPTY;
     }
     ClassMemory* memory = GetMemory();
-    void* data = memory != nullptr ? memory->AllocTracked(fileSize) : nullptr;
-    if (data == nullptr) {
+    void* block = memory != nullptr ? memory->AllocTracked(size) : nullptr;
+    if (block == nullptr) {
         file.Close();
         return RESULT_NOMEMORY;
     }
-    *size = file.ReadBytes(data, fileSize);
+    const uint32_t read = file.ReadBytes(block, size);
     file.Close();
-    *block = data;
-    return RESULT_OK;
+    const uint32_t result = load(*this, block, read, format, flags);
+    memory->FreeTracked(block);
+    return result;
 }
 
 uint8_t ClassSurfaceBase::ImageFits(const ImageDesc* desc) {
@@ -418,13 +417,10 @@ uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t f
 }
 
 uint32_t ClassSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
-    void* block = nullptr;
-    uint32_t size = 0;
-    uint32_t result = ReadImageFile(path, flags, &block, &size);
-    if (result != RESULT_OK) return result;
-    result = LoadFromMemory(block, size, format, flags);
-    GetMemory()->FreeTracked(block);
-    return result;
+    return LoadImageFile(path, format, flags, [](ClassSurfaceBase& surface, const void* data, uint32_t size,
+                                                 uint8_t imageFormat, uint32_t imageFlags) {
+        return static_cast<ClassSurface&>(surface).LoadFromMemory(data, size, imageFormat, imageFlags);
+    });
 }
 
 uint8_t* ClassSurface::Lock(SurfaceLockInfo* info) {

@@ -132,6 +132,12 @@ public:
     void SetGlyphGrid(uint8_t rows, int16_t columns);
     // Lines x glyph height (glyph 0); null text: one glyph height; 0 without a table.
     int32_t GetTextHeight(const char* text) const;
+    // Lays out text in this font: every glyph of the text with its place on
+    // the target, lines aligned by the text flags (right or centre, bottom
+    // or middle), each handed to draw with the context. Carriage returns and
+    // characters without a glyph draw nothing. Needs a glyph table.
+    using GlyphDraw = void (*)(void* context, int32_t x, int32_t y, const RECT& glyph);
+    void LayOutText(int32_t x, int32_t y, const char* text, uint32_t flags, GlyphDraw draw, void* context) const;
 
     // ---- what other parts read ----
     EngineServices* GetServices() const { return services_; }
@@ -163,9 +169,11 @@ protected:
     // one answers other than RESULT_UNSUPPORTED or RESULT_NOTMINE.
     uint32_t RunFormatLoaders(const void* data, uint32_t size, uint8_t format, uint32_t flags);
     // Reads a whole file (SURFACE_FILE_RESERVED honoured) into a tracked
-    // block the caller frees: RESULT_FILEOPEN, RESULT_FILEEMPTY or
-    // RESULT_NOMEMORY, or RESULT_OK with the block and the bytes read.
-    uint32_t ReadImageFile(const WCHAR* path, uint32_t flags, void** block, uint32_t* size);
+    // block and hands the bytes read to the surface's LoadFromMemory:
+    // RESULT_FILEOPEN, RESULT_FILEEMPTY or RESULT_NOMEMORY, or its answer.
+    using MemoryLoad = uint32_t (*)(ClassSurfaceBase& surface, const void* data, uint32_t size, uint8_t format,
+                                    uint32_t flags);
+    uint32_t LoadImageFile(const WCHAR* path, uint8_t format, uint32_t flags, MemoryLoad load);
     // A sink's bounds check of the image size in a description.
     static uint8_t ImageFits(const ImageDesc* desc);
     // Copies a palette record into the palette; RESULT_NOTHING past entry 255.

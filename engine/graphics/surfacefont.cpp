@@ -195,6 +195,46 @@ int32_t ClassSurface::GetStringWidth(const void* text, const WCHAR* charMap, con
     return line > widest ? line : widest;
 }
 
+// ---- laying out text ----------------------------------------------------------------------
+
+void ClassSurfaceBase::LayOutText(int32_t x, int32_t y, const char* text, uint32_t flags, GlyphDraw draw,
+                                  void* context) const {
+    const GlyphTable* table = glyphTable_;
+    const WCHAR* map = charMap_;
+    const int32_t lineHeight = GlyphHeight(table) + table->spacingY;
+    if ((flags & TEXTFLAG_BOTTOM) != 0) {
+        y -= GetTextHeight(text);
+    } else if ((flags & TEXTFLAG_MIDDLE) != 0) {
+        y -= GetTextHeight(text) / 2;
+    }
+    auto lineStart = [&](const char* from) {
+        const int32_t w = ClassSurface::GetStringWidth(from, map, table, 0, 1);
+        if ((flags & TEXTFLAG_RIGHT) != 0) return x - w;
+        if ((flags & TEXTFLAG_CENTER) != 0) return x - w / 2;
+        return x;
+    };
+
+    int32_t lineX = lineStart(text);
+    uint32_t previous = 0;
+    for (size_t i = 0; text[i] != 0; ++i) {
+        const uint32_t c = static_cast<unsigned char>(text[i]);
+        if (previous == kLineFeed) {
+            lineX = lineStart(text + i);
+            y += lineHeight;
+        }
+        if (c == kCarriageReturn || c == kLineFeed) {
+            previous = c;
+            continue;
+        }
+        previous = 0;
+        const int32_t index = ClassSurface::GetGlyphIndex(c, map, table);
+        if (index < 0) continue;
+        const GlyphRect& glyph = table->Glyphs()[index];
+        draw(context, lineX, y, RECT{glyph.left, glyph.top, glyph.right, glyph.bottom});
+        lineX += table->spacingX + glyph.right - glyph.left;
+    }
+}
+
 // ---- drawing ----------------------------------------------------------------------------
 
 void ClassSurface::DrawString(int32_t x, int32_t y, ClassSurface* font, const char* text, uint32_t flags,
@@ -213,42 +253,16 @@ void ClassSurface::DrawString(int32_t x, int32_t y, ClassSurface* font, const ch
         }
     }
 
-    const GlyphTable* table = font->glyphTable_;
-    const WCHAR* map = font->charMap_;
-    const int32_t lineHeight = GlyphHeight(table) + table->spacingY;
-    if ((flags & TEXTFLAG_BOTTOM) != 0) {
-        y -= font->GetTextHeight(text);
-    } else if ((flags & TEXTFLAG_MIDDLE) != 0) {
-        y -= font->GetTextHeight(text) / 2;
-    }
-    auto lineStart = [&](const char* from) {
-        const int32_t w = GetStringWidth(from, map, table, 0, 1);
-        if ((flags & TEXTFLAG_RIGHT) != 0) return x - w;
-        if ((flags & TEXTFLAG_CENTER) != 0) return x - w / 2;
-        return x;
-    };
-
-    const uint32_t blitFlags = flags & (uint32_t{BLIT_EFFECT_MASK} | BLIT_HARDWARE | BLIT_NOHARDWARE);
-    int32_t lineX = lineStart(text);
-    uint32_t previous = 0;
-    for (size_t i = 0; text[i] != 0; ++i) {
-        const uint32_t c = static_cast<unsigned char>(text[i]);
-        if (previous == kLineFeed) {
-            lineX = lineStart(text + i);
-            y += lineHeight;
-        }
-        if (c == kCarriageReturn || c == kLineFeed) {
-            previous = c;
-            continue;
-        }
-        previous = 0;
-        const int32_t index = GetGlyphIndex(c, map, table);
-        if (index < 0) continue;
-        const GlyphRect& glyph = table->Glyphs()[index];
-        const RECT source{glyph.left, glyph.top, glyph.right, glyph.bottom};
-        Blt(lineX, y, font, &source, blitFlags, value);
-        lineX += table->spacingX + glyph.right - glyph.left;
-    }
+    struct Job {
+        ClassSurface* target;
+        ClassSurface* font;
+        uint32_t flags;
+        uint32_t value;
+    } job{this, font, flags & (uint32_t{BLIT_EFFECT_MASK} | BLIT_HARDWARE | BLIT_NOHARDWARE), value};
+    font->LayOutText(x, y, text, flags, [](void* context, int32_t gx, int32_t gy, const RECT& glyph) {
+        const Job& j = *static_cast<const Job*>(context);
+        j.target->Blt(gx, gy, j.font, &glyph, j.flags, j.value);
+    }, &job);
 
     if (!unlocked) {
         font->Unlock();
