@@ -59,7 +59,7 @@ using DifferenceCheck = std::function<void(const std::vector<uint8_t>& bytes, co
 // pixels count.
 inline void ExpectSamePixels(const RecordingSink& sink, const Reference& ref,
                              const std::function<bool(size_t)>& keep = nullptr) {
-    ASSERT_FALSE(ref.pixels.empty()) << "the reference refuses the file: " << stbi_failure_reason();
+    ASSERT_FALSE(ref.pixels.empty()) << "the reference refuses the file";
     ASSERT_EQ(sink.width, static_cast<uint32_t>(ref.width));
     ASSERT_EQ(sink.height, static_cast<uint32_t>(ref.height));
     size_t mismatches = 0;

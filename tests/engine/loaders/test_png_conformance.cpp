@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/loaders/pngloader.h"
+#include "tests/engine/loaders/loader_reference.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
 
 namespace {
@@ -145,15 +146,8 @@ TEST(PngConformance, EveryFileAsTheTableSays) {
         ASSERT_EQ(result, RESULT_OK) << name;
         const PngReference ref = DecodeWithLibpng(bytes);
         ASSERT_TRUE(ref.ok) << name;
-        ASSERT_EQ(sink.width, ref.width) << name;
-        ASSERT_EQ(sink.height, ref.height) << name;
-        size_t mismatches = 0, first = 0;
-        for (size_t i = 0; i < ref.pixels.size(); ++i) {
-            if (sink.pixels[i] != ref.pixels[i] && mismatches++ == 0) first = i;
-        }
-        EXPECT_EQ(mismatches, 0u) << name << ": first at " << first % ref.width << "," << first / ref.width
-                                  << " loader " << std::hex << sink.pixels[first] << " reference "
-                                  << ref.pixels[first];
+        SCOPED_TRACE(name);
+        loadertest::ExpectSamePixels(sink, {static_cast<int>(ref.width), static_cast<int>(ref.height), ref.pixels});
         ++compared;
     }
     EXPECT_GE(compared, 150u);
