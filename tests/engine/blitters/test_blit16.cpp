@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <cstring>
 #include <random>
-#include <vector>
+#include <string>
 
 #include "engine/blitters/blitters.h"
 #include "engine/graphics/blitdispatch.h"
@@ -27,21 +25,12 @@ struct Format {
     void (*installStepped)(SteppedPixelBlitter*);
     uint32_t (*dispatch)(int32_t, uint32_t, void*, const void*, int32_t, int32_t, uint32_t, uint32_t, uint32_t,
                          const PixelBlitter*, uint32_t);
-    // Channel shifts and widths: blue, green, red.
-    std::array<uint32_t, 3> shift, bits;
+    // Blue, green and red; RGB444 carries bits 12-15 through the plain
+    // shift blends, and its shortcut tables stop at a shift of 3.
+    blittest::Channels channels;
 };
 
-uint32_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void Store16(uint8_t* p, uint32_t v) {
-    const uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-
-uint32_t Channel(const Format& f, uint32_t v, int ch) { return (v >> f.shift[ch]) & ((1u << f.bits[ch]) - 1); }
+uint32_t Channel(const Format& f, uint32_t v, int ch) { return blittest::ChannelOf(f.channels, v, ch); }
 
 uint32_t ModelColumn(const Format& f, uint32_t column, uint32_t s, uint32_t color) {
     switch (column) {
@@ -53,61 +42,23 @@ uint32_t ModelColumn(const Format& f, uint32_t column, uint32_t s, uint32_t colo
             uint32_t m = 0;
             for (int ch = 0; ch < 3; ++ch) {
                 uint32_t c = Channel(f, s, ch);
-                if (f.bits[ch] == 6) c >>= 1;
+                if (f.channels.bits[ch] == 6) c >>= 1;
                 m = std::max(m, c);
             }
             const uint32_t scale = f.is565 ? 5 : 4;
             uint32_t x = 0;
-            for (int ch = 0; ch < 3; ++ch) x |= ((Channel(f, color, ch) * m) >> scale) << f.shift[ch];
+            for (int ch = 0; ch < 3; ++ch) x |= ((Channel(f, color, ch) * m) >> scale) << f.channels.shift[ch];
             return x;
         }
         default: return s;
     }
 }
 
-// The shift blends, one channel at a time; bits 12-15 of RGB444 come from
-// the unshifted term of the plain blends and are 0 after add or subtract.
-uint32_t ModelShortcut(const Format& f, uint32_t group, uint32_t d, uint32_t x, uint32_t opacity) {
-    uint32_t sh = 0;
-    const bool high = (group & 8) != 0;
-    if (high) {
-        sh = opacity == 128 ? 1 : opacity == 192 ? 2 : opacity == 224 ? 3 : opacity == 240 && f.is565 ? 4 : 0;
-    } else {
-        sh = opacity == 64 ? 2 : opacity == 32 ? 3 : opacity == 16 && f.is565 ? 4 : 0;
-    }
-    const auto part = [sh](uint32_t v) { return sh == 0 ? 0u : v >> sh; };
-    const uint32_t blend = group & 0x06;
-    uint32_t out = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        const uint32_t max = (1u << f.bits[ch]) - 1;
-        const uint32_t dc = Channel(f, d, ch), xc = Channel(f, x, ch);
-        const uint32_t scaled = high ? xc - part(xc) : part(xc);
-        uint32_t r = 0;
-        if (blend == 0) {
-            r = high ? xc - part(xc) + part(dc) : dc - part(dc) + part(xc);
-        } else if (blend == 2) {
-            r = std::min(dc + scaled, max);
-        } else {
-            r = scaled <= dc ? dc - scaled : 0;
-        }
-        out |= r << f.shift[ch];
-    }
-    if (blend == 0 && !f.is565) out |= (high ? x : d) & 0xF000;
-    return out;
-}
-
 void Reference(const Format& f, uint32_t slot, Case& c) {
-    if (slot / BLITTER_COLUMNS >= BLITTER_GROUP_OPACITY_HIGH) {
-        const uint32_t column = slot % BLITTER_COLUMNS;
-        for (uint32_t y = 0; y < c.height; ++y) {
-            for (int32_t x = 0; x < c.width; ++x) {
-                const uint32_t s = Load16(c.source.bytes.data() + c.source.Offset(x, y, 2));
-                if ((column & 1) != 0 && s == c.key) continue;
-                uint8_t* d = c.destination.bytes.data() + c.destination.Offset(x, y, 2);
-                Store16(d, ModelShortcut(f, slot / BLITTER_COLUMNS, Load16(d), ModelColumn(f, column, s, c.color),
-                                         c.opacity));
-            }
-        }
+    if (blittest::IsShortcutGroup(slot / BLITTER_COLUMNS)) {
+        blittest::DrawShortcutModel<uint16_t>(f.channels, slot, c, [&f](uint32_t column, uint32_t s, uint32_t color) {
+            return ModelColumn(f, column, s, color);
+        });
     } else {
         f.dispatch(c.width, c.height, c.destination.Pixel(), c.source.Pixel(), c.destination.pitch, c.source.pitch,
                    c.key, c.color, c.opacity, nullptr, slot);
@@ -131,134 +82,49 @@ Case RandomCase(const Format& f, std::mt19937& rng, uint32_t slot) {
 }
 
 const Format kFormats[] = {
-    {true, InstallStraightBlitters565, InstallSteppedBlitters565, BlitDispatch565, {0, 5, 11}, {5, 6, 5}},
-    {false, InstallStraightBlitters444, InstallSteppedBlitters444, BlitDispatch444, {0, 4, 8}, {4, 4, 4}},
+    {true, InstallStraightBlitters565, InstallSteppedBlitters565, BlitDispatch565, {{0, 5, 11}, {5, 6, 5}, 0, true}},
+    {false, InstallStraightBlitters444, InstallSteppedBlitters444, BlitDispatch444,
+     {{0, 4, 8}, {4, 4, 4}, 0xF000, false}},
 };
 
 class Blit16 : public testing::TestWithParam<Format> {};
 
 TEST_P(Blit16, EverySlotMatchesItsReference) {
     const Format& f = GetParam();
-    std::array<PixelBlitter, BLITTER_SLOTS> table{};
-    f.installStraight(table.data());
+    const auto table = blittest::Installed(f.installStraight);
     std::mt19937 rng(f.is565 ? 5651 : 4441);
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if (!IsBlitterSlotFilled(slot, false)) continue;
-        ASSERT_NE(table[slot], nullptr) << std::hex << slot;
-        for (int trial = 0; trial < 80; ++trial) {
-            Case c = RandomCase(f, rng, slot);
-            SCOPED_TRACE(blittest::Describe(slot, c));
-            Case expected = c;
-            Reference(f, slot, expected);
-            const Case before = c;
-            EXPECT_EQ(table[slot](c.width, c.height, c.destination.Pixel(), c.source.Pixel(), c.destination.pitch,
-                                  c.source.pitch, c.key, c.color, c.opacity),
-                      1u);
-            EXPECT_EQ(c.destination.bytes, expected.destination.bytes);
-            EXPECT_EQ(c.source.bytes, before.source.bytes);
-            blittest::ExpectCanariesKept(before.destination, c.destination, c.width, c.height, 2);
-            if (HasFailure()) return;
-        }
-    }
+    blittest::ExpectEverySlotMatches(
+        table.data(), rng, 80, 2, [&f](std::mt19937& r, uint32_t slot) { return RandomCase(f, r, slot); },
+        [&f](uint32_t slot, Case& c) { Reference(f, slot, c); });
 }
 
-// Steps of +1 and the source pitch draw what the straight routine draws.
+// Steps of +1 and the source pitch draw what the straight routine draws
+// (slot 0, which has no straight routine, against the generic loop).
 TEST_P(Blit16, ForwardStepsMatchStraight) {
     const Format& f = GetParam();
-    std::array<PixelBlitter, BLITTER_SLOTS> straight{};
-    std::array<SteppedPixelBlitter, BLITTER_SLOTS> stepped{};
-    f.installStraight(straight.data());
-    f.installStepped(stepped.data());
+    const auto straight = blittest::Installed(f.installStraight);
+    const auto stepped = blittest::Installed(f.installStepped);
     std::mt19937 rng(f.is565 ? 5652 : 4442);
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if (!IsBlitterSlotFilled(slot, true)) continue;
-        ASSERT_NE(stepped[slot], nullptr) << std::hex << slot;
-        for (int trial = 0; trial < 30; ++trial) {
-            Case c = RandomCase(f, rng, slot);
-            SCOPED_TRACE(blittest::Describe(slot, c));
-            Case expected = c;
-            if (slot == 0) {
-                f.dispatch(c.width, c.height, expected.destination.Pixel(), expected.source.Pixel(),
-                           c.destination.pitch, c.source.pitch, 0, 0, 0, nullptr, 0);
-            } else {
-                straight[slot](c.width, c.height, expected.destination.Pixel(), expected.source.Pixel(),
-                               c.destination.pitch, c.source.pitch, c.key, c.color, c.opacity);
-            }
-            const Case before = c;
-            EXPECT_EQ(stepped[slot](1, c.source.pitch / 2, c.width, c.height, c.destination.Pixel(),
-                                    c.source.Pixel(), c.destination.pitch, int32_t(rng()), c.key, c.color,
-                                    c.opacity),
-                      1u);
-            EXPECT_EQ(c.destination.bytes, expected.destination.bytes);
-            blittest::ExpectCanariesKept(before.destination, c.destination, c.width, c.height, 2);
-            if (HasFailure()) return;
-        }
-    }
+    blittest::ExpectForwardStepsMatchStraight(
+        straight.data(), stepped.data(), rng, 2,
+        [&f](std::mt19937& r, uint32_t slot) { return RandomCase(f, r, slot); },
+        [&f](Case& c) {
+            f.dispatch(c.width, c.height, c.destination.Pixel(), c.source.Pixel(), c.destination.pitch,
+                       c.source.pitch, 0, 0, 0, nullptr, 0);
+        });
 }
 
-// The four turns, each plain and with either or both mirrors, against a
-// naive model that finds each destination pixel's source by the turn and
-// draws it with the straight routine (or a copy) one pixel at a time.
+// The four turns and the mirrors against the naive model, with tint colours
+// already halved.
 TEST_P(Blit16, TurnsAndMirrorsMatchANaiveModel) {
     const Format& f = GetParam();
-    std::array<PixelBlitter, BLITTER_SLOTS> straight{};
-    std::array<SteppedPixelBlitter, BLITTER_SLOTS> stepped{};
-    f.installStraight(straight.data());
-    f.installStepped(stepped.data());
+    const auto straight = blittest::Installed(f.installStraight);
+    const auto stepped = blittest::Installed(f.installStepped);
     std::mt19937 rng(f.is565 ? 5653 : 4443);
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if (!IsBlitterSlotFilled(slot, true)) continue;
-        for (uint32_t turn = 0; turn < 4; ++turn) {
-            for (uint32_t mirror = 0; mirror < 4; ++mirror) {
-                const int64_t w = 1 + rng() % 6, h = 1 + rng() % 5;
-                const int64_t srcPitchPixels = (w + rng() % 3) * ((rng() % 3 == 0) ? -1 : 1);
-                const int64_t span = (h - 1) * std::abs(srcPitchPixels);
-                std::vector<uint16_t> src(size_t(span + std::abs(srcPitchPixels) + 2));
-                const uint32_t key = uint32_t(rng()) & 0xFFFF;
-                for (auto& p : src) p = uint16_t(rng() % 3 == 0 ? key : rng());
-                const int64_t origin = 1 + (srcPitchPixels < 0 ? span : 0);  // pixel (0, 0)
-                const auto sourceAt = [&](int64_t i, int64_t r) {
-                    int64_t sx = 0, sy = 0;
-                    switch (turn) {
-                        case 0: sx = i, sy = r; break;
-                        case 1: sx = r, sy = h - 1 - i; break;
-                        case 2: sx = w - 1 - i, sy = h - 1 - r; break;
-                        default: sx = w - 1 - r, sy = i; break;
-                    }
-                    if ((mirror & 1) != 0) sx = w - 1 - sx;
-                    if ((mirror & 2) != 0) sy = h - 1 - sy;
-                    return origin + sy * srcPitchPixels + sx;
-                };
-                const int32_t dw = int32_t((turn % 2) != 0 ? h : w);
-                const uint32_t dh = uint32_t((turn % 2) != 0 ? w : h);
-                const int32_t dstPitch = (dw + 1) * 2;
-                std::vector<uint16_t> dst(size_t((dw + 1) * int32_t(dh) + 1));
-                for (auto& p : dst) p = uint16_t(rng());
-                std::vector<uint16_t> expected = dst;
-                const uint32_t color = uint32_t(rng()) & (f.is565 ? 0x7BEF : 0x0777);
-                const uint32_t opacity = blittest::RandomOpacity(rng, slot / BLITTER_COLUMNS);
-                for (uint32_t r = 0; r < dh; ++r) {
-                    for (int32_t i = 0; i < dw; ++i) {
-                        uint16_t* d = &expected[size_t(r * uint32_t(dw + 1) + uint32_t(i))];
-                        const uint16_t s = src[size_t(sourceAt(i, r))];
-                        if (slot == 0) {
-                            *d = s;
-                        } else {
-                            straight[slot](1, 1, d, &s, 2, 2, key, color, opacity);
-                        }
-                    }
-                }
-                const int64_t start = sourceAt(0, 0);
-                const int32_t xStep = int32_t(sourceAt(1, 0) - start);
-                const int32_t yStep = int32_t(sourceAt(0, 1) - start);
-                stepped[slot](xStep, yStep, dw, dh, dst.data(), src.data() + start, dstPitch,
-                              int32_t(srcPitchPixels * 2), key, color, opacity);
-                EXPECT_EQ(dst, expected) << "slot 0x" << std::hex << slot << std::dec << " turn " << turn
-                                         << " mirror " << mirror << " " << w << "x" << h;
-                if (HasFailure()) return;
-            }
-        }
-    }
+    blittest::ExpectTurnsMatchANaiveModel<uint16_t>(straight.data(), stepped.data(), rng, 0xFFFF,
+                                                    [&f](std::mt19937& r) {
+                                                        return uint32_t(r()) & (f.is565 ? 0x7BEF : 0x0777);
+                                                    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Blit16, testing::ValuesIn(kFormats),

@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <cstring>
 #include <numeric>
 #include <random>
-#include <vector>
 
 #include "engine/blitters/blitters.h"
 #include "engine/graphics/blitdispatch.h"
@@ -23,16 +20,8 @@ namespace {
 
 using blittest::Case;
 
-std::array<PixelBlitter, BLITTER_SLOTS> StraightTable() {
-    std::array<PixelBlitter, BLITTER_SLOTS> table{};
-    InstallStraightBlitters8(table.data());
-    return table;
-}
-std::array<SteppedPixelBlitter, BLITTER_SLOTS> SteppedTable() {
-    std::array<SteppedPixelBlitter, BLITTER_SLOTS> table{};
-    InstallSteppedBlitters8(table.data());
-    return table;
-}
+std::array<PixelBlitter, BLITTER_SLOTS> StraightTable() { return blittest::Installed(InstallStraightBlitters8); }
+std::array<SteppedPixelBlitter, BLITTER_SLOTS> SteppedTable() { return blittest::Installed(InstallSteppedBlitters8); }
 
 enum class Kind { kPlain, kAdd, kSubtract };
 Kind KindOf(uint32_t group) {
@@ -79,13 +68,8 @@ void Reference(uint32_t slot, Case& c) {
                       c.source.pitch, c.key, c.color, c.opacity, nullptr, slot);
         return;
     }
-    for (uint32_t y = 0; y < c.height; ++y) {
-        for (int32_t x = 0; x < c.width; ++x) {
-            const uint8_t s = c.source.bytes[c.source.Offset(x, y, 1)];
-            uint8_t& d = c.destination.bytes[c.destination.Offset(x, y, 1)];
-            d = ModelPixel(slot, d, s, c.key, c.color);
-        }
-    }
+    blittest::DrawModel<uint8_t>(
+        c, [&](uint32_t d, uint32_t s) { return ModelPixel(slot, uint8_t(d), uint8_t(s), c.key, c.color); });
 }
 
 // A random case with keys now and then above 255 (the planted bytes hold
@@ -108,34 +92,12 @@ Case RandomCase(std::mt19937& rng, uint32_t slot) {
 TEST(Blit8, EverySlotMatchesItsReference) {
     const auto table = StraightTable();
     std::mt19937 rng(801);
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if (!IsBlitterSlotFilled(slot, false)) continue;
-        ASSERT_NE(table[slot], nullptr) << std::hex << slot;
-        for (int trial = 0; trial < 80; ++trial) {
-            Case c = RandomCase(rng, slot);
-            SCOPED_TRACE(blittest::Describe(slot, c));
-            Case expected = c;
-            Reference(slot, expected);
-            const Case before = c;
-            EXPECT_EQ(table[slot](c.width, c.height, c.destination.Pixel(), c.source.Pixel(), c.destination.pitch,
-                                  c.source.pitch, c.key, c.color, c.opacity),
-                      1u);
-            EXPECT_EQ(c.destination.bytes, expected.destination.bytes);
-            EXPECT_EQ(c.source.bytes, before.source.bytes);
-            blittest::ExpectCanariesKept(before.destination, c.destination, c.width, c.height, 1);
-            if (HasFailure()) return;
-        }
-    }
+    blittest::ExpectEverySlotMatches(table.data(), rng, 80, 1, RandomCase, Reference);
 }
 
 // Single pixels of worked cases, each through the straight and the stepped
 // routine of its slot and through the model.
-struct Worked {
-    uint32_t slot;
-    uint32_t key, color, opacity;
-    uint8_t source, destination, written;
-};
-constexpr Worked kWorked[] = {
+constexpr blittest::WorkedPixel<uint8_t> kWorked[] = {
     // Add saturates at 255, subtract floors at 0.
     {0x10, 0, 0, 0, 100, 200, 255},
     {0x10, 0, 0, 0, 100, 100, 200},
@@ -187,17 +149,9 @@ constexpr Worked kWorked[] = {
 TEST(Blit8, WorkedValues) {
     const auto straight = StraightTable();
     const auto stepped = SteppedTable();
-    for (const Worked& w : kWorked) {
-        SCOPED_TRACE(testing::Message() << "slot 0x" << std::hex << w.slot << " source 0x" << int(w.source)
-                                        << " destination 0x" << int(w.destination));
-        uint8_t d = w.destination;
-        EXPECT_EQ(straight[w.slot](1, 1, &d, &w.source, 1, 1, w.key, w.color, w.opacity), 1u);
-        EXPECT_EQ(d, w.written);
-        d = w.destination;
-        EXPECT_EQ(stepped[w.slot](1, 1, 1, 1, &d, &w.source, 1, 1, w.key, w.color, w.opacity), 1u);
-        EXPECT_EQ(d, w.written);
+    blittest::ExpectWorkedPixels<uint8_t>(straight.data(), stepped.data(), kWorked, [](const auto& w) {
         EXPECT_EQ(ModelPixel(w.slot, w.destination, w.source, w.key, w.color), w.written);
-    }
+    });
 }
 
 TEST(Blit8, Frame) {
@@ -239,26 +193,12 @@ TEST(Blit8, Frame) {
 // The walks of the stepped frame over a source holding 0, 1, 2, ... in
 // memory order, from byte 12.
 TEST(StepBlit8, WorkedWalks) {
-    const auto stepped = SteppedTable();
-    std::array<uint8_t, 32> src{};
-    std::iota(src.begin(), src.end(), uint8_t(0));
-    const struct {
-        int32_t xStep, yStep;
-        std::array<int32_t, 6> read;  // offsets from byte 12
-    } cases[] = {
+    static constexpr blittest::Walk kWalks[] = {
         {1, 4, {0, 1, 2, 4, 5, 6}},   {0, 4, {0, 0, 0, 4, 4, 4}},       {1, 0, {0, 1, 2, 0, 1, 2}},
         {0, 0, {0, 0, 0, 0, 0, 0}},   {-1, 4, {0, -1, -2, 4, 3, 2}},    {4, -1, {0, 4, 8, -1, 3, 7}},
         {-4, 1, {0, -4, -8, 1, -3, -7}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "steps " << c.xStep << ", " << c.yStep);
-        for (int32_t sourcePitch : {0, -123456, 4}) {
-            std::array<uint8_t, 6> dst{};
-            EXPECT_EQ(stepped[0x00](c.xStep, c.yStep, 3, 2, dst.data(), src.data() + 12, 3, sourcePitch, 0, 0, 0),
-                      1u);
-            for (size_t i = 0; i < 6; ++i) EXPECT_EQ(dst[i], 12 + c.read[i]) << i;
-        }
-    }
+    blittest::ExpectWorkedWalks<uint8_t>(SteppedTable().data(), kWalks);
 }
 
 // Steps of +1 and the source pitch draw what the straight routine draws
@@ -267,92 +207,21 @@ TEST(StepBlit8, ForwardStepsMatchStraight) {
     const auto straight = StraightTable();
     const auto stepped = SteppedTable();
     std::mt19937 rng(802);
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if (!IsBlitterSlotFilled(slot, true)) continue;
-        ASSERT_NE(stepped[slot], nullptr) << std::hex << slot;
-        for (int trial = 0; trial < 30; ++trial) {
-            Case c = RandomCase(rng, slot);
-            SCOPED_TRACE(blittest::Describe(slot, c));
-            Case expected = c;
-            if (slot == 0) {
-                StepBlitDispatch8(1, c.source.pitch, c.width, c.height, expected.destination.Pixel(),
-                                  expected.source.Pixel(), c.destination.pitch, 0, 0, 0, 0, nullptr, 0);
-            } else {
-                straight[slot](c.width, c.height, expected.destination.Pixel(), expected.source.Pixel(),
-                               c.destination.pitch, c.source.pitch, c.key, c.color, c.opacity);
-            }
-            const Case before = c;
-            EXPECT_EQ(stepped[slot](1, c.source.pitch, c.width, c.height, c.destination.Pixel(), c.source.Pixel(),
-                                    c.destination.pitch, int32_t(rng()), c.key, c.color, c.opacity),
-                      1u);
-            EXPECT_EQ(c.destination.bytes, expected.destination.bytes);
-            EXPECT_EQ(c.source.bytes, before.source.bytes);
-            blittest::ExpectCanariesKept(before.destination, c.destination, c.width, c.height, 1);
-            if (HasFailure()) return;
-        }
-    }
+    blittest::ExpectForwardStepsMatchStraight(straight.data(), stepped.data(), rng, 1, RandomCase, [](Case& c) {
+        StepBlitDispatch8(1, c.source.pitch, c.width, c.height, c.destination.Pixel(), c.source.Pixel(),
+                          c.destination.pitch, 0, 0, 0, 0, nullptr, 0);
+    });
 }
 
-// The four turns, each plain and with either or both mirrors, against a
-// naive model that finds each destination pixel's source by the turn and
-// draws it with the straight routine (or a copy) one pixel at a time.
+// The four turns and the mirrors against the naive model, with colours both
+// within a byte and whole words.
 TEST(StepBlit8, TurnsAndMirrorsMatchANaiveModel) {
     const auto straight = StraightTable();
     const auto stepped = SteppedTable();
     std::mt19937 rng(803);
-    for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
-        if (!IsBlitterSlotFilled(slot, true)) continue;
-        for (uint32_t turn = 0; turn < 4; ++turn) {
-            for (uint32_t mirror = 0; mirror < 4; ++mirror) {
-                const int64_t w = 1 + rng() % 6, h = 1 + rng() % 5;
-                const int64_t srcPitch = (w + rng() % 3) * ((rng() % 3 == 0) ? -1 : 1);
-                const int64_t span = (h - 1) * std::abs(srcPitch);
-                std::vector<uint8_t> src(size_t(span + std::abs(srcPitch) + 2));
-                const uint32_t key = uint32_t(rng()) & 0xFF;
-                for (auto& p : src) p = uint8_t(rng() % 3 == 0 ? key : rng());
-                const int64_t origin = 1 + (srcPitch < 0 ? span : 0);  // pixel (0, 0)
-                const auto sourceAt = [&](int64_t i, int64_t r) {
-                    int64_t sx = 0, sy = 0;
-                    switch (turn) {
-                        case 0: sx = i, sy = r; break;
-                        case 1: sx = r, sy = h - 1 - i; break;
-                        case 2: sx = w - 1 - i, sy = h - 1 - r; break;
-                        default: sx = w - 1 - r, sy = i; break;
-                    }
-                    if ((mirror & 1) != 0) sx = w - 1 - sx;
-                    if ((mirror & 2) != 0) sy = h - 1 - sy;
-                    return origin + sy * srcPitch + sx;
-                };
-                const int32_t dw = int32_t((turn % 2) != 0 ? h : w);
-                const uint32_t dh = uint32_t((turn % 2) != 0 ? w : h);
-                const int32_t dstPitch = dw + 1;
-                std::vector<uint8_t> dst(size_t((dw + 1) * int32_t(dh) + 1));
-                for (auto& p : dst) p = uint8_t(rng());
-                std::vector<uint8_t> expected = dst;
-                const uint32_t color = uint32_t(rng()) & (rng() % 2 == 0 ? 0xFFu : 0xFFFFFFFFu);
-                const uint32_t opacity = blittest::RandomOpacity(rng, slot / BLITTER_COLUMNS);
-                for (uint32_t r = 0; r < dh; ++r) {
-                    for (int32_t i = 0; i < dw; ++i) {
-                        uint8_t* d = &expected[size_t(r * uint32_t(dw + 1) + uint32_t(i))];
-                        const uint8_t s = src[size_t(sourceAt(i, r))];
-                        if (slot == 0) {
-                            *d = s;
-                        } else {
-                            straight[slot](1, 1, d, &s, 1, 1, key, color, opacity);
-                        }
-                    }
-                }
-                const int64_t start = sourceAt(0, 0);
-                const int32_t xStep = int32_t(sourceAt(1, 0) - start);
-                const int32_t yStep = int32_t(sourceAt(0, 1) - start);
-                stepped[slot](xStep, yStep, dw, dh, dst.data(), src.data() + start, dstPitch, int32_t(srcPitch),
-                              key, color, opacity);
-                EXPECT_EQ(dst, expected) << "slot 0x" << std::hex << slot << std::dec << " turn " << turn
-                                         << " mirror " << mirror << " " << w << "x" << h;
-                if (HasFailure()) return;
-            }
-        }
-    }
+    blittest::ExpectTurnsMatchANaiveModel<uint8_t>(straight.data(), stepped.data(), rng, 0xFF, [](std::mt19937& r) {
+        return uint32_t(r()) & (r() % 2 == 0 ? 0xFFu : 0xFFFFFFFFu);
+    });
 }
 
 }  // namespace
