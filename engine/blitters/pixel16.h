@@ -13,6 +13,7 @@
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/vectorwalk.h"
 #include "engine/graphics/pixelmemory.h"
 
 namespace pixel16 {
@@ -482,35 +483,6 @@ uint32_t PairRows(const E& effect, int32_t width, uint32_t height, void* destina
     return 1;
 }
 
-// Eight pixels of a row: read, computed together, written. In the key
-// columns a block of key pixels only is left alone and in a mixed block only
-// the pixels whose source is not the key are stored, each on its own.
-template <class E>
-inline void VectorBlock(const E& effect, const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    [[maybe_unused]] uint32_t keyed = 0;
-    if constexpr (E::kKeyed) {
-        keyed = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(sv, lanes.key)));
-        if (keyed == 0xFFFF) return;
-    }
-    __m128i dv = _mm_setzero_si128();
-    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i out = effect.PixelV(lanes, dv, sv);
-    if (!E::kKeyed || keyed == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
-        return;
-    }
-    // Each pixel goes to its place or, when its source is the key, to a
-    // scratch word: a choice of address, not a branch.
-    alignas(16) uint16_t pixels[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), out);
-    uint8_t scratch[2];
-    for (uint32_t i = 0; i < 8; ++i) {
-        uint8_t* to = ((keyed >> (2 * i)) & 1) != 0 ? scratch : d + 2 * i;
-        pixelmemory::Store16(to, pixels[i]);
-    }
-}
-
 // The walk the straight 16-bit routines run: every written pixel is the one
 // the pixel-pair walk writes. Rows start where PairRows starts them; a row
 // of eight pixels or more whose source and destination do not overlap goes
@@ -524,27 +496,10 @@ uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destina
     if (width < 8 || !effect.VectorExact()) {
         return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
     }
-    const typename E::Lanes lanes = effect.MakeLanes();
-    const intptr_t dstPitch = blitframe::WholePixelPitch<2>(destinationPitch);
-    const intptr_t srcPitch = blitframe::WholePixelPitch<2>(sourcePitch);
-    const intptr_t rowBytes = intptr_t(width) * 2;
-    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
-    auto* d = static_cast<uint8_t*>(destination);
-    auto* s = static_cast<const uint8_t*>(source);
-    for (uint32_t rows = height;;) {
-        const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
-        if (da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da) {
-            intptr_t x = 0;
-            for (; x < blockBytes; x += 16) VectorBlock(effect, lanes, d + x, s + x);
-            for (; x < rowBytes; x += 2) LonePixel(effect, d + x, s + x);
-        } else {
-            PairRow(effect, d, s, width);
-        }
-        if (--rows == 0) break;
-        d += dstPitch;
-        s += srcPitch;
-    }
-    return 1;
+    return vectorwalk::Rows<2>(
+        effect, width, height, destination, source, destinationPitch, sourcePitch,
+        [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
+        [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); });
 }
 
 }  // namespace pixel16

@@ -11,6 +11,7 @@
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/vectorwalk.h"
 #include "engine/graphics/pixelmemory.h"
 
 namespace pixel32 {
@@ -272,35 +273,6 @@ private:
     Shortcut shortcut_{0, 0};
 };
 
-// Four pixels of a row: read, computed together, written. In the key
-// columns a block of key pixels only is left alone and in a mixed block only
-// the pixels whose source is not the key are stored, each on its own.
-template <class E>
-inline void VectorBlock(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    [[maybe_unused]] uint32_t keyed = 0;
-    if constexpr (E::kKeyed) {
-        keyed = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sv, lanes.key))));
-        if (keyed == 0xF) return;
-    }
-    __m128i dv = _mm_setzero_si128();
-    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i out = E::PixelV(lanes, dv, sv);
-    if (!E::kKeyed || keyed == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
-        return;
-    }
-    // Each pixel goes to its place or, when its source is the key, to a
-    // scratch word: a choice of address, not a branch.
-    alignas(16) uint32_t pixels[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), out);
-    uint8_t scratch[4];
-    for (uint32_t i = 0; i < 4; ++i) {
-        uint8_t* to = ((keyed >> i) & 1) != 0 ? scratch : d + 4 * i;
-        pixelmemory::Store32(to, pixels[i]);
-    }
-}
-
 // The walk the straight 32-bit routines run: every written pixel is the one
 // blitframe::StraightRows writes. A row of four pixels or more whose source
 // and destination do not overlap goes four pixels at a time with its last
@@ -313,25 +285,11 @@ uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destina
     if (width < 4 || !effect.VectorExact()) {
         return blitframe::StraightRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
     }
-    const typename E::Lanes lanes = effect.MakeLanes();
-    const intptr_t dstPitch = blitframe::WholePixelPitch<4>(destinationPitch);
-    const intptr_t srcPitch = blitframe::WholePixelPitch<4>(sourcePitch);
-    const intptr_t rowBytes = intptr_t(width) * 4;
-    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
-    auto* d = static_cast<uint8_t*>(destination);
-    auto* s = static_cast<const uint8_t*>(source);
-    for (uint32_t rows = height;;) {
-        const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
-        intptr_t x = 0;
-        if (da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da) {
-            for (; x < blockBytes; x += 16) VectorBlock<E>(lanes, d + x, s + x);
-        }
-        for (; x < rowBytes; x += 4) effect.Draw(d + x, pixelmemory::Load32(s + x));
-        if (--rows == 0) break;
-        d += dstPitch;
-        s += srcPitch;
-    }
-    return 1;
+    auto pixel = [&effect](uint8_t* d, const uint8_t* s) { effect.Draw(d, pixelmemory::Load32(s)); };
+    return vectorwalk::Rows<4>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel,
+                               [pixel, width](uint8_t* d, const uint8_t* s) {
+                                   for (intptr_t x = 0; x < intptr_t(width) * 4; x += 4) pixel(d + x, s + x);
+                               });
 }
 
 }  // namespace pixel32

@@ -15,6 +15,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/platform.h"
 #include "engine/runtime/platformio.h"
+#include "tests/support/devicetest.h"
 
 class DisplayFixture : public ::testing::Test {
 protected:
@@ -48,13 +49,7 @@ protected:
     }
 
     static void Screen(int width, int height, int bits, host::PixelLayout layout = host::PixelLayout::ByDepth) {
-        host::ScreenConfig screen;
-        screen.width = width;
-        screen.height = height;
-        screen.bits = bits;
-        screen.layout = layout;
-        std::string error;
-        ASSERT_TRUE(host::ConfigureScreen(screen, &error)) << error;
+        ConfigureTestScreen(width, height, bits, layout);
     }
 
     // The platform object and its window (covering the screen unless a

@@ -1,0 +1,83 @@
+// The SSE2 row walk the straight 16-bit and 32-bit routines run. An effect
+// that offers it provides, beside the one-pixel protocol of blitframe.h:
+//   static constexpr bool kKeyed, kReadsDestination;
+//   struct Lanes;                       its arguments, splatted once a call
+//   Lanes MakeLanes() const;
+//   bool VectorExact() const;           whether the lanes give the scalar results
+//   static __m128i PixelV(const Lanes&, __m128i d, __m128i s);
+// and the walk writes, pixel for pixel, what the effect's scalar walk writes.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/blitters/blitframe.h"
+
+namespace vectorwalk {
+
+// One 16-byte block of a row: read, computed together, written. In the key
+// columns a block of key pixels only is left alone, and in a mixed block
+// only the pixels whose source is not the key are stored, each on its own:
+// to its place or, when its source is the key, to a scratch word (a choice
+// of address, not a branch).
+template <intptr_t kBytes, class E>
+inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
+    static_assert(kBytes == 2 || kBytes == 4);
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    [[maybe_unused]] uint32_t keyed = 0;  // one bit a byte, as the compare's mask gives them
+    if constexpr (E::kKeyed) {
+        const __m128i hit = kBytes == 2 ? _mm_cmpeq_epi16(sv, lanes.key) : _mm_cmpeq_epi32(sv, lanes.key);
+        keyed = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+        if (keyed == 0xFFFF) return;
+    }
+    __m128i dv = _mm_setzero_si128();
+    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i out = E::PixelV(lanes, dv, sv);
+    if (!E::kKeyed || keyed == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        return;
+    }
+    alignas(16) uint8_t pixels[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), out);
+    uint8_t scratch[kBytes];
+    for (intptr_t i = 0; i < 16; i += kBytes) {
+        uint8_t* to = ((keyed >> i) & 1) != 0 ? scratch : d + i;
+        std::memcpy(to, pixels + i, kBytes);
+    }
+}
+
+// Rows first to last, each starting at its base plus row x trunc(pitch /
+// pixel size) pixels. A row whose source and destination do not overlap
+// runs its whole blocks and then its last pixels one by one (pixel(d, s));
+// an overlapping row is handed whole to row(d, s), whose order of writes
+// decides what such a row becomes. The caller has checked that the width is
+// at least one block and that the effect's lanes are exact for this call.
+template <intptr_t kBytes, class E, class Pixel, class Row>
+uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
+              int32_t destinationPitch, int32_t sourcePitch, Pixel pixel, Row row) {
+    const typename E::Lanes lanes = effect.MakeLanes();
+    const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
+    const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
+    const intptr_t rowBytes = intptr_t(width) * kBytes;
+    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
+    auto* d = static_cast<uint8_t*>(destination);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t rows = height;;) {
+        const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+        if (da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da) {
+            intptr_t x = 0;
+            for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+            for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+        } else {
+            row(d, s);
+        }
+        if (--rows == 0) break;
+        d += dstPitch;
+        s += srcPitch;
+    }
+    return 1;
+}
+
+}  // namespace vectorwalk
