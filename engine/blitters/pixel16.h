@@ -27,15 +27,6 @@ struct Rgb565 {
     // Colourise reads the top five bits of each channel.
     static constexpr int kColorizeShifts[3] = {0, 6, 11};
     static constexpr uint32_t kColorizeMask = 0x1F;
-    static constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
-        uint32_t m = s & 0x1F;
-        const uint32_t g = (s >> 6) & 0x1F;
-        const uint32_t r = (s >> 11) & 0x1F;
-        if (g > m) m = g;
-        if (r > m) m = r;
-        return ((((col & 0x001F) * m) >> 5) & 0x001F) | ((((col & 0x07E0) * m) >> 5) & 0x07E0) |
-               ((((col & 0xF800) * m) >> 5) & 0xF800);
-    }
     static constexpr uint32_t Blend(uint32_t d, uint32_t x, uint32_t q) {
         const uint32_t g = (d & 0x07E0) * (32 - q) + (x & 0x07E0) * q;
         const uint32_t rb = (d & 0xF81F) * (32 - q) + (x & 0xF81F) * q;
@@ -71,15 +62,6 @@ struct Rgb444 {
     static constexpr uint32_t kScale = 4;
     static constexpr int kColorizeShifts[3] = {0, 4, 8};
     static constexpr uint32_t kColorizeMask = 0xF;
-    static constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
-        uint32_t m = s & 0xF;
-        const uint32_t g = (s >> 4) & 0xF;
-        const uint32_t r = (s >> 8) & 0xF;
-        if (g > m) m = g;
-        if (r > m) m = r;
-        return ((((col & 0x000F) * m) >> 4) & 0x000F) | ((((col & 0x00F0) * m) >> 4) & 0x00F0) |
-               ((((col & 0x0F00) * m) >> 4) & 0x0F00);
-    }
     static constexpr uint32_t Blend(uint32_t d, uint32_t x, uint32_t q) {
         return ((((d & 0x0F0F) * (16 - q) + (x & 0x0F0F) * q) >> 4) & 0x0F0F) |
                ((((d & 0x00F0) * (16 - q) + (x & 0x00F0) * q) >> 4) & 0x00F0);
@@ -123,6 +105,20 @@ constexpr uint32_t SubFields(uint32_t d, uint32_t x) {
         const uint32_t df = d & F::kFields[i], xf = x & F::kFields[i];
         out |= xf > df ? 0 : df - xf;
     }
+    return out;
+}
+
+// The colour scaled by the brightest channel of s (its top kColorizeMask
+// bits at each of kColorizeShifts), each field cut in place.
+template <class F>
+constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
+    uint32_t m = 0;
+    for (const int shift : F::kColorizeShifts) {
+        const uint32_t c = (s >> shift) & F::kColorizeMask;
+        if (c > m) m = c;
+    }
+    uint32_t out = 0;
+    for (const uint32_t field : F::kFields) out |= (((col & field) * m) >> F::kScale) & field;
     return out;
 }
 
@@ -300,7 +296,7 @@ private:
         } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
             return (((s >> 1) & F::kTintMask) + color_) & 0xFFFF;
         } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
-            return F::Colorize(s, color_);
+            return Colorize<F>(s, color_);
         } else {
             return s;
         }
