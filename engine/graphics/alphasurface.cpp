@@ -254,21 +254,14 @@ void ClassAlphaSurface::GetPixel(int32_t x, int32_t y, uint32_t* color, uint32_t
 
 void ClassAlphaSurface::Reorient(const SurfaceAddressing* previous) {
     if (!IsCreated() || AddressingChangedSince(previous) == 0) return;
-    ClassDisplay* display = GetDisplay();
-    const int32_t mirrorX = display->GetMirrorX();
-    const int32_t mirrorY = display->GetMirrorY();
-    const uint8_t swap = display->GetSwapAxes();
-
-    // The layout the pixels are in now.
-    SurfaceLockInfo old{};
-    display->SetAddressing(previous->mirrorX, previous->mirrorY, previous->swapAxes != 0 ? 1 : 0);
-    uint8_t* oldPixels = Lock(&old);
-    display->SetAddressing(mirrorX, mirrorY, swap);
+    uint8_t* oldPixels = Lock(nullptr);
     if (oldPixels == nullptr) {
         Free();
         return;
     }
     Unlock();
+    // The layout the pixels are in now.
+    const SurfaceLockInfo old = LayoutUnder(*previous);
 
     ClassAlphaSurface* rebuilt = new (std::nothrow) ClassAlphaSurface();
     if (rebuilt == nullptr) {
@@ -285,9 +278,7 @@ void ClassAlphaSurface::Reorient(const SurfaceAddressing* previous) {
         SurfaceLockInfo now{};
         uint8_t* newPixels = rebuilt->Lock(&now);
         if (newPixels != nullptr) {
-            CopyPixelBlock(newPixels + now.origin, oldPixels + old.origin, now.xStep, now.yStep, old.xStep,
-                           old.yStep, old.width, old.height, now.physicalWidth, now.physicalHeight,
-                           old.physicalWidth, old.physicalHeight, 32);
+            CopyBetweenLayouts(newPixels, now, oldPixels, old);
             rebuilt->Unlock();
         }
         CopyFontTo(rebuilt);

@@ -212,6 +212,29 @@ uint8_t ClassSurfaceBase::AddressingChangedSince(const SurfaceAddressing* previo
                : 0;
 }
 
+SurfaceLockInfo ClassSurfaceBase::LayoutUnder(const SurfaceAddressing& addressing) const {
+    SurfaceLockInfo layout{};
+    ClassDisplay* display = GetDisplay();
+    if (display == nullptr) {
+        GetLockInfo(&layout);
+        return layout;
+    }
+    const int32_t mirrorX = display->GetMirrorX();
+    const int32_t mirrorY = display->GetMirrorY();
+    const uint8_t swap = display->GetSwapAxes();
+    display->SetAddressing(addressing.mirrorX, addressing.mirrorY, addressing.swapAxes != 0 ? 1 : 0);
+    GetLockInfo(&layout);
+    display->SetAddressing(mirrorX, mirrorY, swap);
+    return layout;
+}
+
+void ClassSurfaceBase::CopyBetweenLayouts(uint8_t* to, const SurfaceLockInfo& toLayout, const uint8_t* from,
+                                          const SurfaceLockInfo& fromLayout) const {
+    CopyPixelBlock(to + toLayout.origin, from + fromLayout.origin, toLayout.xStep, toLayout.yStep, fromLayout.xStep,
+                   fromLayout.yStep, fromLayout.width, fromLayout.height, toLayout.physicalWidth,
+                   toLayout.physicalHeight, fromLayout.physicalWidth, fromLayout.physicalHeight, bits_);
+}
+
 void ClassSurfaceBase::ReplaceWithRebuilt(ClassSurfaceBase* rebuilt, bool made, StateSwap swap) {
     ClassDisplay* display = GetDisplay();
     const int32_t index = display != nullptr ? display->FindSurface(this) : -1;
@@ -476,20 +499,13 @@ uint32_t ClassSurface::GetColorKey() const { return NativeToColor(colorKey_, for
 
 void ClassSurface::Reorient(const SurfaceAddressing* previous) {
     if (AddressingChangedSince(previous) == 0) return;
-    ClassDisplay* display = GetDisplay();
-    const int32_t mirrorX = display->GetMirrorX();
-    const int32_t mirrorY = display->GetMirrorY();
-    const uint8_t swap = display->GetSwapAxes();
-
-    // The layout the pixels are in now.
-    SurfaceLockInfo old{};
-    display->SetAddressing(previous->mirrorX, previous->mirrorY, previous->swapAxes != 0 ? 1 : 0);
-    uint8_t* oldPixels = Lock(&old);
-    display->SetAddressing(mirrorX, mirrorY, swap);
+    uint8_t* oldPixels = Lock(nullptr);
     if (oldPixels == nullptr) {
         Free();
         return;
     }
+    // The layout the pixels are in now.
+    const SurfaceLockInfo old = LayoutUnder(*previous);
 
     ClassSurface* rebuilt = new (std::nothrow) ClassSurface();
     if (rebuilt == nullptr) {
@@ -509,9 +525,7 @@ void ClassSurface::Reorient(const SurfaceAddressing* previous) {
             SurfaceLockInfo now{};
             uint8_t* newPixels = rebuilt->Lock(&now);
             if (newPixels != nullptr) {
-                CopyPixelBlock(newPixels + now.origin, oldPixels + old.origin, now.xStep, now.yStep, old.xStep,
-                               old.yStep, old.width, old.height, now.physicalWidth, now.physicalHeight,
-                               old.physicalWidth, old.physicalHeight, bits_);
+                CopyBetweenLayouts(newPixels, now, oldPixels, old);
                 rebuilt->Unlock();
             }
             Unlock();

@@ -184,6 +184,13 @@ protected:
     // Whether the display's addressing differs from previous (and there is a
     // display).
     uint8_t AddressingChangedSince(const SurfaceAddressing* previous) const;
+    // The lock record of the pixels as an addressing lays them out (the
+    // display's own addressing is put back).
+    SurfaceLockInfo LayoutUnder(const SurfaceAddressing& addressing) const;
+    // Copies the logical image from pixels laid out as from into pixels laid
+    // out as to (both at their physical origins).
+    void CopyBetweenLayouts(uint8_t* to, const SurfaceLockInfo& toLayout, const uint8_t* from,
+                            const SurfaceLockInfo& fromLayout) const;
     // The end of a reorientation: frees this surface and, when the rebuilt
     // one was made and this one is registered, takes over the rebuilt state
     // (swap exchanges the whole state of the two) in this surface's
