@@ -17,6 +17,12 @@
 #include "engine/runtime/platformio.h"
 #include "tests/support/devicetest.h"
 
+// The RGB triple at (x, y) of an image of 8-bit RGB rows.
+inline uint32_t FrameRgbAt(const std::vector<uint8_t>& rgb, int width, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
+}
+
 class DisplayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +80,23 @@ protected:
 
     uint32_t Open() { return display->Open(platform, nullptr, &services); }
 
+    // Paints the back buffer red with a blue band from row 100 down.
+    void PaintRedOverBlue() {
+        ClassSurface* back = display->GetBackBuffer();
+        back->FillRect(nullptr, 0x0000F8, 0, 0);
+        const RECT blue{0, 100, 240, 320};
+        back->FillRect(&blue, 0xF80000, 0, 0);
+    }
+    // The presented frame shows that picture: red at the top, blue at the
+    // bottom, compared through the mask of the bits the screen keeps.
+    static void ExpectRedOverBlue(uint32_t mask) {
+        int width = 0;
+        const std::vector<uint8_t> shown = host::PresentedFrame(&width);
+        ASSERT_GT(width, 200);
+        EXPECT_EQ(FrameRgbAt(shown, width, 5, 5) & mask, 0xF80000u & mask);
+        EXPECT_EQ(FrameRgbAt(shown, width, 200, 300) & mask, 0x0000F8u & mask);
+    }
+
     DisplayConfig config{};
     FrameworkConfig framework{};
     ClassMemory memory;
@@ -82,8 +105,3 @@ protected:
     std::unique_ptr<ClassDisplay> display;
 };
 
-// The RGB triple at (x, y) of an image of 8-bit RGB rows.
-inline uint32_t FrameRgbAt(const std::vector<uint8_t>& rgb, int width, int x, int y) {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-    return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
-}

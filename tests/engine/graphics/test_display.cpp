@@ -115,21 +115,16 @@ TEST_F(Display, OpenMatrixOverDriversDepthsAndPreferences) {
         EXPECT_NE(display->GetBuiltinFont()->GetGlyphTable(), nullptr);
 
         // Every Flip presents the frame, converted where the formats differ.
-        back->FillRect(nullptr, 0x0000F8, 0, 0);  // red
-        RECT blue{0, 100, 240, 320};
-        back->FillRect(&blue, 0xF80000, 0, 0);
         for (int flip = 0; flip < 2; ++flip) {
+            PaintRedOverBlue();
             const int before = host::PresentCount();
             display->Flip(0);
             EXPECT_EQ(host::PresentCount(), before + 1);
             int width = 0, height = 0;
-            const std::vector<uint8_t> shown = host::PresentedFrame(&width, &height);
+            host::PresentedFrame(&width, &height);
             ASSERT_EQ(width, 240);
             ASSERT_EQ(height, 320);
-            EXPECT_EQ(FrameRgbAt(shown, width, 5, 5) & 0xE0E0E0, 0xE00000u);
-            EXPECT_EQ(FrameRgbAt(shown, width, 200, 300) & 0xE0E0E0, 0x0000E0u);
-            back->FillRect(nullptr, 0x0000F8, 0, 0);
-            back->FillRect(&blue, 0xF80000, 0, 0);
+            ExpectRedOverBlue(0xE0E0E0);
         }
         display->Close();
         EXPECT_FALSE(display->IsOpen());

@@ -346,16 +346,11 @@ TEST_F(DirectDrawDisplay, FlipsThroughThePrimarySurfaceAndTheDriverCopy) {
         OpenThroughDirectDraw(memory);
         ClassSurface* back = display->GetBackBuffer();
         EXPECT_EQ(back->GetDriverSurface() != nullptr, memory != SURFACE_SYSTEM);
-        back->FillRect(nullptr, 0x0000F8, 0, 0);   // red
-        RECT blue{0, 100, 240, 320};
-        back->FillRect(&blue, 0xF80000, 0, 0);
+        PaintRedOverBlue();
         const int before = host::PresentCount();
         display->Flip(0);
         ASSERT_GE(host::PresentCount(), before + 1);
-        int width = 0;
-        const std::vector<uint8_t> shown = host::PresentedFrame(&width);
-        EXPECT_EQ(FrameRgbAt(shown, width, 5, 5) & 0xF8FCF8, 0xF80000u);
-        EXPECT_EQ(FrameRgbAt(shown, width, 200, 300) & 0xF8FCF8, 0x0000F8u);
+        ExpectRedOverBlue(0xF8FCF8);
     }
 }
 

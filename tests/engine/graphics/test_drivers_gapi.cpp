@@ -240,17 +240,11 @@ TEST_F(GapiDisplay, OpenWalkEndsAtGapi) {
         EXPECT_EQ(display->GetScreenFormat(), c.screenFormat);
         // Format bits that differ from the screen's own layout show wrong colours.
         if (c.flags != 0) continue;
-        ClassSurface* back = display->GetBackBuffer();
-        back->FillRect(nullptr, 0x0000F8, 0, 0);   // red
-        RECT blue{0, 100, 240, 320};
-        back->FillRect(&blue, 0xF80000, 0, 0);
+        PaintRedOverBlue();
         const int before = host::PresentCount();
         display->Flip(0);
         ASSERT_EQ(host::PresentCount(), before + 1);
-        int width = 0;
-        const std::vector<uint8_t> shown = host::PresentedFrame(&width);
-        EXPECT_EQ(FrameRgbAt(shown, width, 5, 5) & 0xE0E0E0, 0xE00000u);
-        EXPECT_EQ(FrameRgbAt(shown, width, 200, 300) & 0xE0E0E0, 0x0000E0u);
+        ExpectRedOverBlue(0xE0E0E0);
         display->Close();
         EXPECT_FALSE(host::IsGapiDisplayOpen());
     }
