@@ -371,26 +371,14 @@ void ClassSurface::FillRectShifted(const RECT* rect, uint8_t* pixels, int32_t pi
     ForEachPixel(rect, pixels, pitch, bits, op, op, false);
 }
 
-void ClassSurface::FillRectAdd(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
-                               uint32_t color) {
-    if (bits == 8) {
-        FillRows(rect, pixels, pitch, bits, color);
-        return;
-    }
-    const Fields fields = FieldsOf(format);
-    auto op = [&](uint32_t d) {
-        uint32_t out = 0;
-        for (int i = 0; i < 3; ++i) {
-            const uint32_t sum = ((d >> fields.shift[i]) & fields.max[i]) + ((color >> fields.shift[i]) & fields.max[i]);
-            out |= (sum > fields.max[i] ? fields.max[i] : sum) << fields.shift[i];
-        }
-        return out;
-    };
-    ForEachPixel(rect, pixels, pitch, bits, op, op, false);
-}
+namespace {
 
-void ClassSurface::FillRectSubtract(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
-                                    uint32_t color) {
+// A fill that meets each channel of the destination with the same channel of
+// the colour: combine(destination channel, colour channel, channel maximum).
+// 8-bit surfaces hold palette indices and take the colour itself.
+template <class Combine>
+void FillChannelwise(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format, uint32_t color,
+                     Combine combine) {
     if (bits == 8) {
         FillRows(rect, pixels, pitch, bits, color);
         return;
@@ -401,9 +389,24 @@ void ClassSurface::FillRectSubtract(const RECT* rect, uint8_t* pixels, int32_t p
         for (int i = 0; i < 3; ++i) {
             const uint32_t a = (d >> fields.shift[i]) & fields.max[i];
             const uint32_t b = (color >> fields.shift[i]) & fields.max[i];
-            out |= (a > b ? a - b : 0u) << fields.shift[i];
+            out |= combine(a, b, fields.max[i]) << fields.shift[i];
         }
         return out;
     };
     ForEachPixel(rect, pixels, pitch, bits, op, op, false);
+}
+
+}  // namespace
+
+void ClassSurface::FillRectAdd(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
+                               uint32_t color) {
+    FillChannelwise(rect, pixels, pitch, bits, format, color, [](uint32_t a, uint32_t b, uint32_t max) {
+        return a + b > max ? max : a + b;
+    });
+}
+
+void ClassSurface::FillRectSubtract(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
+                                    uint32_t color) {
+    FillChannelwise(rect, pixels, pitch, bits, format, color,
+                    [](uint32_t a, uint32_t b, uint32_t) { return a > b ? a - b : 0u; });
 }
