@@ -30,6 +30,29 @@ namespace {
 constexpr int32_t kUnitScale = 0x10000;
 constexpr BlitTransform kIdentity{0, 0, kUnitScale, kUnitScale, 0, 0};
 
+// Where a transformed blit of a w x h source centred on (x, y) lands: the
+// identity is the plain blit at the centred corner, a quarter turn at unit
+// scale a turned blit at the corner of the turned image.
+struct Placement {
+    uint8_t mirror;
+    bool identity;
+    bool quarter;
+    int32_t cornerX;
+    int32_t cornerY;
+};
+
+Placement PlaceTransformed(const BlitTransform& t, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Placement p{};
+    p.mirror = static_cast<uint8_t>(t.mirror & 3u);
+    const bool unitScale = t.scaleX == kUnitScale && t.scaleY == kUnitScale;
+    p.identity = p.mirror == 0 && t.rotation == 0 && unitScale;
+    p.quarter = (t.rotation & 1023u) == 0 && unitScale;
+    const bool upright = (t.rotation & 2047u) == 0;
+    p.cornerX = upright ? x - w / 2 : x - h / 2;
+    p.cornerY = upright ? y - h / 2 : y - w / 2;
+    return p;
+}
+
 // The span tables hold i32 positions in 1/1024 pixel: corners farther out
 // than this (a million pixels) are refused rather than wrapped.
 constexpr int64_t kPositionLimit = int64_t{1} << 30;
@@ -263,14 +286,8 @@ uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source
     int32_t w = 0;
     int32_t h = 0;
     if (!SourceSize(source, sourceRect, &w, &h)) return RESULT_FAILED;
-    const uint8_t mirror = static_cast<uint8_t>(t.mirror & 3u);
-    const bool unitScale = t.scaleX == kUnitScale && t.scaleY == kUnitScale;
-    if (mirror == 0 && t.rotation == 0 && unitScale) {
-        return Blt(x - w / 2, y - h / 2, source, sourceRect, t.flags, t.value);
-    }
-    const bool quarter = (t.rotation & 1023u) == 0 && unitScale;
-    const int32_t cornerX = (t.rotation & 2047u) == 0 ? x - w / 2 : x - h / 2;
-    const int32_t cornerY = (t.rotation & 2047u) == 0 ? y - h / 2 : y - w / 2;
+    const Placement place = PlaceTransformed(t, x, y, w, h);
+    if (place.identity) return Blt(place.cornerX, place.cornerY, source, sourceRect, t.flags, t.value);
 
     uint32_t effect = t.flags;
     uint32_t color = 0;
@@ -288,15 +305,17 @@ uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source
         DisplayDevice* device = display != nullptr ? display->GetDevice() : nullptr;
         const POINT point{x, y};
         const RECT whole = sourceRect != nullptr ? *sourceRect : RECT{0, 0, w, h};
-        const uint32_t word = (effect & BLIT_COLORKEY) | ((mirror & 1u) != 0 ? 0x100u : 0u) |
-                              ((mirror & 2u) != 0 ? 0x200u : 0u);
+        const uint32_t word = (effect & BLIT_COLORKEY) | ((place.mirror & 1u) != 0 ? 0x100u : 0u) |
+                              ((place.mirror & 2u) != 0 ? 0x200u : 0u);
         if (device != nullptr && device->BlitOffscreenRotated(driverSurface_, source->driverSurface_, &point, &whole,
                                                               t.rotation, t.scaleX, t.scaleY, word) != 0) {
             return RESULT_OK;
         }
     }
 
-    if (quarter) return BltTurned(cornerX, cornerY, source, sourceRect, t.rotation, mirror, full, t.value);
+    if (place.quarter) {
+        return BltTurned(place.cornerX, place.cornerY, source, sourceRect, t.rotation, place.mirror, full, t.value);
+    }
 
     uint8_t* destinationPixels = Lock(nullptr);
     if (destinationPixels == nullptr) return RESULT_LOCKFAILED;
@@ -334,13 +353,8 @@ uint32_t ClassSurface::BltAlphaTransformed(int32_t x, int32_t y, ClassAlphaSurfa
     int32_t w = 0;
     int32_t h = 0;
     if (!SourceSize(source, sourceRect, &w, &h)) return RESULT_FAILED;
-    if ((t.mirror & 3u) == 0 && t.rotation == 0 && t.scaleX == kUnitScale && t.scaleY == kUnitScale) {
-        return BltAlpha(x - w / 2, y - h / 2, source, sourceRect, t.flags, t.value);
-    }
-    const uint8_t mirror = static_cast<uint8_t>(t.mirror & 3u);
-    const bool quarter = (t.rotation & 1023u) == 0 && t.scaleX == kUnitScale && t.scaleY == kUnitScale;
-    const int32_t cornerX = (t.rotation & 2047u) == 0 ? x - w / 2 : x - h / 2;
-    const int32_t cornerY = (t.rotation & 2047u) == 0 ? y - h / 2 : y - w / 2;
+    const Placement place = PlaceTransformed(t, x, y, w, h);
+    if (place.identity) return BltAlpha(place.cornerX, place.cornerY, source, sourceRect, t.flags, t.value);
     uint32_t flags = t.flags;
     uint32_t value = t.value;
     if (NormalizeAlphaBlitFlags(this, &flags, &value) == 0) return RESULT_NOTHING;
@@ -356,13 +370,13 @@ uint32_t ClassSurface::BltAlphaTransformed(int32_t x, int32_t y, ClassAlphaSurfa
         return RESULT_LOCKFAILED;
     }
     const AlphaBlitMode mode = MakeAlphaBlitMode(format_, source->IsPremultiplied(), flags, value);
-    if (quarter) {
+    if (place.quarter) {
         // Quarter turns at scale 1.0 land exactly where BltTurned puts an
         // image: the turned clip and a stepped walk, each word blended.
-        int32_t px = cornerX;
-        int32_t py = cornerY;
+        int32_t px = place.cornerX;
+        int32_t py = place.cornerY;
         RECT rect{};
-        uint8_t bits = mirror;
+        uint8_t bits = place.mirror;
         uint32_t result = PrepareTurnedBlit(&px, &py, &rect, sourceRect, source, t.rotation, &bits);
         if (result == RESULT_OK) {
             const TurnedWalk walk = MakeTurnedWalk((t.rotation / 1024u) & 3u, bits, 4, source->GetPitch(),
