@@ -3,7 +3,7 @@
 // a primary surface that is lost and restored, the wrong-mode answer that
 // makes the display reopen, surfaces in driver memory with their driver
 // fills, colour keys and copies (and the software roads when the driver
-// refuses), and the whole scene drawn through DirectDraw.
+// refuses).
 #include <ddraw.h>
 #include <gtest/gtest.h>
 #include <host/harness.h>
@@ -15,19 +15,15 @@
 
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/displaydevice.h"
+#include "engine/graphics/pixelmemory.h"
 #include "engine/graphics/surface.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/displayfixture.h"
 
 namespace {
 
-uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+using pixelmemory::Load16;
+using pixelmemory::Store16;
 
 class DirectDrawDevice : public ::testing::Test {
 protected:

@@ -26,7 +26,6 @@ protected:
         host::SetHighResolutionAware(false);
     }
     void TearDown() override { host::ResetDevice(); }
-
 };
 
 TEST_F(GapiDevice, DescribesTheFrameBufferByDepthAndFormatBits) {
