@@ -421,7 +421,8 @@ uint32_t ClassFile::ExtractEntry(uint32_t index, void** buffer, uint32_t* size) 
     return RESULT_OK;
 }
 
-uint32_t ClassFile::ExtractEntryByName(const char* name, void** buffer, uint32_t* size) {
+template <class Char>
+uint32_t ClassFile::ExtractNamedEntry(const Char* name, void** buffer, uint32_t* size) {
     if (buffer != nullptr) *buffer = nullptr;
     if (size != nullptr) *size = 0;
     if (!pack_) return RESULT_NOTREADY;
@@ -430,11 +431,10 @@ uint32_t ClassFile::ExtractEntryByName(const char* name, void** buffer, uint32_t
     return ExtractEntry(index, buffer, size);
 }
 
+uint32_t ClassFile::ExtractEntryByName(const char* name, void** buffer, uint32_t* size) {
+    return ExtractNamedEntry(name, buffer, size);
+}
+
 uint32_t ClassFile::ExtractEntryByName(const WCHAR* name, void** buffer, uint32_t* size) {
-    if (buffer != nullptr) *buffer = nullptr;
-    if (size != nullptr) *size = 0;
-    if (!pack_) return RESULT_NOTREADY;
-    uint32_t index = 0;
-    if (!FindEntry(name, &index)) return RESULT_FILEOPEN;
-    return ExtractEntry(index, buffer, size);
+    return ExtractNamedEntry(name, buffer, size);
 }

@@ -155,6 +155,9 @@ public:
 private:
     void RecognisePack();
     uint8_t FindReduced(const char* reduced, uint32_t* index);
+    // ExtractEntryByName for either kind of name.
+    template <class Char>
+    uint32_t ExtractNamedEntry(const Char* name, void** buffer, uint32_t* size);
 
     PlatformFile file_ = nullptr;
     PlatformFind search_ = nullptr;

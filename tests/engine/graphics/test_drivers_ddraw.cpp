@@ -9,7 +9,6 @@
 #include <host/harness.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
