@@ -61,6 +61,7 @@ TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
     SetTestAppOptions(options);
     std::string error;
     ASSERT_TRUE(host::LoadScript("wait 300\ntap 120 160\n", &error)) << error;
+    host::CaptureSound(true);
     RunWinMain();
     EXPECT_EQ(record().count("OnPenDown"), 1);
 
