@@ -67,7 +67,7 @@ TestApp::~TestApp() {
 }
 
 void TestApp::Call(const std::string& text) {
-    GetTestAppRecord().calls.push_back(text);
+    if (options_.keepRecord) GetTestAppRecord().calls.push_back(text);
     if (options_.onCall) options_.onCall(*this, text);
 }
 
@@ -105,7 +105,7 @@ uint32_t TestApp::OnDisplayInit(HINSTANCE, ClassDisplay*) {
 uint32_t TestApp::OnFrame(ClassDisplay*, uint32_t elapsed) {
     TestAppRecord& record = GetTestAppRecord();
     ++record.frames;
-    if (options_.recordFrameTimes) {
+    if (options_.keepRecord) {
         record.elapsed.push_back(elapsed);
         record.frameTimes.push_back(GetTickCount());
     }

@@ -20,7 +20,9 @@ struct TestAppOptions {
     uint32_t displayPrepareResult = 0;
     uint32_t displayInitResult = 0;
     bool recordFrames = true;       // record each OnFrame in the call list
-    bool recordFrameTimes = true;   // record each OnFrame's elapsed value and tick count
+    // false: keep only the counts (a long run stays flat): no call list, no
+    // elapsed values or frame times.
+    bool keepRecord = true;
     bool printSummary = false;      // print one summary line when the application is deleted
     std::function<void(FrameworkConfig*)> frameworkConfig;
     std::function<void(DisplayConfig*)> displayConfig;
@@ -34,9 +36,8 @@ struct TestAppOptions {
 
 struct TestAppRecord {
     std::vector<std::string> calls;
-    // With recordFrameTimes: the elapsed value and GetTickCount of every OnFrame.
-    std::vector<uint32_t> elapsed;
-    std::vector<uint32_t> frameTimes;
+    std::vector<uint32_t> elapsed;      // the elapsed value of every OnFrame
+    std::vector<uint32_t> frameTimes;   // GetTickCount at every OnFrame
     int frames = 0;
     int exits = 0;
     int created = 0;

@@ -61,7 +61,7 @@ const bool installed = [] {
     SetApplicationFactory([](AppStartInfo* info) -> ClassApplication* {
         TestAppOptions options;
         options.recordFrames = false;
-        options.recordFrameTimes = false;
+        options.keepRecord = false;
         options.printSummary = true;
         if (!ParseArguments(info->commandLine, &options)) {
             std::fputs(kUsage, stderr);
