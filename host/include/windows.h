@@ -357,6 +357,9 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR name);
 FARPROC WINAPI GetProcAddressW(HMODULE module, LPCWSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
 
+// The debug channel: what a debugger sees; without one the text is dropped.
+void WINAPI OutputDebugStringW(LPCWSTR text);
+
 // Time and power.
 DWORD WINAPI GetTickCount();
 void WINAPI Sleep(DWORD milliseconds);
