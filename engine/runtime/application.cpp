@@ -312,7 +312,7 @@ uint32_t ClassApplication::Configure() {
     const uint32_t count = frameworkConfig_.connectionCount > 16 ? 16 : frameworkConfig_.connectionCount;
     frameworkConfig_.connectionCount = static_cast<uint8_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
-        if (connections_[i] == nullptr) connections_[i] = new (std::nothrow) NetConnection();
+        if (connections_[i] == nullptr) connections_[i] = new (std::nothrow) NetConnection(this);
         if (connections_[i] != nullptr) connections_[i]->SetIndex(i);
         services_.words[SERVICE_CONNECTIONS + i] = connections_[i];
     }

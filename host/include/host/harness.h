@@ -184,6 +184,15 @@ void ResetFiles();
 
 }  // namespace host
 
+// ---- sockets ---------------------------------------------------------------------------
+
+namespace host {
+
+// Sockets the program holds open (a reset of the device closes them all).
+size_t OpenSocketCount();
+
+}  // namespace host
+
 // ---- screen ----------------------------------------------------------------------------
 
 namespace host {
