@@ -442,6 +442,16 @@ void ClassApplication::SetStatusText(const char* text) {
     if (buffer != local) ClassMemory::Free(buffer);
 }
 
+void DebugOutput::Output(const char* text) const {
+    if (text == nullptr) return;
+    // Bytes become the characters of the same value; long texts are cut.
+    WCHAR wide[256];
+    size_t n = 0;
+    for (; text[n] != 0 && n + 1 < sizeof(wide) / sizeof(wide[0]); ++n) wide[n] = static_cast<uint8_t>(text[n]);
+    wide[n] = 0;
+    OutputDebugStringW(wide);
+}
+
 void ClassApplication::Log(const char* text, uint8_t newline) {
     if (text == nullptr) text = "";
     ClassFile file;

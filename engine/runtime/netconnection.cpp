@@ -374,8 +374,10 @@ void NetConnection::PollServer() {
         int length = sizeof(peer);
         const SOCKET s = accept(link_->listener, reinterpret_cast<sockaddr*>(peer), &length);
         if (s == INVALID_SOCKET) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) break;
-            // The listening socket failed: the connection is over.
+            const int error = WSAGetLastError();
+            if (error != WSAENETDOWN && error != WSAENOTSOCK && error != WSAEINVAL) break;
+            // The listening socket failed (not just one caller who gave up
+            // before being accepted): the connection is over.
             Close();
             Log("Connection closed");
             Send(NET_EVENT_CLIENT_LEFT, 0, 0, 0);
@@ -414,7 +416,7 @@ void NetConnection::PollServer() {
             std::snprintf(text, sizeof(text), "Receive data (%d bytes)", n);
             Log(text);
             Send(NET_EVENT_DATA, i + 1, reinterpret_cast<uintptr_t>(block), static_cast<uintptr_t>(n));
-        } else if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
+        } else if (n == 0 || (WSAGetLastError() != WSAEWOULDBLOCK && WSAGetLastError() != WSAEINTR)) {
             DropClient(i, 0);
         }
         if (mode_ != NET_MODE_SERVING) return;

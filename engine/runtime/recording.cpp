@@ -45,16 +45,6 @@ int32_t GetCoordinate(const uint8_t* in) { return static_cast<int32_t>(GetU16(in
 
 }  // namespace
 
-void DebugOutput::Output(const char* text) const {
-    if (text == nullptr) return;
-    // Bytes become the characters of the same value.
-    WCHAR wide[256];
-    size_t n = 0;
-    for (; text[n] != 0 && n + 1 < sizeof(wide) / sizeof(wide[0]); ++n) wide[n] = static_cast<uint8_t>(text[n]);
-    wide[n] = 0;
-    OutputDebugStringW(wide);
-}
-
 uint32_t ClassApplication::WriteRecord(uint8_t type, int32_t value, int32_t y, uint32_t pointer) {
     const uint32_t position = recording_.position;
     if (!recordingOn_ || recording_.data == nullptr) return position;

@@ -27,6 +27,7 @@ struct Sockets {
     SOCKET nextHandle = 0x100;
     uintptr_t nextLookup = 0x7E000000;
     int startups = 0;
+    bool networkDown = false;
 };
 
 Sockets& GetSockets() {
@@ -69,6 +70,10 @@ bool Find(SOCKET handle, Socket* socket) {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.startups == 0) {
         lastSocketError = WSANOTINITIALISED;
+        return false;
+    }
+    if (s.networkDown) {
+        lastSocketError = WSAENETDOWN;
         return false;
     }
     auto found = s.open.find(handle);
@@ -125,6 +130,13 @@ void ResetSockets() {
     s.open.clear();
     s.lookups.clear();
     s.startups = 0;
+    s.networkDown = false;
+}
+
+void SetNetworkDown(bool down) {
+    Sockets& s = GetSockets();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.networkDown = down;
 }
 
 size_t OpenSocketCount() {

@@ -314,6 +314,23 @@ TEST_F(NetLink, CloseWithClientsThatKeepTheirEndOpenReturnsPromptly) {
     EXPECT_EQ(Count(app_->events, NET_EVENT_CLIENT_LEFT), 2);
 }
 
+TEST_F(NetLink, AFailingNetworkClosesTheConnection) {
+    NetConnection link(app_);
+    ASSERT_EQ(link.OpenTcpServer(INADDR_LOOPBACK, 0), RESULT_OK);
+    ASSERT_GE(Client(link.GetPort()), 0);
+    ASSERT_TRUE(PollUntil(link, [&] { return Count(app_->events, NET_EVENT_CLIENT_ADDED) == 1; }));
+    host::SetNetworkDown(true);
+    link.PollServer();
+    host::SetNetworkDown(false);
+    ASSERT_EQ(app_->events.size(), 3u);
+    EXPECT_EQ(app_->events[1].event, NET_EVENT_CLIENT_LEFT);
+    EXPECT_EQ(app_->events[1].client, 1u);
+    EXPECT_EQ(app_->events[2].event, NET_EVENT_CLIENT_LEFT);
+    EXPECT_EQ(app_->events[2].client, 0u);
+    EXPECT_TRUE(Logged("Connection closed"));
+    EXPECT_EQ(link.GetMode(), NET_MODE_CLOSED);
+}
+
 TEST_F(NetLink, ASearchWithoutARadioEndsWithNoDeviceAndReleasesTheRadio) {
     NetConnection link(app_);
     link.HoldRadio(reinterpret_cast<void*>(uintptr_t{0x1234}));
