@@ -274,7 +274,6 @@ private:
     void PressKey(uint32_t key);
     void ReleaseKey(uint32_t key);
 
-
     PlatformInstance* platform_ = nullptr;
     WindowConfig* windowConfig_ = nullptr;
     StartInfo startInfo_{};

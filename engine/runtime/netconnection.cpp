@@ -148,6 +148,17 @@ struct NetPlatformLink {
 
 namespace {
 
+// Makes a socket the link's listening socket: non-blocking, bound to the
+// address and listening; the address then holds what it was bound to.
+bool Listen(NetPlatformLink* link, SOCKET s, void* address, int size) {
+    link->listener = s;
+    ULONG nonBlocking = 1;
+    int length = size;
+    return s != INVALID_SOCKET && ioctlsocket(s, FIONBIO, &nonBlocking) == 0 &&
+           bind(s, static_cast<const sockaddr*>(address), size) == 0 && listen(s, SOMAXCONN) == 0 &&
+           getsockname(s, static_cast<sockaddr*>(address), &length) == 0;
+}
+
 // One registration call for the service: register or delete.
 int SetService(NetPlatformLink* link, WSAESETSERVICEOP operation) {
     const uint32_t blobSize = static_cast<uint32_t>(sizeof(BTHNS_SETBLOB)) + link->recordLength;
@@ -303,17 +314,11 @@ uint32_t NetConnection::OpenLink() {
 uint32_t NetConnection::OpenTcpServer(uint32_t address, uint16_t port) {
     uint32_t result = OpenLink();
     if (result != RESULT_OK) return result;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    link_->listener = s;
-    ULONG nonBlocking = 1;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(address);
-    int length = sizeof(local);
-    if (s == INVALID_SOCKET || ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
-        bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 || listen(s, SOMAXCONN) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (!Listen(link_, socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), &local, sizeof(local))) {
         CloseLink();
         return RESULT_FAILED;
     }
@@ -327,16 +332,10 @@ uint32_t NetConnection::OpenBluetoothServer() {
     uint32_t result = OpenLink();
     if (result != RESULT_OK) return result;
     link_->bluetooth = 1;
-    SOCKET s = socket(AF_BT, SOCK_STREAM, BTHPROTO_RFCOMM);
-    link_->listener = s;
-    ULONG nonBlocking = 1;
     SOCKADDR_BTH local{};
     local.addressFamily = AF_BT;
     local.port = BT_PORT_ANY;
-    int length = sizeof(local);
-    if (s == INVALID_SOCKET || ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
-        bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 || listen(s, SOMAXCONN) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (!Listen(link_, socket(AF_BT, SOCK_STREAM, BTHPROTO_RFCOMM), &local, sizeof(local))) {
         CloseLink();
         return RESULT_FAILED;
     }

@@ -63,6 +63,12 @@ int Translate(net::Error error) {
     return WSAENETDOWN;
 }
 
+// A host call's answer as the device's: a failure becomes SOCKET_ERROR with
+// the error set. The error is read once the call has filled it in.
+int Answer(long result, const net::Error& error) {
+    return result < 0 ? Fail(Translate(error)) : static_cast<int>(result);
+}
+
 // The socket behind a handle; false (and the error set) for none, or before
 // the services were started.
 bool Find(SOCKET handle, Socket* socket) {
@@ -198,14 +204,14 @@ int WINAPI bind(SOCKET handle, const sockaddr* address, int length) {
     uint16_t port = 0;
     if (!host::Find(handle, &s) || !host::ReadAddress(address, length, &ip, &port)) return SOCKET_ERROR;
     Error error = Error::None;
-    return host::net::Bind(s.fd, ip, port, &error) < 0 ? host::Fail(host::Translate(error)) : 0;
+    return host::Answer(host::net::Bind(s.fd, ip, port, &error), error);
 }
 
 int WINAPI listen(SOCKET handle, int backlog) {
     host::Socket s;
     if (!host::Find(handle, &s)) return SOCKET_ERROR;
     Error error = Error::None;
-    return host::net::Listen(s.fd, backlog, &error) < 0 ? host::Fail(host::Translate(error)) : 0;
+    return host::Answer(host::net::Listen(s.fd, backlog, &error), error);
 }
 
 SOCKET WINAPI accept(SOCKET handle, sockaddr* address, int* length) {
@@ -226,7 +232,7 @@ int WINAPI connect(SOCKET handle, const sockaddr* address, int length) {
     uint16_t port = 0;
     if (!host::Find(handle, &s) || !host::ReadAddress(address, length, &ip, &port)) return SOCKET_ERROR;
     Error error = Error::None;
-    return host::net::Connect(s.fd, ip, port, &error) < 0 ? host::Fail(host::Translate(error)) : 0;
+    return host::Answer(host::net::Connect(s.fd, ip, port, &error), error);
 }
 
 int WINAPI getsockname(SOCKET handle, sockaddr* address, int* length) {
@@ -248,8 +254,7 @@ int WINAPI recv(SOCKET handle, char* buffer, int length, int flags) {
     if (!host::Find(handle, &s)) return SOCKET_ERROR;
     if (buffer == nullptr || length < 0 || flags != 0) return host::Fail(buffer == nullptr ? WSAEFAULT : WSAEINVAL);
     Error error = Error::None;
-    const long n = host::net::Receive(s.fd, buffer, static_cast<unsigned long>(length), &error);
-    return n < 0 ? host::Fail(host::Translate(error)) : static_cast<int>(n);
+    return host::Answer(host::net::Receive(s.fd, buffer, static_cast<unsigned long>(length), &error), error);
 }
 
 int WINAPI send(SOCKET handle, const char* buffer, int length, int flags) {
@@ -257,8 +262,7 @@ int WINAPI send(SOCKET handle, const char* buffer, int length, int flags) {
     if (!host::Find(handle, &s)) return SOCKET_ERROR;
     if (buffer == nullptr || length < 0 || flags != 0) return host::Fail(buffer == nullptr ? WSAEFAULT : WSAEINVAL);
     Error error = Error::None;
-    const long n = host::net::Send(s.fd, buffer, static_cast<unsigned long>(length), &error);
-    return n < 0 ? host::Fail(host::Translate(error)) : static_cast<int>(n);
+    return host::Answer(host::net::Send(s.fd, buffer, static_cast<unsigned long>(length), &error), error);
 }
 
 int WINAPI shutdown(SOCKET handle, int how) {
@@ -268,7 +272,7 @@ int WINAPI shutdown(SOCKET handle, int how) {
     Error error = Error::None;
     const bool receive = how != SD_SEND;
     const bool sending = how != SD_RECEIVE;
-    return host::net::Shutdown(s.fd, receive, sending, &error) < 0 ? host::Fail(host::Translate(error)) : 0;
+    return host::Answer(host::net::Shutdown(s.fd, receive, sending, &error), error);
 }
 
 int WINAPI closesocket(SOCKET handle) {
