@@ -294,6 +294,9 @@ inline std::vector<uint8_t> MakeTga(const TgaSpec& s) {
                                 static_cast<uint8_t>(s.height >> 8),
                                 s.depth,
                                 s.descriptor};
+    // Room for all of it first: growing an 18-byte vector by inserts draws a
+    // false out-of-bounds warning from the optimiser.
+    out.reserve(out.size() + s.id.size() + s.map.size() + s.pixels.size());
     out.insert(out.end(), s.id.begin(), s.id.end());
     out.insert(out.end(), s.map.begin(), s.map.end());
     out.insert(out.end(), s.pixels.begin(), s.pixels.end());
