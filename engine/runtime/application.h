@@ -143,6 +143,9 @@ public:
 
     // The platform's single entry into the engine.
     static LRESULT EngineDispatch(PlatformInstance* platform, EngineEvent* event);
+    // The screen's current rotation in degrees (0, 90, 180, 270), which the
+    // platform hands back in its rotation events; needs no open display.
+    static uint32_t GetScreenRotation();
 
     void Quit();
     void Minimize();
