@@ -1,5 +1,5 @@
 // The DirectDraw driver: ddraw.dll, loaded on first use and kept until the
-// process ends; the DirectDraw object, its primary surface clipped to the
+// process ends (the driver never frees it); the DirectDraw object, its primary surface clipped to the
 // window, and off-screen DirectDraw surfaces in video or system memory.
 #pragma once
 
@@ -7,9 +7,6 @@
 
 class DirectDrawDriver final : public DisplayDriver {
 public:
-    // ddraw.dll stays loaded.
-    ~DirectDrawDriver() override { Close(); }
-
     uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint8_t* BeginDraw(int32_t* xPitch, int32_t* yPitch) override;

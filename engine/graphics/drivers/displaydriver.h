@@ -96,6 +96,7 @@ uint32_t DescribeFrameBuffer(DisplayInfo* info, const FrameBufferShape& shape);
 class DisplayDriver {
 public:
     DisplayDriver() = default;
+    // The device closes an open driver before it deletes it.
     virtual ~DisplayDriver() = default;
     // A driver holds handles that only it releases.
     DisplayDriver(const DisplayDriver&) = delete;

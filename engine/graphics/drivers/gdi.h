@@ -7,8 +7,6 @@
 
 class GdiDriver final : public DisplayDriver {
 public:
-    ~GdiDriver() override { Close(); }
-
     uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint32_t BlitToScreen(OffscreenSurface* surface, const POINT* destination, const RECT* source) override;

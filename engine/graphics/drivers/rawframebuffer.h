@@ -7,8 +7,6 @@
 
 class RawFrameBufferDriver final : public DisplayDriver {
 public:
-    ~RawFrameBufferDriver() override { Close(); }
-
     uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint8_t* BeginDraw(int32_t* xPitch, int32_t* yPitch) override;
