@@ -7,13 +7,13 @@
 
 namespace {
 
-uint8_t ProgramIsHighResolutionAware() {
-    return FindResourceW(GetModuleHandleW(nullptr), u"HI_RES_AWARE", u"CEUX") != nullptr ? 1 : 0;
+bool ProgramIsHighResolutionAware() {
+    return FindResourceW(GetModuleHandleW(nullptr), u"HI_RES_AWARE", u"CEUX") != nullptr;
 }
 
 }  // namespace
 
-DisplayDevice::DisplayDevice() : notHighResolutionAware_(ProgramIsHighResolutionAware() != 0 ? 0 : 1) {}
+DisplayDevice::DisplayDevice() : notHighResolutionAware_(ProgramIsHighResolutionAware() ? 0 : 1) {}
 
 // A device deleted while open still hands its DCs back; the drivers free
 // their libraries as they go.
