@@ -63,14 +63,19 @@ uint32_t SendColorRuns(FormatLoader& reader, ModelSink* sink, ModelDesc* desc, u
             uint32_t end = start + 1;
             while (end < n && uint32_t{indices[end]} == uint32_t{indices[end - 1]} + 1) ++end;
             desc->firstIndex = indices[start];
-            desc->data = colours;
-            desc->dataSize = (end - start) * 4;
-            const uint32_t answer = sink->AddColors(desc);
+            const uint32_t answer = SendBatch(sink, &ModelSink::AddColors, desc, colours, (end - start) * 4);
             if (answer != 0) return answer;
             start = end;
         }
     }
     return 0;
+}
+
+uint32_t SendBatch(ModelSink* sink, uint32_t (ModelSink::*add)(ModelDesc*), ModelDesc* desc, const void* data,
+                   uint32_t dataSize) {
+    desc->data = data;
+    desc->dataSize = dataSize;
+    return (sink->*add)(desc);
 }
 
 void FinishModel(ModelSink* sink, ModelDesc* desc) {

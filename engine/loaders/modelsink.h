@@ -123,6 +123,26 @@ uint32_t WholeElements(const FormatLoader& reader, uint32_t count, uint32_t elem
 // within a batch to AddColors: firstIndex the run's first index, colour
 // repeated once per element. Answers the sink's first nonzero answer, or 0.
 uint32_t SendColorRuns(FormatLoader& reader, ModelSink* sink, ModelDesc* desc, uint32_t count, uint32_t colour);
+// Hands one batch to an Add operation and answers the sink's answer.
+uint32_t SendBatch(ModelSink* sink, uint32_t (ModelSink::*add)(ModelDesc*), ModelDesc* desc, const void* data,
+                   uint32_t dataSize);
+// Sends count elements of wordsEach 32-bit words in batches of at most
+// perBatch (perBatch * wordsEach * 4 within MODEL_BATCH_BYTES):
+// fill(words, n) stores the next n elements. Answers the sink's first
+// nonzero answer, or 0.
+template <class Fill>
+uint32_t SendElements(ModelSink* sink, uint32_t (ModelSink::*add)(ModelDesc*), ModelDesc* desc, uint32_t count,
+                      uint32_t perBatch, uint32_t wordsEach, Fill fill) {
+    uint32_t words[MODEL_BATCH_BYTES / 4];
+    for (uint32_t left = count; left > 0;) {
+        const uint32_t n = left < perBatch ? left : perBatch;
+        fill(words, n);
+        left -= n;
+        const uint32_t answer = SendBatch(sink, add, desc, words, n * wordsEach * 4);
+        if (answer != 0) return answer;
+    }
+    return 0;
+}
 // EndModel, with the last batch taken out of the record first (its buffer
 // is gone by then).
 void FinishModel(ModelSink* sink, ModelDesc* desc);

@@ -151,14 +151,10 @@ uint32_t Ms3dLoader::LoadModel(ModelSink* sink, const void* data, uint32_t size,
         }
         vertex += n;
         left -= n;
-        if (jointCount != 0) {
-            desc.data = bones;
-            desc.dataSize = n * 4;
-            if ((answer = sink->AddVertexBones(&desc)) != 0) return answer;
+        if (jointCount != 0 && (answer = SendBatch(sink, &ModelSink::AddVertexBones, &desc, bones, n * 4)) != 0) {
+            return answer;
         }
-        desc.data = positions;
-        desc.dataSize = n * 12;
-        if ((answer = sink->AddVertices(&desc)) != 0) return answer;
+        if ((answer = SendBatch(sink, &ModelSink::AddVertices, &desc, positions, n * 12)) != 0) return answer;
     }
 
     Seek(triangleOffset);
@@ -183,15 +179,11 @@ uint32_t Ms3dLoader::LoadModel(ModelSink* sink, const void* data, uint32_t size,
             Skip(2);  // smoothing group, group number
         }
         left -= n;
-        desc.data = faces;
-        desc.dataSize = n * 16;
-        if ((answer = sink->AddFaces(&desc)) != 0) return answer;
-        desc.data = normals;
-        desc.dataSize = n * 36;
-        if ((answer = sink->AddNormals(&desc)) != 0) return answer;
-        desc.data = coords;
-        desc.dataSize = n * 24;
-        if ((answer = sink->AddTexCoords(&desc)) != 0) return answer;
+        if ((answer = SendBatch(sink, &ModelSink::AddFaces, &desc, faces, n * 16)) != 0 ||
+            (answer = SendBatch(sink, &ModelSink::AddNormals, &desc, normals, n * 36)) != 0 ||
+            (answer = SendBatch(sink, &ModelSink::AddTexCoords, &desc, coords, n * 24)) != 0) {
+            return answer;
+        }
     }
 
     Seek(materialOffset);
@@ -246,21 +238,17 @@ uint32_t Ms3dLoader::LoadModel(ModelSink* sink, const void* data, uint32_t size,
         for (const uint8_t kind : {MODEL_KEYS_ROTATION, MODEL_KEYS_TRANSLATION}) {
             desc.keyKind = kind;
             const uint32_t stated = kind == MODEL_KEYS_ROTATION ? joint.rotationKeys : joint.translationKeys;
-            for (uint32_t left = WholeElements(*this, stated, kKeyBytes); left > 0;) {
-                const uint32_t n = left < kKeysPerBatch ? left : kKeysPerBatch;
-                int32_t keys[kKeysPerBatch * 4];
-                for (uint32_t i = 0; i < n; ++i) {
-                    keys[i * 4] = ModelTime(ReadFloat(this));
-                    for (uint32_t c = 1; c < 4; ++c) {
-                        const uint32_t bits = ReadFloat(this);
-                        keys[i * 4 + c] = kind == MODEL_KEYS_ROTATION ? ModelAngle(bits) : ModelFixed(bits, scale);
-                    }
-                }
-                left -= n;
-                desc.data = keys;
-                desc.dataSize = n * 16;
-                if ((answer = sink->AddJointKeys(&desc)) != 0) return answer;
-            }
+            answer = SendElements(sink, &ModelSink::AddJointKeys, &desc, WholeElements(*this, stated, kKeyBytes),
+                                  kKeysPerBatch, 4, [&](uint32_t* words, uint32_t n) {
+                                      for (uint32_t i = 0; i < n * 4; ++i) {
+                                          const uint32_t bits = ReadFloat(this);
+                                          const int32_t value = i % 4 == 0 ? ModelTime(bits)
+                                                                : kind == MODEL_KEYS_ROTATION ? ModelAngle(bits)
+                                                                                              : ModelFixed(bits, scale);
+                                          words[i] = static_cast<uint32_t>(value);
+                                      }
+                                  });
+            if (answer != 0) return answer;
         }
     }
     FinishModel(sink, &desc);

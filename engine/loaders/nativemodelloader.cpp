@@ -74,9 +74,7 @@ uint32_t NativeModelLoader::SendChunk(const uint8_t* tag, uint32_t length, int8_
             ReadBytes(batch, bytes);
         }
         left -= n;
-        desc->data = batch;
-        desc->dataSize = bytes;
-        const uint32_t answer = (sink->*add)(desc);
+        const uint32_t answer = SendBatch(sink, add, desc, batch, bytes);
         if (answer != 0) return answer;
     }
     return 0;

@@ -181,57 +181,45 @@ uint32_t ThreeDsLoader::LoadModel(ModelSink* sink, const void* data, uint32_t si
     uint32_t answer = sink->BeginModel(&desc);
     if (answer != 0) return answer;
 
+    // Floats converted one by one into words.
+    auto floats = [this](uint32_t* words, uint32_t count, auto convert) {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t bits = 0;
+            ReadU32(&bits);
+            words[i] = static_cast<uint32_t>(convert(bits));
+        }
+    };
     for (const Object& o : scene.objects) {
         if (o.vertexOffset != 0) {
             Seek(o.vertexOffset);
-            int32_t positions[kVerticesPerBatch * 3];
-            for (uint32_t left = WholeElements(*this, o.vertexCount, 12); left > 0;) {
-                const uint32_t n = left < kVerticesPerBatch ? left : kVerticesPerBatch;
-                for (uint32_t i = 0; i < n * 3; ++i) {
-                    uint32_t bits = 0;
-                    ReadU32(&bits);
-                    positions[i] = ModelPosition(bits, scale);
-                }
-                left -= n;
-                desc.data = positions;
-                desc.dataSize = n * 12;
-                if ((answer = sink->AddVertices(&desc)) != 0) return answer;
-            }
+            answer = SendElements(sink, &ModelSink::AddVertices, &desc, WholeElements(*this, o.vertexCount, 12),
+                                  kVerticesPerBatch, 3, [&](uint32_t* words, uint32_t n) {
+                                      floats(words, n * 3,
+                                             [scale](uint32_t bits) { return ModelPosition(bits, scale); });
+                                  });
+            if (answer != 0) return answer;
         }
         if (o.faceOffset != 0) {
             Seek(o.faceOffset);
-            uint32_t faces[kFacesPerBatch * 4];
-            for (uint32_t left = WholeElements(*this, o.faceCount, 8); left > 0;) {
-                const uint32_t n = left < kFacesPerBatch ? left : kFacesPerBatch;
-                for (uint32_t i = 0; i < n; ++i) {
-                    uint16_t word[4] = {0, 0, 0, 0};
-                    for (uint16_t& w : word) ReadU16(&w);  // the flags word is dropped
-                    faces[i * 4] = word[0];
-                    faces[i * 4 + 1] = word[1];
-                    faces[i * 4 + 2] = word[2];
-                    faces[i * 4 + 3] = 0x00FFFFFFu;
-                }
-                left -= n;
-                desc.data = faces;
-                desc.dataSize = n * 16;
-                if ((answer = sink->AddFaces(&desc)) != 0) return answer;
-            }
+            answer = SendElements(sink, &ModelSink::AddFaces, &desc, WholeElements(*this, o.faceCount, 8),
+                                  kFacesPerBatch, 4, [&](uint32_t* words, uint32_t n) {
+                                      for (uint32_t i = 0; i < n * 4; ++i) {
+                                          uint16_t index = 0;
+                                          ReadU16(&index);
+                                          words[i] = index;
+                                      }
+                                      // The flags word is dropped.
+                                      for (uint32_t i = 0; i < n; ++i) words[i * 4 + 3] = 0x00FFFFFFu;
+                                  });
+            if (answer != 0) return answer;
         }
         if (o.mapOffset != 0) {
             Seek(o.mapOffset);
-            int32_t pairs[kPairsPerBatch * 2];
-            for (uint32_t left = WholeElements(*this, o.vertexCount, 8); left > 0;) {
-                const uint32_t n = left < kPairsPerBatch ? left : kPairsPerBatch;
-                for (uint32_t i = 0; i < n * 2; ++i) {
-                    uint32_t bits = 0;
-                    ReadU32(&bits);
-                    pairs[i] = ModelTexCoord(bits, 0);
-                }
-                left -= n;
-                desc.data = pairs;
-                desc.dataSize = n * 8;
-                if ((answer = sink->AddTexCoords(&desc)) != 0) return answer;
-            }
+            answer = SendElements(sink, &ModelSink::AddTexCoords, &desc, WholeElements(*this, o.vertexCount, 8),
+                                  kPairsPerBatch, 2, [&](uint32_t* words, uint32_t n) {
+                                      floats(words, n * 2, [](uint32_t bits) { return ModelTexCoord(bits, 0); });
+                                  });
+            if (answer != 0) return answer;
         }
         for (uint32_t g = 0; g < o.groupCount; ++g) {
             Seek(o.groups[g].offset);
