@@ -10,7 +10,9 @@
 // BeginModel or of an Add operation makes the loader return it at once,
 // without EndModel; the answers of EndModel and the joint setters are not
 // examined. data points into the loader's own buffer and lives only for the
-// call.
+// call. A count that runs past the end of the data sends only the whole
+// elements there; BeginModel, SetJointCount and SetJointKeyCounts still
+// have the counts the file states.
 //
 // Numbers handed to the sink:
 //   positions            i32 with 6 + scale fraction bits (scale: LoadModel's)
