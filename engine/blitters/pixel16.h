@@ -1,13 +1,11 @@
 // The 16-bit pixel kernel of the straight and stepped RGB565 and RGB444
 // families: one effect type per format and slot, the pixel-pair row walk of
 // the straight routines, and the eight-pixel SSE2 walk the straight routines
-// run on. A pair's two pixels always come out as the two single-pixel results
+// run on where the compiler targets SSE2 (see vectorwalk.h). A pair's two pixels always come out as the two single-pixel results
 // side by side (no lane, carry or borrow crosses a channel or the pixel
 // boundary), so a pair is computed pixel by pixel; the SSE2 walk computes the
 // same single-pixel results eight at a time, in 16-bit lanes.
 #pragma once
-
-#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -122,6 +120,7 @@ constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
     return out;
 }
 
+#if VORN_VECTOR_SSE2
 // Eight pixels in the 16-bit lanes of an SSE2 register. Every operation
 // below gives, lane by lane, the low 16 bits of its scalar counterpart; the
 // scalar results never depend on more than the low 16 bits of their inputs
@@ -215,6 +214,7 @@ inline __m128i Colorize(__m128i s, __m128i color) {
 }
 
 }  // namespace vec
+#endif  // VORN_VECTOR_SSE2
 
 // One slot's single-pixel operation in format F.
 template <class F, uint32_t kSlot>
@@ -268,6 +268,7 @@ public:
         return true;
     }
 
+#if VORN_VECTOR_SSE2
     // The arguments of the eight-pixel form, splatted once per call.
     struct Lanes {
         __m128i key, color, weightD, weightX, mask, shift;
@@ -283,6 +284,7 @@ public:
 
     // Pixel for eight pixels; requires VectorExact.
     static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
+#endif  // VORN_VECTOR_SSE2
 
 private:
     static constexpr bool kHigh = kGroup == BLITTER_GROUP_OPACITY_HIGH || kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH ||
@@ -333,6 +335,7 @@ private:
         }
     }
 
+#if VORN_VECTOR_SSE2
     static __m128i ColumnV(const Lanes& l, __m128i s) {
         if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
             return l.color;
@@ -376,6 +379,8 @@ private:
             }
         }
     }
+
+#endif  // VORN_VECTOR_SSE2
 
     uint32_t key_;
     uint32_t color_;
@@ -480,22 +485,29 @@ uint32_t PairRows(const E& effect, int32_t width, uint32_t height, void* destina
 }
 
 // The walk the straight 16-bit routines run: every written pixel is the one
-// the pixel-pair walk writes. Rows start where PairRows starts them; a row
-// of eight pixels or more whose source and destination do not overlap goes
-// eight pixels at a time with its last few one by one, any other row (and a
-// call whose arguments the eight-pixel form does not cover) takes the
+// the pixel-pair walk writes. Rows start where PairRows starts them; where
+// the 16-byte walk runs, a row of eight pixels or more whose source and
+// destination do not overlap goes eight pixels at a time with its last few
+// one by one, and any other row (and a call whose arguments the eight-pixel
+// form does not cover, and every call where no vector walk runs) takes the
 // pixel-pair walk.
 template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {
     if (height == 0 || width <= 0) return 1;
-    if (width < 8 || !effect.VectorExact()) {
-        return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
+    switch (vectorwalk::ActiveLevel()) {
+#if VORN_VECTOR_SSE2
+        case vectorwalk::Level::kSse2:
+            if (width < 8 || !effect.VectorExact()) break;
+            return vectorwalk::Rows<2>(
+                effect, width, height, destination, source, destinationPitch, sourcePitch,
+                [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
+                [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); });
+#endif
+        default:
+            break;
     }
-    return vectorwalk::Rows<2>(
-        effect, width, height, destination, source, destinationPitch, sourcePitch,
-        [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
-        [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); });
+    return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
 }
 
 }  // namespace pixel16

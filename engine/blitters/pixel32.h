@@ -1,11 +1,10 @@
 // The 32-bit pixel kernel of the straight and stepped 32-bit families: one
 // effect type per slot (column and group fixed at compile time), and the
-// four-pixel SSE2 walk of the straight routines. Bytes 0-2 of a word are the
+// four-pixel SSE2 walk of the straight routines (built where the compiler
+// targets SSE2, see vectorwalk.h). Bytes 0-2 of a word are the
 // channels, alike for both byte orders; the top byte is carried where the
 // blend says so and otherwise written as 0.
 #pragma once
-
-#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -87,6 +86,7 @@ inline uint32_t Colorize(uint32_t s, uint32_t col) {
            8;
 }
 
+#if VORN_VECTOR_SSE2
 // Four pixels in the 32-bit lanes of an SSE2 register; each operation gives
 // its scalar counterpart's word lane by lane.
 namespace vec {
@@ -117,6 +117,7 @@ inline __m128i Colorize(__m128i s, __m128i color) {
 }
 
 }  // namespace vec
+#endif  // VORN_VECTOR_SSE2
 
 // One slot's pixel operation.
 template <uint32_t kSlot>
@@ -148,6 +149,7 @@ public:
         return true;
     }
 
+#if VORN_VECTOR_SSE2
     // The arguments of the four-pixel form, splatted once per call; weights
     // in both 16-bit halves of each word.
     struct Lanes {
@@ -161,6 +163,7 @@ public:
 
     // The written words of four pixels; requires VectorExact.
     static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
+#endif  // VORN_VECTOR_SSE2
 
     void Draw(uint8_t* destination, uint32_t s) const {
         if constexpr (kKeyed) {
@@ -221,6 +224,7 @@ private:
         }
     }
 
+#if VORN_VECTOR_SSE2
     static __m128i ColumnV(const Lanes& l, __m128i s) {
         if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
             return l.color;
@@ -267,6 +271,8 @@ private:
         }
     }
 
+#endif  // VORN_VECTOR_SSE2
+
     uint32_t key_;
     uint32_t color_;
     uint32_t opacity_;
@@ -274,22 +280,30 @@ private:
 };
 
 // The walk the straight 32-bit routines run: every written pixel is the one
-// blitframe::StraightRows writes. A row of four pixels or more whose source
-// and destination do not overlap goes four pixels at a time with its last
-// few one by one; any other row (and a call whose arguments the four-pixel
-// form does not cover) goes one pixel at a time.
+// blitframe::StraightRows writes. Where the 16-byte walk runs, a row of four
+// pixels or more whose source and destination do not overlap goes four
+// pixels at a time with its last few one by one; any other row (and a call
+// whose arguments the four-pixel form does not cover, and every call where
+// no vector walk runs) goes one pixel at a time.
 template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {
     if (height == 0 || width <= 0) return 1;
-    if (width < 4 || !effect.VectorExact()) {
-        return blitframe::StraightRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
+    switch (vectorwalk::ActiveLevel()) {
+#if VORN_VECTOR_SSE2
+        case vectorwalk::Level::kSse2: {
+            if (width < 4 || !effect.VectorExact()) break;
+            auto pixel = [&effect](uint8_t* d, const uint8_t* s) { effect.Draw(d, pixelmemory::Load32(s)); };
+            return vectorwalk::Rows<4>(effect, width, height, destination, source, destinationPitch, sourcePitch,
+                                       pixel, [pixel, width](uint8_t* d, const uint8_t* s) {
+                                           for (intptr_t x = 0; x < intptr_t(width) * 4; x += 4) pixel(d + x, s + x);
+                                       });
+        }
+#endif
+        default:
+            break;
     }
-    auto pixel = [&effect](uint8_t* d, const uint8_t* s) { effect.Draw(d, pixelmemory::Load32(s)); };
-    return vectorwalk::Rows<4>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel,
-                               [pixel, width](uint8_t* d, const uint8_t* s) {
-                                   for (intptr_t x = 0; x < intptr_t(width) * 4; x += 4) pixel(d + x, s + x);
-                               });
+    return blitframe::StraightRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
 }
 
 }  // namespace pixel32

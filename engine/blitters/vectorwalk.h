@@ -1,5 +1,13 @@
-// The SSE2 row walk the straight 16-bit and 32-bit routines run. An effect
-// that offers it provides, beside the one-pixel protocol of blitframe.h:
+// The vector row walks the straight 16-bit and 32-bit routines run, and the
+// point where a routine picks one. Which walks exist is fixed by what the
+// compiler targets: the 16-byte walk needs SSE2 (VORN_VECTOR_SSE2); a build
+// for any other processor has none and every routine runs its reference
+// walk. ActiveLevel() is the one place that answers which walk runs; a wider
+// walk that only some processors of a target have is added as a new Level,
+// which ActiveLevel() then answers from a check of the running processor.
+//
+// An effect that offers the 16-byte walk provides, beside the one-pixel
+// protocol of blitframe.h:
 //   static constexpr bool kKeyed, kReadsDestination;
 //   struct Lanes;                       its arguments, splatted once a call
 //   Lanes MakeLanes() const;
@@ -8,7 +16,15 @@
 // and the walk writes, pixel for pixel, what the effect's scalar walk writes.
 #pragma once
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VORN_VECTOR_SSE2 1
+#else
+#define VORN_VECTOR_SSE2 0
+#endif
+
+#if VORN_VECTOR_SSE2
 #include <emmintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -16,6 +32,14 @@
 #include "engine/blitters/blitframe.h"
 
 namespace vectorwalk {
+
+// The vector walks, narrowest first.
+enum class Level { kNone, kSse2 };
+
+// The widest walk this build runs on this processor.
+constexpr Level ActiveLevel() { return VORN_VECTOR_SSE2 ? Level::kSse2 : Level::kNone; }
+
+#if VORN_VECTOR_SSE2
 
 // One 16-byte block of a row: read, computed together, written. In the key
 // columns a block of key pixels only is left alone, and in a mixed block
@@ -79,5 +103,7 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
     }
     return 1;
 }
+
+#endif  // VORN_VECTOR_SSE2
 
 }  // namespace vectorwalk
