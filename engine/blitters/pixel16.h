@@ -1,20 +1,21 @@
 // The 16-bit blitter families (RGB565 and RGB444, straight and stepped):
 // each slot's pixel operation (pixelkernel.h over the format's traits in
-// pixeltraits.h) with its eight-pixel SSE2 form, the pixel-pair row walk of
-// the straight routines, and the walk they run, which takes the 16-byte
-// vector walk where the compiler targets SSE2 (see vectorwalk.h). A pair's
-// two pixels always come out as the two single-pixel results side by side
-// (no lane, carry or borrow crosses a channel or the pixel boundary), so a
-// pair is computed pixel by pixel; the SSE2 walk computes the same
-// single-pixel results eight at a time, in 16-bit lanes.
+// pixeltraits.h) with its eight-pixel SSE2 form (vectorkernel.h over the
+// 16-bit lane operations here), the pixel-pair row walk of the straight
+// routines, and the walk they run, which takes the 16-byte vector walk
+// where the compiler targets SSE2 (see vectorwalk.h). A pair's two pixels
+// always come out as the two single-pixel results side by side (no lane,
+// carry or borrow crosses a channel or the pixel boundary), so a pair is
+// computed pixel by pixel; the SSE2 walk computes the same single-pixel
+// results eight at a time, in 16-bit lanes.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
-#include "engine/blitters/pixelkernel.h"
 #include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/vectorkernel.h"
 #include "engine/blitters/vectorwalk.h"
 
 namespace pixel16 {
@@ -115,82 +116,33 @@ inline __m128i Colorize(__m128i s, __m128i color) {
 }  // namespace vec
 #endif  // VORN_VECTOR_SSE2
 
+// The operations of eight pixels in 16-bit lanes, as vectorkernel.h takes
+// them; declared everywhere, defined where the compiler targets SSE2.
+template <class F>
+struct Lanes16;
+#if VORN_VECTOR_SSE2
+template <class F>
+struct Lanes16 {
+    static __m128i Splat(uint32_t v) { return vec::Splat(v); }
+    static __m128i WeightD(uint32_t q) { return vec::Splat((1u << F::kScale) - q); }
+    static __m128i WeightX(uint32_t q) { return vec::Splat(q); }
+    static __m128i Blend(__m128i d, __m128i x, __m128i wd, __m128i wx) { return vec::Blend<F>(d, x, wd, wx); }
+    static __m128i Scale(__m128i x, __m128i wx) { return vec::Scale<F>(x, wx); }
+    static __m128i Add(__m128i d, __m128i x) { return vec::AddFields<F>(d, x); }
+    static __m128i Sub(__m128i d, __m128i x) { return vec::SubFields<F>(d, x); }
+    static __m128i Tint(__m128i s, __m128i color) {
+        return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(s, 1), vec::Splat(F::kTintMask)), color);
+    }
+    static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize<F>(s, color); }
+    static __m128i AddLanes(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+    static __m128i SubLanes(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+    static __m128i ShiftRight(__m128i x, __m128i count) { return _mm_srl_epi16(x, count); }
+};
+#endif  // VORN_VECTOR_SSE2
+
 // One slot's pixel operation in 16-bit format F, with its eight-pixel form.
 template <class F, uint32_t kSlot>
-class Effect : public pixelkernel::Effect<F, kSlot> {
-    using Base = pixelkernel::Effect<F, kSlot>;
-
-public:
-    using Base::Base;
-    using Base::kColumn;
-    using Base::kGroup;
-
-#if VORN_VECTOR_SSE2
-    // The arguments of the eight-pixel form, splatted once per call.
-    struct Lanes {
-        __m128i key, color, weightD, weightX, mask, shift;
-    };
-    Lanes MakeLanes() const {
-        return {vec::Splat(this->key_),
-                vec::Splat(this->color_),
-                vec::Splat((1u << F::kScale) - this->q_),
-                vec::Splat(this->q_),
-                vec::Splat(this->shortcut_.mask),
-                _mm_cvtsi32_si128(static_cast<int>(this->shortcut_.shift))};
-    }
-
-    // Pixel for eight pixels; requires VectorExact.
-    static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
-#endif  // VORN_VECTOR_SSE2
-
-private:
-#if VORN_VECTOR_SSE2
-    static __m128i ColumnV(const Lanes& l, __m128i s) {
-        if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
-            return l.color;
-        } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
-            return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(s, 1), vec::Splat(F::kTintMask)), l.color);
-        } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
-            return vec::Colorize<F>(s, l.color);
-        } else {
-            return s;
-        }
-    }
-
-    static __m128i BlendV(const Lanes& l, [[maybe_unused]] __m128i d, __m128i x) {
-        if constexpr (kGroup == BLITTER_GROUP_NONE) {
-            return x;
-        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY) {
-            return vec::Blend<F>(d, x, l.weightD, l.weightX);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD) {
-            return vec::AddFields<F>(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY) {
-            return vec::AddFields<F>(d, vec::Scale<F>(x, l.weightX));
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB) {
-            return vec::SubFields<F>(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
-            return vec::SubFields<F>(d, vec::Scale<F>(x, l.weightX));
-        } else {
-            const __m128i xPart = _mm_and_si128(_mm_srl_epi16(x, l.shift), l.mask);
-            if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
-                return _mm_add_epi16(_mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(d, l.shift), l.mask), xPart), x);
-            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
-                return vec::AddFields<F>(d, _mm_sub_epi16(x, xPart));
-            } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
-                return vec::SubFields<F>(d, _mm_sub_epi16(x, xPart));
-            } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
-                return _mm_add_epi16(_mm_sub_epi16(xPart, _mm_and_si128(_mm_srl_epi16(d, l.shift), l.mask)), d);
-            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
-                return vec::AddFields<F>(d, xPart);
-            } else {
-                static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
-                return vec::SubFields<F>(d, xPart);
-            }
-        }
-    }
-
-#endif  // VORN_VECTOR_SSE2
-};
+using Effect = vectorkernel::Effect<Lanes16<F>, F, kSlot>;
 
 // One lone pixel of a straight row.
 template <class E>
@@ -298,17 +250,11 @@ template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {
     if (height == 0 || width <= 0) return 1;
-    switch (vectorwalk::ActiveLevel()) {
-#if VORN_VECTOR_SSE2
-        case vectorwalk::Level::kSse2:
-            if (width < 8 || !effect.VectorExact()) break;
-            return vectorwalk::Rows<2>(
-                effect, width, height, destination, source, destinationPitch, sourcePitch,
-                [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
-                [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); });
-#endif
-        default:
-            break;
+    if (vectorwalk::RunVector<2>(
+            effect, width, height, destination, source, destinationPitch, sourcePitch,
+            [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
+            [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); })) {
+        return 1;
     }
     return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
 }

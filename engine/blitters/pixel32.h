@@ -1,18 +1,20 @@
 // The 32-bit blitter families (PIXFMT_32 and PIXFMT_32_BGR, straight and
 // stepped): each slot's pixel operation (pixelkernel.h over the 32-bit
-// traits in pixeltraits.h) with its four-pixel SSE2 form, and the walk the
-// straight routines run, which takes the 16-byte vector walk where the
-// compiler targets SSE2 (see vectorwalk.h). Bytes 0-2 of a word are the
-// channels, alike for both byte orders; the top byte is carried where the
-// blend says so and otherwise written as 0.
+// traits in pixeltraits.h) with its four-pixel SSE2 form (vectorkernel.h
+// over the 32-bit lane operations here), and the walk the straight routines
+// run, which takes the 16-byte vector walk where the compiler targets SSE2
+// (see vectorwalk.h). Bytes 0-2 of a word are the channels, alike for both
+// byte orders; the top byte is carried where the blend says so and
+// otherwise written as 0.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
-#include "engine/blitters/pixelkernel.h"
 #include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/pixeltraits.h"
+#include "engine/blitters/vectorkernel.h"
 #include "engine/blitters/vectorwalk.h"
 
 namespace pixel32 {
@@ -50,86 +52,35 @@ inline __m128i Colorize(__m128i s, __m128i color) {
 }  // namespace vec
 #endif  // VORN_VECTOR_SSE2
 
+// The operations of four pixels in 32-bit lanes, as vectorkernel.h takes
+// them; declared everywhere, defined where the compiler targets SSE2. The
+// weights stand in both 16-bit halves of each word; a weight above 256
+// (which the lanes never take: VectorExact) splats as 0.
+struct Lanes32;
+#if VORN_VECTOR_SSE2
+struct Lanes32 {
+    static __m128i Splat(uint32_t v) { return vec::Splat(v); }
+    static __m128i WeightD(uint32_t q) { return vec::Splat((256u - (q <= 256 ? q : 0)) * 0x10001u); }
+    static __m128i WeightX(uint32_t q) { return vec::Splat((q <= 256 ? q : 0) * 0x10001u); }
+    static __m128i Blend(__m128i d, __m128i x, __m128i wd, __m128i wx) { return vec::Weigh(d, wd, x, wx); }
+    static __m128i Scale(__m128i x, __m128i wx) {
+        return vec::Weigh(x, wx, _mm_setzero_si128(), _mm_setzero_si128());
+    }
+    static __m128i Add(__m128i d, __m128i x) { return vec::Add(d, x); }
+    static __m128i Sub(__m128i d, __m128i x) { return vec::Sub(d, x); }
+    static __m128i Tint(__m128i s, __m128i color) {
+        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(pixeltraits::Format32::kTintMask)), color);
+    }
+    static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize(s, color); }
+    static __m128i AddLanes(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+    static __m128i SubLanes(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+    static __m128i ShiftRight(__m128i x, __m128i count) { return _mm_srl_epi32(x, count); }
+};
+#endif  // VORN_VECTOR_SSE2
+
 // One slot's pixel operation, with its four-pixel form.
 template <uint32_t kSlot>
-class Effect : public pixelkernel::Effect<pixeltraits::Format32, kSlot> {
-    using Base = pixelkernel::Effect<pixeltraits::Format32, kSlot>;
-
-public:
-    using Base::Base;
-    using Base::kColumn;
-    using Base::kGroup;
-
-#if VORN_VECTOR_SSE2
-    // The arguments of the four-pixel form, splatted once per call; weights
-    // in both 16-bit halves of each word.
-    struct Lanes {
-        __m128i key, color, weightD, weightX, mask, shift;
-    };
-    Lanes MakeLanes() const {
-        const uint32_t o = this->q_ <= 256 ? this->q_ : 0;
-        return {vec::Splat(this->key_),
-                vec::Splat(this->color_),
-                vec::Splat((256u - o) * 0x10001u),
-                vec::Splat(o * 0x10001u),
-                vec::Splat(this->shortcut_.mask),
-                _mm_cvtsi32_si128(int(this->shortcut_.shift))};
-    }
-
-    // The written words of four pixels; requires VectorExact.
-    static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
-#endif  // VORN_VECTOR_SSE2
-
-private:
-#if VORN_VECTOR_SSE2
-    static __m128i ColumnV(const Lanes& l, __m128i s) {
-        if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
-            return l.color;
-        } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
-            return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(pixeltraits::Format32::kTintMask)), l.color);
-        } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
-            return vec::Colorize(s, l.color);
-        } else {
-            return s;
-        }
-    }
-
-    static __m128i BlendV(const Lanes& l, [[maybe_unused]] __m128i d, __m128i x) {
-        if constexpr (kGroup == BLITTER_GROUP_NONE) {
-            return x;
-        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY) {
-            return vec::Weigh(d, l.weightD, x, l.weightX);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD) {
-            return vec::Add(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY) {
-            const __m128i zero = _mm_setzero_si128();
-            return vec::Add(d, vec::Weigh(x, l.weightX, zero, zero));
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB) {
-            return vec::Sub(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
-            const __m128i zero = _mm_setzero_si128();
-            return vec::Sub(d, vec::Weigh(x, l.weightX, zero, zero));
-        } else {
-            const __m128i xPart = _mm_and_si128(_mm_srl_epi32(x, l.shift), l.mask);
-            if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
-                return _mm_add_epi32(_mm_sub_epi32(_mm_and_si128(_mm_srl_epi32(d, l.shift), l.mask), xPart), x);
-            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
-                return vec::Add(d, _mm_sub_epi32(x, xPart));
-            } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
-                return vec::Sub(d, _mm_sub_epi32(x, xPart));
-            } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
-                return _mm_add_epi32(_mm_sub_epi32(xPart, _mm_and_si128(_mm_srl_epi32(d, l.shift), l.mask)), d);
-            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
-                return vec::Add(d, xPart);
-            } else {
-                static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
-                return vec::Sub(d, xPart);
-            }
-        }
-    }
-
-#endif  // VORN_VECTOR_SSE2
-};
+using Effect = vectorkernel::Effect<Lanes32, pixeltraits::Format32, kSlot>;
 
 // The walk the straight 32-bit routines run: every written pixel is the one
 // blitframe::StraightRows writes. Where the 16-byte walk runs, a row of four
@@ -141,19 +92,12 @@ template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {
     if (height == 0 || width <= 0) return 1;
-    switch (vectorwalk::ActiveLevel()) {
-#if VORN_VECTOR_SSE2
-        case vectorwalk::Level::kSse2: {
-            if (width < 4 || !effect.VectorExact()) break;
-            auto pixel = [&effect](uint8_t* d, const uint8_t* s) { effect.Draw(d, pixelmemory::Load32(s)); };
-            return vectorwalk::Rows<4>(effect, width, height, destination, source, destinationPitch, sourcePitch,
-                                       pixel, [pixel, width](uint8_t* d, const uint8_t* s) {
-                                           for (intptr_t x = 0; x < intptr_t(width) * 4; x += 4) pixel(d + x, s + x);
-                                       });
-        }
-#endif
-        default:
-            break;
+    auto pixel = [&effect](uint8_t* d, const uint8_t* s) { effect.Draw(d, pixelmemory::Load32(s)); };
+    if (vectorwalk::RunVector<4>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel,
+                                 [pixel, width](uint8_t* d, const uint8_t* s) {
+                                     for (intptr_t x = 0; x < intptr_t(width) * 4; x += 4) pixel(d + x, s + x);
+                                 })) {
+        return 1;
     }
     return blitframe::StraightRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
 }
