@@ -11,9 +11,9 @@
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/surface.h"
-#include "engine/runtime/application.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
+#include "engine/runtime/services.h"
 
 namespace {
 
