@@ -327,26 +327,11 @@ void ClassSurface::FillRectShifted(const RECT* rect, uint8_t* pixels, int32_t pi
         FillRows(rect, pixels, pitch, bits, color);
         return;
     }
-    uint32_t s;
-    switch (opacity) {
-        case 128:
-            s = 1;
-            break;
-        case 64:
-        case 192:
-            s = 2;
-            break;
-        case 32:
-        case 224:
-            s = 3;
-            break;
-        case 16:
-        case 240:
-            s = 4;
-            break;
-        default:
-            FillRectBlend(rect, pixels, pitch, bits, format, color, opacity);
-            return;
+    // The shift of the opacity's shortcut (at most one of the two is not 0).
+    const uint32_t s = pixeltraits::HighShortcutShift(opacity) + pixeltraits::LowShortcutShift(opacity);
+    if (s == 0) {
+        FillRectBlend(rect, pixels, pitch, bits, format, color, opacity);
+        return;
     }
     const uint32_t mask = WithFormat(format, [s](auto traits) { return decltype(traits)::ShiftMask(s); });
     const bool high = opacity >= 128;
