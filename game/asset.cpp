@@ -45,6 +45,7 @@ int32_t CAsset::LoadFromChunkFile(CGYGameSession* session, const ClassString& pa
     // anything is allocated for it.
     const uint32_t size = file.GetSize(nullptr);
     uint32_t result = RESULT_FILEEMPTY;
+    bool read = false;
     if (length != 0 && offset <= size && length <= size - offset) {
         void* block = ClassMemory::Alloc(length);
         if (block == nullptr) {
@@ -53,10 +54,16 @@ int32_t CAsset::LoadFromChunkFile(CGYGameSession* session, const ClassString& pa
             return -1;
         }
         file.Seek(offset);
-        if (file.ReadBytes(block, length) == length) result = LoadFromChunkFileInner(session, block, length);
+        read = file.ReadBytes(block, length) == length;
+        if (read) result = LoadFromChunkFileInner(session, block, length);
         ClassMemory::Free(block);
     }
     file.Close();
+    if (!read) {
+        // A failed read is a load that started and failed, as a failed
+        // decode is: the kind's load runs on no data, and it is not retried.
+        LoadFromChunkFileInner(session, nullptr, 0);
+    }
     if (result == 0) return 0;
     LogLoadError(u"CAsset::LoadFromChunkFile", path, u" - ", result);
     return -1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/loaders/formatloader.h"
 #include "engine/runtime/application.h"
 #include "game/classmain.h"
 #include "game/gamesession.h"
@@ -137,6 +138,7 @@ protected:
         const std::u16string programFolder = folder.Device() + u"\\";
         for (size_t i = 0; i < programFolder.size() && i < 511; ++i) startInfo.programFolder[i] = programFolder[i];
         Start();
+        ASSERT_EQ(InstallFormatLoaders(display.get()), 1);
         ASSERT_EQ(Open(), 0u);
     }
     void TearDown() override {
