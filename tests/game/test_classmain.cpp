@@ -188,13 +188,6 @@ int32_t ExitAsker::volumeAtDeletion = -1;
 
 TEST_F(Game, TheExitStateEndsTheProgramAtTheEndOfItsFrame) {
     ExitAsker::volumeAtDeletion = -1;
-    SetGameFactory([&] {
-        return new ProbeMain([&](ProbeMain& app, int frame) {
-            CGYGameStateStack* stack = app.GetStateStack();
-            if (frame == 2) stack->ChangeState(new ExitAsker(app.GetSession(), stack));
-            if (frame == 5) static_cast<ExitAsker*>(stack->GetState(0))->askNow = true;
-        });
-    });
     int frames = 0;
     SetGameFactory([&] {
         auto* app = new ProbeMain([&](ProbeMain& main, int frame) {
