@@ -222,6 +222,12 @@ void CAssetMngr::FreeAllAssets() {
     locations_.clear();
 }
 
+std::vector<std::string> CAssetMngr::GetIds() const {
+    std::vector<std::string> ids;
+    for (const auto& entry : assets_) ids.push_back(entry.first);
+    return ids;
+}
+
 const AssetLocation* CAssetMngr::GetLocation(const std::string& id) const {
     const auto location = locations_.find(id);
     return location == locations_.end() ? nullptr : &location->second;

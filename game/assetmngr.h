@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 
 #include "engine/runtime/classstring.h"
@@ -70,6 +71,8 @@ public:
     int32_t GetMusicSlot(const std::string& id);
 
     size_t GetAssetCount() const { return assets_.size(); }
+    // The IDs of the assets, in byte order.
+    std::vector<std::string> GetIds() const;
     size_t GetLocationCount() const { return locations_.size(); }
     const AssetLocation* GetLocation(const std::string& id) const;
 

@@ -69,7 +69,11 @@ uint32_t ClassMain::OnFrameworkConfig(FrameworkConfig* config) {
     session_ = new (std::nothrow) CGYGameSession(GetServices(), language_);
     if (session_ == nullptr) return RESULT_NOMEMORY;
     stack_ = new (std::nothrow) CGYGameStateStack(session_, language_);
-    if (stack_ == nullptr) return RESULT_NOMEMORY;
+    if (stack_ == nullptr) {
+        delete session_;
+        session_ = nullptr;
+        return RESULT_NOMEMORY;
+    }
     ClassFile log;
     log.Create("log.txt");
     log.Close();
@@ -77,30 +81,45 @@ uint32_t ClassMain::OnFrameworkConfig(FrameworkConfig* config) {
     return 0;
 }
 
-void ClassMain::ReadSettings() {
-    musicVolume_ = kDefaultMusicVolume;
-    soundVolume_ = kDefaultSoundVolume;
-    fullscreenMode_ = kDefaultFullscreenMode;
-    softButtonsMode_ = kDefaultSoftButtonsMode;
-    IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE);
-    if (ini == nullptr) return;
-    const ClassString path = SettingsPath(GetServices());
-    const uint32_t flags = ini->Exists(path.Get()) ? FILE_READ : FILE_READ | FILE_RESERVED;
-    if (!ini->Open(path.Get(), flags)) return;
-    // Each key is looked for after the one before; one not found keeps its default.
+GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
+    GameSettings settings;
+    const uint32_t flags = ini.Exists(path) ? FILE_READ : FILE_READ | FILE_RESERVED;
+    if (!ini.Open(path, flags)) return settings;
     const char* const keys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode", "Soft-Buttons mode"};
-    int32_t* const values[4] = {&musicVolume_, &soundVolume_, &fullscreenMode_, &softButtonsMode_};
+    int32_t* const values[4] = {&settings.musicVolume, &settings.soundVolume, &settings.fullscreenMode,
+                                &settings.softButtonsMode};
     for (int i = 0; i < 4; ++i) {
         char buffer[kSettingsValueSize] = {};
-        if (ini->GetValue(keys[i], buffer, kSettingsValueSize, 0)) *values[i] = ParseDecimal(buffer);
+        if (ini.GetValue(keys[i], buffer, kSettingsValueSize, 0)) *values[i] = ParseDecimal(buffer);
     }
-    ini->Close();
-    musicVolume_ = ClampVolume(musicVolume_);
-    soundVolume_ = ClampVolume(soundVolume_);
+    ini.Close();
+    settings.musicVolume = ClampVolume(settings.musicVolume);
+    settings.soundVolume = ClampVolume(settings.soundVolume);
+    return settings;
+}
+
+uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings) {
+    ClassFile created;
+    created.Create(path);
+    created.Close();
+    if (!ini.Open(path, FILE_WRITE)) return 0;
+    ini.WriteValue("Music volume", settings.musicVolume);
+    ini.WriteValue("Sound effects volume", settings.soundVolume);
+    ini.WriteValue("Fullscreen mode", settings.fullscreenMode);
+    ini.WriteValue("Soft-Buttons mode", settings.softButtonsMode);
+    ini.Close();
+    return 1;
 }
 
 uint32_t ClassMain::OnDisplayConfig(DisplayConfig* config) {
-    ReadSettings();
+    GameSettings settings;
+    if (IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE)) {
+        settings = ReadSettingsFile(*ini, SettingsPath(GetServices()).Get());
+    }
+    musicVolume_ = settings.musicVolume;
+    soundVolume_ = settings.soundVolume;
+    fullscreenMode_ = settings.fullscreenMode;
+    softButtonsMode_ = settings.softButtonsMode;
     session_->fullscreenMode = fullscreenMode_;
     session_->softButtonsMode = softButtonsMode_;
     ClassStd::StrCpy(config->caption, "Gyrell", int32_t(sizeof(config->caption) / sizeof(config->caption[0])));
@@ -169,19 +188,16 @@ uint32_t ClassMain::OnFrame(ClassDisplay*, uint32_t elapsed) {
 }
 
 void ClassMain::OnExit(HINSTANCE) {
-    const ClassString path = SettingsPath(GetServices());
-    ClassFile created;
-    created.Create(path.Get());
-    created.Close();
     IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE);
-    if (ini != nullptr && session_ != nullptr && ini->Open(path.Get(), FILE_WRITE)) {
-        CSoundPlayer& sound = session_->GetSoundPlayer();
-        ini->WriteValue("Music volume", sound.GetMusicVolume());
-        ini->WriteValue("Sound effects volume", sound.GetSoundEffectsVolume());
-        ini->WriteValue("Fullscreen mode", session_->fullscreenMode);
-        ini->WriteValue("Soft-Buttons mode", session_->softButtonsMode);
-        ini->Close();
-    } else {
+    GameSettings settings;
+    if (session_ != nullptr) {
+        settings.musicVolume = session_->GetSoundPlayer().GetMusicVolume();
+        settings.soundVolume = session_->GetSoundPlayer().GetSoundEffectsVolume();
+        settings.fullscreenMode = session_->fullscreenMode;
+        settings.softButtonsMode = session_->softButtonsMode;
+    }
+    if (ini == nullptr || session_ == nullptr ||
+        !WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings)) {
         Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
     }
     delete stack_;

@@ -18,6 +18,16 @@ constexpr int32_t kDefaultSoundVolume = 65;
 constexpr int32_t kDefaultFullscreenMode = 1;
 constexpr int32_t kDefaultSoftButtonsMode = 0;
 
+// The four values of "Settings.dat".
+struct GameSettings {
+    int32_t musicVolume = kDefaultMusicVolume;
+    int32_t soundVolume = kDefaultSoundVolume;
+    int32_t fullscreenMode = kDefaultFullscreenMode;
+    int32_t softButtonsMode = kDefaultSoftButtonsMode;
+};
+
+class IniFile;
+
 class ClassMain : public ClassApplication {
 public:
     ClassMain() = default;
@@ -46,9 +56,15 @@ public:
     // The platform runtime's atoi: leading blanks, a sign, digits (beyond
     // the 32-bit range: its end).
     static int32_t ParseDecimal(const char* text);
+    // The settings of a file read through ini: each key looked for after the
+    // one before, a key not found keeping its default, values cut to 23
+    // characters, volumes brought into 0..100. A file that does not open
+    // gives the defaults.
+    static GameSettings ReadSettingsFile(IniFile& ini, const WCHAR* path);
+    // The file made anew with the four lines; 0 when it does not open.
+    static uint8_t WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings);
 
 private:
-    void ReadSettings();
     void SetPointer(int32_t x, int32_t y);
 
     uint8_t firstFrame_ = 0;
