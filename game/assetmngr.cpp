@@ -49,7 +49,99 @@ void CAssetMngr::SetOwners(CGYGameSession* session, CSoundPlayer* player) {
     player_ = player;
 }
 
+namespace {
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsNameChar(char c) {
+    return c != 0 && !IsXmlSpace(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
+}
+
+bool StartsWith(const char* p, const char* end, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return size_t(end - p) >= n && std::memcmp(p, prefix, n) == 0;
+}
+
+// The reader walks some constructs up to a character it takes for granted
+// (a tag's '>', an attribute's '=', the end of a comment) without looking at
+// the end of the text, so a list is handed to it only when every construct
+// is complete: text; "<?" ... '>'; "<!--" ... "-->" holding no '<' or '>';
+// "<![CDATA[" ... "]]>"; "</name>"; and elements of name = "value" (or
+// 'value') attributes ending in ">" or "/>".
+bool IsCompleteMarkup(const char* p, const char* end) {
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (StartsWith(p, end, "<?")) {
+            const char* q = p + 2;
+            while (q < end && *q != '>' && *q != '<') ++q;
+            if (q == end || *q != '>') return false;
+            p = q + 1;
+        } else if (StartsWith(p, end, "<!--")) {
+            const char* q = p + 4;
+            while (q < end && *q != '>' && *q != '<') ++q;
+            if (q == end || *q != '>' || q < p + 6 || q[-1] != '-' || q[-2] != '-') return false;
+            p = q + 1;
+        } else if (StartsWith(p, end, "<![CDATA[")) {
+            const char* q = p + 9;
+            while (q < end && !StartsWith(q, end, "]]>")) ++q;
+            if (q == end) return false;
+            p = q + 3;
+        } else if (StartsWith(p, end, "<!")) {
+            return false;
+        } else {
+            const bool closing = StartsWith(p, end, "</");
+            const char* q = p + (closing ? 2 : 1);
+            const char* name = q;
+            while (q < end && IsNameChar(*q)) ++q;
+            if (q == name) return false;
+            for (;;) {
+                while (q < end && IsXmlSpace(*q)) ++q;
+                if (q == end) return false;
+                if (*q == '>') break;
+                if (closing) return false;
+                if (*q == '/') {
+                    if (q + 1 == end || q[1] != '>') return false;
+                    ++q;
+                    break;
+                }
+                const char* attribute = q;
+                while (q < end && IsNameChar(*q)) ++q;
+                if (q == attribute) return false;
+                while (q < end && IsXmlSpace(*q)) ++q;
+                if (q == end || *q != '=') return false;
+                ++q;
+                while (q < end && IsXmlSpace(*q)) ++q;
+                if (q == end || (*q != '"' && *q != '\'')) return false;
+                const char quote = *q++;
+                while (q < end && *q != quote) ++q;
+                if (q == end) return false;
+                ++q;
+            }
+            p = q + 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CAssetMngr::LoadAssetListFromMemory(const void* data, uint32_t size) {
+    // The reader ends the text at its first zero byte; so does the check.
+    const char* text = static_cast<const char*>(data);
+    const void* zero = text != nullptr ? std::memchr(text, 0, size) : nullptr;
+    if (zero != nullptr) size = uint32_t(static_cast<const char*>(zero) - text);
+    // Lists are 8-bit text: a 16- or 32-bit byte-order mark is refused with
+    // the incomplete lists.
+    const bool wide = size >= 2 && ((uint8_t(text[0]) == 0xFF && uint8_t(text[1]) == 0xFE) ||
+                                    (uint8_t(text[0]) == 0xFE && uint8_t(text[1]) == 0xFF));
+    if (size == 0) return;
+    if (wide || !IsCompleteMarkup(text, text + size)) {
+        ClassApplication::Log("CAssetMngr::ParseAssetList() - Malformed asset list.", 1);
+        return;
+    }
     CMemoryReadCallBack callback(data, size);
     irr::io::IrrXMLReader* reader = irr::io::createIrrXMLReader(&callback);
     if (reader == nullptr) return;

@@ -26,8 +26,6 @@ struct GameSettings {
     int32_t softButtonsMode = kDefaultSoftButtonsMode;
 };
 
-class IniFile;
-
 class ClassMain : public ClassApplication {
 public:
     ClassMain() = default;

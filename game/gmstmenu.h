@@ -17,6 +17,8 @@ public:
     int32_t HandleInput(uint32_t, uint32_t) override { return 0; }
     int32_t Animate(uint32_t, uint32_t) override { return 0; }
 
+    uint8_t GetStartSavedGame() const { return startSavedGame_; }
+
 private:
     uint8_t startSavedGame_;
 };

@@ -190,6 +190,39 @@ TEST_F(Assets, MalformedEntriesAreSkippedWithOneLineEach) {
     EXPECT_EQ(assets.GetSoundSlot("T"), 3);
 }
 
+// Lists the reader would walk off the end of are refused whole.
+TEST_F(Assets, IncompleteMarkupRefusesTheWholeList) {
+    const std::string good = R"(<Asset ID="A" Kind="SoundEffect" Index="1" StorageType="REGULAR_FILE" Filename="beep.wav"/>)";
+    const std::string cases[] = {
+        good + "<!-- open",
+        good + "<!-- a < b -->",
+        good + "<!-->",
+        good + "<!DOCTYPE list>",
+        good + "<Asset ID=\"B\" Kind",
+        good + "<Asset ID=\"B\" Kind>",
+        good + "<Asset ID=\"B>",
+        good + "<Asset ID=\"B\"",
+        good + "</Asset",
+        good + "<?xml version=\"1.0\"",
+        good + "<![CDATA[ x ]]",
+        "\xFF\xFE" + good,
+    };
+    for (const std::string& text : cases) {
+        ClearLog();
+        folder.Write("bad.xml", text);
+        ASSERT_EQ(assets.LoadAssetListFromFile("bad.xml"), 0);
+        EXPECT_EQ(assets.GetAssetCount(), 0u) << text;
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAssetMngr::ParseAssetList() - Malformed asset list."})) << text;
+    }
+    // Complete constructs are read; the text ends at a zero byte.
+    folder.Write("good.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><![CDATA[ <x ]]><L a = 'b'>" + good +
+                                 "</L >" + std::string(1, '\0') + "<!-- ignored");
+    ClearLog();
+    ASSERT_EQ(assets.LoadAssetListFromFile("good.xml"), 0);
+    EXPECT_EQ(assets.GetSoundSlot("A"), 1);
+    EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(Assets, CheckedRetrievalsRefuseMissingIdsAndOtherKinds) {
     Load({R"(ID="SND" Kind="SoundEffect" Index="5" StorageType="REGULAR_FILE" Filename="beep.wav")",
           R"(ID="MUS" Kind="Music" Index="31" StorageType="REGULAR_FILE" Filename="beep.wav")",
