@@ -144,5 +144,6 @@ void ResetRegistry();
 void ResetKernelObjects();
 void ResetWindows();
 void ResetRandom();
+void ResetSockets();
 
 }  // namespace host
