@@ -90,31 +90,85 @@ int32_t CAsset::LoadFromVORNPacket(CGYGameSession* session, const ClassString& p
 
 // ---- images ------------------------------------------------------------------------------
 
-CStaticImageAsset::CStaticImageAsset(uint32_t colorKey, uint8_t ownsSurface, int32_t x, int32_t y, int32_t width,
-                                     int32_t height, CGYGameSession* session)
-    : colorKey(colorKey), ownsSurface(ownsSurface), x(x), y(y) {
-    surface = new (std::nothrow) ClassSurface;
-    ++allocatedSurfaces;
+// What both image kinds share: the surface object, the blank surface of a
+// preloaded image, the loads through the display, deletion and the rectangle.
+namespace {
+
+uint32_t CreateBlank(ClassDisplay* display, ClassSurface* surface, int32_t width, int32_t height) {
+    return display->CreateSurface(surface, width, height, 0);
+}
+uint32_t CreateBlank(ClassDisplay* display, ClassAlphaSurface* surface, int32_t width, int32_t height) {
+    return display->CreateAlphaSurface(surface, width, height, 0);
+}
+uint32_t LoadFile(ClassDisplay* display, ClassSurface* surface, const WCHAR* path) {
+    return display->LoadSurfaceFile(surface, path, 0);
+}
+uint32_t LoadFile(ClassDisplay* display, ClassAlphaSurface* surface, const WCHAR* path) {
+    return display->LoadAlphaSurfaceFile(surface, path, 0);
+}
+uint32_t LoadMemory(ClassDisplay* display, ClassSurface* surface, const void* data, uint32_t size) {
+    return display->LoadSurface(surface, data, size, 0);
+}
+uint32_t LoadMemory(ClassDisplay* display, ClassAlphaSurface* surface, const void* data, uint32_t size) {
+    return display->LoadAlphaSurface(surface, data, size, 0);
+}
+
+template <class Surface, class Image>
+void MakeImage(Image& image, int32_t width, int32_t height, CGYGameSession* session) {
+    image.surface = new (std::nothrow) Surface;
+    ++CAsset::allocatedSurfaces;
     if (width != 0 && height != 0) {
-        created = 1;
+        image.created = 1;
         ClassDisplay* display = DisplayOf(session);
-        if (display != nullptr) display->CreateSurface(surface, width, height, 0);
-        ++createdSurfaces;
+        if (display != nullptr) CreateBlank(display, image.surface, width, height);
+        ++CAsset::createdSurfaces;
     }
 }
 
-CStaticImageAsset::~CStaticImageAsset() {
-    if (!freeOnShutdown) return;
-    if (created || loaded) {
-        if (surface != nullptr) surface->Free();
-        --createdSurfaces;
+template <class Image>
+void DeleteImage(Image& image) {
+    if (!image.freeOnShutdown) return;
+    if (image.created || image.loaded) {
+        if (image.surface != nullptr) image.surface->Free();
+        --CAsset::createdSurfaces;
     }
-    if (ownsSurface) {
-        delete surface;
-        surface = nullptr;
-        --allocatedSurfaces;
+    if (image.ownsSurface) {
+        delete image.surface;
+        image.surface = nullptr;
+        --CAsset::allocatedSurfaces;
     }
 }
+
+// From the file when path is set, else from the block.
+template <class Image>
+uint32_t LoadImage(Image& image, CGYGameSession* session, const WCHAR* path, const void* data, uint32_t size) {
+    image.loaded = 1;
+    if (image.created) {
+        if (image.surface != nullptr) image.surface->Free();
+        --CAsset::createdSurfaces;
+    }
+    ++CAsset::createdSurfaces;
+    ClassDisplay* display = DisplayOf(session);
+    if (display == nullptr || image.surface == nullptr) return RESULT_BADARG;
+    return path != nullptr ? LoadFile(display, image.surface, path) : LoadMemory(display, image.surface, data, size);
+}
+
+template <class Image>
+RECT ImageRect(const Image& image) {
+    const int32_t width = image.surface != nullptr ? image.surface->GetWidth() : 0;
+    const int32_t height = image.surface != nullptr ? image.surface->GetHeight() : 0;
+    return RECT{image.x, image.y, image.x + width, image.y + height};
+}
+
+}  // namespace
+
+CStaticImageAsset::CStaticImageAsset(uint32_t colorKey, uint8_t ownsSurface, int32_t x, int32_t y, int32_t width,
+                                     int32_t height, CGYGameSession* session)
+    : colorKey(colorKey), ownsSurface(ownsSurface), x(x), y(y) {
+    MakeImage<ClassSurface>(*this, width, height, session);
+}
+
+CStaticImageAsset::~CStaticImageAsset() { DeleteImage(*this); }
 
 void CStaticImageAsset::ApplyKey(int32_t result) {
     if (result != -1 && colorKey != 0 && surface != nullptr) surface->SetColorKey(colorKey);
@@ -140,93 +194,41 @@ int32_t CStaticImageAsset::LoadFromVORNPacket(CGYGameSession* session, const Cla
     return result;
 }
 
-uint32_t CStaticImageAsset::LoadInner(CGYGameSession* session, const WCHAR* path, const void* data, uint32_t size) {
-    loaded = 1;
-    if (created) {
-        if (surface != nullptr) surface->Free();
-        --createdSurfaces;
-    }
-    ++createdSurfaces;
-    ClassDisplay* display = DisplayOf(session);
-    if (display == nullptr || surface == nullptr) return RESULT_BADARG;
-    return path != nullptr ? display->LoadSurfaceFile(surface, path, 0) : display->LoadSurface(surface, data, size, 0);
-}
-
 uint32_t CStaticImageAsset::LoadFromFileInner(CGYGameSession* session, const ClassString& path) {
-    return LoadInner(session, path.Get(), nullptr, 0);
+    return LoadImage(*this, session, path.Get(), nullptr, 0);
 }
 
 uint32_t CStaticImageAsset::LoadFromChunkFileInner(CGYGameSession* session, const void* data, uint32_t size) {
-    return LoadInner(session, nullptr, data, size);
+    return LoadImage(*this, session, nullptr, data, size);
 }
 
 uint32_t CStaticImageAsset::LoadFromVORNPacketInner(CGYGameSession* session, const void* data, uint32_t size) {
-    return LoadInner(session, nullptr, data, size);
+    return LoadImage(*this, session, nullptr, data, size);
 }
 
-RECT CStaticImageAsset::GetRect() const {
-    const int32_t width = surface != nullptr ? surface->GetWidth() : 0;
-    const int32_t height = surface != nullptr ? surface->GetHeight() : 0;
-    return RECT{x, y, x + width, y + height};
-}
+RECT CStaticImageAsset::GetRect() const { return ImageRect(*this); }
 
 CStaticImageAlphaAsset::CStaticImageAlphaAsset(uint8_t ownsSurface, int32_t x, int32_t y, int32_t width,
                                                int32_t height, CGYGameSession* session)
     : ownsSurface(ownsSurface), x(x), y(y) {
-    surface = new (std::nothrow) ClassAlphaSurface;
-    ++allocatedSurfaces;
-    if (width != 0 && height != 0) {
-        created = 1;
-        ClassDisplay* display = DisplayOf(session);
-        if (display != nullptr) display->CreateAlphaSurface(surface, width, height, 0);
-        ++createdSurfaces;
-    }
+    MakeImage<ClassAlphaSurface>(*this, width, height, session);
 }
 
-CStaticImageAlphaAsset::~CStaticImageAlphaAsset() {
-    if (!freeOnShutdown) return;
-    if (created || loaded) {
-        if (surface != nullptr) surface->Free();
-        --createdSurfaces;
-    }
-    if (ownsSurface) {
-        delete surface;
-        surface = nullptr;
-        --allocatedSurfaces;
-    }
-}
-
-uint32_t CStaticImageAlphaAsset::LoadInner(CGYGameSession* session, const WCHAR* path, const void* data,
-                                           uint32_t size) {
-    loaded = 1;
-    if (created) {
-        if (surface != nullptr) surface->Free();
-        --createdSurfaces;
-    }
-    ++createdSurfaces;
-    ClassDisplay* display = DisplayOf(session);
-    if (display == nullptr || surface == nullptr) return RESULT_BADARG;
-    return path != nullptr ? display->LoadAlphaSurfaceFile(surface, path, 0)
-                           : display->LoadAlphaSurface(surface, data, size, 0);
-}
+CStaticImageAlphaAsset::~CStaticImageAlphaAsset() { DeleteImage(*this); }
 
 uint32_t CStaticImageAlphaAsset::LoadFromFileInner(CGYGameSession* session, const ClassString& path) {
-    return LoadInner(session, path.Get(), nullptr, 0);
+    return LoadImage(*this, session, path.Get(), nullptr, 0);
 }
 
 uint32_t CStaticImageAlphaAsset::LoadFromChunkFileInner(CGYGameSession* session, const void* data, uint32_t size) {
-    return LoadInner(session, nullptr, data, size);
+    return LoadImage(*this, session, nullptr, data, size);
 }
 
 uint32_t CStaticImageAlphaAsset::LoadFromVORNPacketInner(CGYGameSession* session, const void* data, uint32_t size) {
-    return LoadInner(session, nullptr, data, size);
+    return LoadImage(*this, session, nullptr, data, size);
 }
 
-RECT CStaticImageAlphaAsset::GetRect() const {
-    const int32_t width = surface != nullptr ? surface->GetWidth() : 0;
-    const int32_t height = surface != nullptr ? surface->GetHeight() : 0;
-    return RECT{x, y, x + width, y + height};
-}
+RECT CStaticImageAlphaAsset::GetRect() const { return ImageRect(*this); }
 
 // ---- music and sound effects -------------------------------------------------------------
 

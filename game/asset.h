@@ -74,7 +74,6 @@ public:
     int32_t y = 0;
 
 private:
-    uint32_t LoadInner(CGYGameSession* session, const WCHAR* path, const void* data, uint32_t size);
     void ApplyKey(int32_t result);
 };
 
@@ -94,9 +93,6 @@ public:
     uint8_t ownsSurface = 1;
     int32_t x = 0;
     int32_t y = 0;
-
-private:
-    uint32_t LoadInner(CGYGameSession* session, const WCHAR* path, const void* data, uint32_t size);
 };
 
 // Music and sound effects come from files of their own; from a chunk or a

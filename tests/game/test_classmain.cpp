@@ -32,16 +32,11 @@ private:
     std::function<void(ProbeMain&, int)> probe_;
 };
 
-class Game : public ::testing::Test {
+class Game : public ProgramFolderTest {
 protected:
-    void SetUp() override {
-        host::ResetDevice();
-        ASSERT_TRUE(folder.ok());
-        host::SetProgramFolder(folder.path() + "/");
-    }
     void TearDown() override {
         SetGameFactory(nullptr);
-        host::ResetDevice();
+        ProgramFolderTest::TearDown();
     }
     std::vector<std::string> LogLines() const { return SplitLines(folder.Read("log.txt")); }
     static std::string Settings(int music, int sound, int fullscreen, int soft) {
@@ -49,8 +44,6 @@ protected:
                "\r\nFullscreen mode = " + std::to_string(fullscreen) + "\r\nSoft-Buttons mode = " +
                std::to_string(soft) + "\r\n";
     }
-
-    TempFolder folder;
 };
 
 TEST_F(Game, StartsWithAnEmptiedLogAndEndsWritingItsSettings) {

@@ -40,12 +40,10 @@ private:
     std::vector<FrameRecord>* frames_;
 };
 
-class Intro : public ::testing::Test {
+class Intro : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        host::ResetDevice();
-        ASSERT_TRUE(folder.ok());
-        host::SetProgramFolder(folder.path() + "/");
+        ProgramFolderTest::SetUp();
         folder.Write("Logo/logo.bmp", MakeBmp(100, 50, 0xFFFFFF));
         folder.Write("Logo/logo.wav", MakeWave(22050));
         folder.Write("Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",
@@ -55,7 +53,7 @@ protected:
     }
     void TearDown() override {
         SetGameFactory(nullptr);
-        host::ResetDevice();
+        ProgramFolderTest::TearDown();
     }
     // The first frame (after the creating one) that no longer runs the intro.
     uint32_t IntroEnd() const {
@@ -79,7 +77,6 @@ protected:
         return 0;
     }
 
-    TempFolder folder;
     std::vector<FrameRecord> frames;
 };
 
