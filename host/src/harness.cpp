@@ -78,6 +78,8 @@ void ResetDevice() {
     d.gapiInputOpen = false;
     d.fullScreenState = 0;
     d.pendingCapture.clear();
+    d.cursorCount = 0;
+    ResetRandom();
     d.absentModules.clear();
     d.absentEntries.clear();
     d.loadedModules.clear();
