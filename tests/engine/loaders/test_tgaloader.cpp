@@ -49,6 +49,9 @@ std::vector<uint8_t> MakeTga(const TgaSpec& s) {
                                 static_cast<uint8_t>(s.height >> 8),
                                 s.depth,
                                 s.descriptor};
+    // Reserved up front: GCC 12's Release build otherwise warns falsely of an
+    // out-of-bounds copy in the growing insert below.
+    out.reserve(out.size() + s.id.size() + s.map.size() + s.pixels.size());
     out.insert(out.end(), s.id.begin(), s.id.end());
     out.insert(out.end(), s.map.begin(), s.map.end());
     out.insert(out.end(), s.pixels.begin(), s.pixels.end());
