@@ -497,17 +497,17 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
         }
         const uint64_t frame = v.position >> 32;
         const int64_t fraction = static_cast<int64_t>((v.position >> 16) & 0xFFFF);
-        int64_t side[2];
-        for (int k = 0; k < channels; ++k) {
-            const int64_t a = sample(frame, k), b = sample(frame + 1, k);
-            side[k] = a + ((b - a) * fraction >> 16);
-        }
-        if (channels == 1) side[1] = side[0];
+        auto between = [&](int side) {
+            const int64_t a = sample(frame, side), b = sample(frame + 1, side);
+            return a + ((b - a) * fraction >> 16);
+        };
+        // A mono sound plays the same on both sides.
+        const int64_t left = between(0), right = channels == 2 ? between(1) : left;
         if (stereo) {
-            mix[i * 2] += static_cast<int32_t>(side[0] * level * gainLeft >> 20);
-            mix[i * 2 + 1] += static_cast<int32_t>(side[1] * level * gainRight >> 20);
+            mix[i * 2] += static_cast<int32_t>(left * level * gainLeft >> 20);
+            mix[i * 2 + 1] += static_cast<int32_t>(right * level * gainRight >> 20);
         } else {
-            mix[i] += static_cast<int32_t>((side[0] + side[1]) / 2 * level >> 12);
+            mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
         }
         v.position += step;
     }
