@@ -1,0 +1,7 @@
+#include "tools/assetgen/content.h"
+
+namespace assetgen {
+
+void AddAudio(AssetSet&) {}
+
+}  // namespace assetgen

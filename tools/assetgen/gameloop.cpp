@@ -1,0 +1,7 @@
+#include "tools/assetgen/content.h"
+
+namespace assetgen {
+
+void AddGameLoopImages(AssetSet&) {}
+
+}  // namespace assetgen

@@ -1,0 +1,7 @@
+#include "tools/assetgen/content.h"
+
+namespace assetgen {
+
+void AddScreenImages(AssetSet&) {}
+
+}  // namespace assetgen
