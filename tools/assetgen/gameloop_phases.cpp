@@ -26,14 +26,25 @@ TextStyle Style(int size, Color color, Face face = Face::SansBold) {
 }
 
 // A night sky with a glow where the board will be and its rings faintly
-// drawn, opaque everywhere.
-Image Backdrop(uint32_t top, uint32_t bottom, uint32_t glow, uint32_t seed) {
+// drawn, opaque everywhere; rays of light from the centre when asked.
+Image Backdrop(uint32_t top, uint32_t bottom, uint32_t glow, uint32_t seed, uint32_t rays = 0) {
     Image image(240, 320);
     for (int y = 0; y < 320; ++y) {
         for (int x = 0; x < 240; ++x) {
-            const float d = std::hypot(x + 0.5f - 120, y + 0.5f - 170);
+            const float dx = x + 0.5f - 120, dy = y + 0.5f - 170;
+            const float d = std::hypot(dx, dy);
             Color c = Mix(Hex(top), Hex(bottom), y / 319.0f);
             c = Mix(c, Hex(glow), 0.45f * std::exp(-d * d / (2 * 85.0f * 85.0f)));
+            if (rays) {
+                float a = std::fmod(std::atan2(dx, -dy) + 2 * kPi, kPi / 8);
+                const float ray = std::fmax(0.0f, 1 - std::fabs(a - kPi / 16) / 0.09f);
+                c = Mix(c, Hex(rays), 0.12f * std::fmin(1.0f, ray * 3) * std::fmin(1.0f, d / 30));
+            }
+            for (int n = 0; n <= 6; ++n) {
+                const float r = 18 + 16 * n - (n == 6 ? 5 : 0);
+                const float line = 1 - std::fabs(d - r) / 0.9f;
+                if (line > 0) c = Mix(c, Hex(0x9AA8D6), line * (0.12f + 0.02f * n));
+            }
             c.a = 1;
             image.At(x, y) = c;
         }
@@ -42,10 +53,6 @@ Image Backdrop(uint32_t top, uint32_t bottom, uint32_t glow, uint32_t seed) {
     for (int i = 0; i < 80; ++i) {
         const float x = random.Range(0, 240), y = random.Range(0, 320), s = random.Unit();
         image.FillCircle(x, y, 0.5f + 0.7f * s, Solid(Hex(0xDDE4FF, 0.15f + 0.5f * s * s)));
-    }
-    for (int n = 0; n <= 6; ++n) {
-        const float r = 18 + 16 * n - (n == 6 ? 5 : 0);
-        image.FillRing(120, 170, r - 0.6f, r + 0.6f, Solid(Hex(0x9AA8D6, 0.12f + 0.02f * n)));
     }
     return image;
 }
@@ -105,18 +112,14 @@ Image Button(const std::string& label, bool on) {
 Image GameOverPicture() {
     Image image = Backdrop(0x1A0612, 0x0B1026, 0x8A1830, 0x0E7D);
     // A broken ring behind the words.
-    for (int k = 0; k < 8; ++k) {
-        const float a0 = k * kPi / 4 + 0.12f, a1 = a0 + kPi / 4 - 0.24f;
-        image.Fill(20, 70, 220, 270,
-                   [=](float x, float y) {
-                       const float d = std::hypot(x - 120, y - 170);
-                       if (d < 78 || d > 92) return false;
-                       float a = std::atan2(x - 120, -(y - 170));
-                       if (a < 0) a += 2 * kPi;
-                       return a > a0 && a < a1;
-                   },
-                   Solid(Hex(0xE5304F, 0.35f)));
-    }
+    image.Fill(28, 78, 212, 262,
+               [](float x, float y) {
+                   const float d = std::hypot(x - 120, y - 170);
+                   if (d < 78 || d > 92) return false;
+                   const float a = std::fmod(std::atan2(x - 120, -(y - 170)) + 2 * kPi, kPi / 4);
+                   return a > 0.12f && a < kPi / 4 - 0.12f;
+               },
+               Solid(Hex(0xE5304F, 0.35f)));
     DrawText(image, 120, 150, "GAME", Style(46, Hex(0xFFE0E4)), Align::Center);
     DrawText(image, 120, 212, "OVER", Style(46, Hex(0xFFE0E4)), Align::Center);
     DrawText(image, 120, 296, "The board is full", Style(12, Hex(0xD89AA8), Face::Sans), Align::Center);
@@ -124,15 +127,7 @@ Image GameOverPicture() {
 }
 
 Image MasterPicture() {
-    Image image = Backdrop(0x1A0F40, 0x0B1026, 0x8A6A20, 0x6A57);
-    // Rays of gold from the centre.
-    for (int k = 0; k < 16; ++k) {
-        const float a = k * kPi / 8;
-        const float b = a + 0.09f;
-        image.FillPolygon({{120, 170}, {120 + 300 * std::sin(a), 170 - 300 * std::cos(a)},
-                           {120 + 300 * std::sin(b + 0.09f), 170 - 300 * std::cos(b + 0.09f)}},
-                          Solid(Hex(0xFFD54A, 0.10f)));
-    }
+    Image image = Backdrop(0x1A0F40, 0x0B1026, 0x8A6A20, 0x6A57, 0xFFD54A);
     image.FillCircle(120, 170, 60, Radial(120, 170, 60, Hex(0xFFE9A0, 0.45f), Hex(0xFFD54A, 0)));
     // A crown of five gem points.
     const float cy = 92;
