@@ -138,8 +138,10 @@ Image DiscImage(int disc, int form) {
 
     auto inside = [=](float x, float y) {
         const float dx = x - c, dy = y - c;
-        const float d = std::sqrt(dx * dx + dy * dy);
-        if (d < r0 || d > r1) return false;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < r0 * r0 || d2 > r1 * r1) return false;
+        const float d = std::sqrt(d2);
+        if (r1 - d >= 4.0f && d - r0 >= 2.5f) return true;   // clear of both notches
         const float u = SectorPhase(dx, dy);
         const float arc = std::fmin(u, 1 - u) * kSector * d;   // px from the spoke boundary
         // A V notch cut into the outer rim on every spoke boundary, a smaller
