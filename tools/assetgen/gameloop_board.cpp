@@ -1,5 +1,6 @@
 // The board: ten level backgrounds, the five discs in their three forms, the
 // hub in its three moods and the overlay of the entry ring and the spokes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -74,6 +75,22 @@ float Hash(int v) {
 }
 
 }  // namespace
+
+void FillAnnulus(Image& image, float cx, float cy, float inner, float outer, const Image::Paint& paint) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - outer - 1)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy - outer - 1)));
+    const int x1 = std::min(image.Width(), static_cast<int>(std::ceil(cx + outer + 1)));
+    const int y1 = std::min(image.Height(), static_cast<int>(std::ceil(cy + outer + 1)));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const float fx = x + 0.5f, fy = y + 0.5f;
+            const float d = std::sqrt((fx - cx) * (fx - cx) + (fy - cy) * (fy - cy));
+            const float cover = std::clamp(outer - d + 0.5f, 0.0f, 1.0f) *
+                                (inner <= 0 ? 1.0f : std::clamp(d - inner + 0.5f, 0.0f, 1.0f));
+            if (cover > 0) image.Blend(x, y, paint(fx, fy), cover);
+        }
+    }
+}
 
 Image LevelBackground(int level) {
     const LevelLook& look = kLevels[level - 1];
@@ -256,9 +273,9 @@ Image EdgesImage() {
     const float c = 114;
     Image image(228, 228);
     // The entry ring's channel, its two rims and a resting mark for each slot.
-    image.FillRing(c, c, 98, 113.5f, Solid(Hex(0x05081A, 0.34f)));
-    image.FillRing(c, c, 97.3f, 98.6f, Solid(Hex(0x9AA8D6, 0.5f)));
-    image.FillRing(c, c, 112.6f, 113.8f, Solid(Hex(0x9AA8D6, 0.38f)));
+    FillAnnulus(image, c, c, 98, 113.5f, Solid(Hex(0x05081A, 0.34f)));
+    FillAnnulus(image, c, c, 97.3f, 98.6f, Solid(Hex(0x9AA8D6, 0.5f)));
+    FillAnnulus(image, c, c, 112.6f, 113.8f, Solid(Hex(0x9AA8D6, 0.38f)));
     for (int k = 0; k < 8; ++k) {
         const float a = k * kSector;
         image.FillRing(c + 108 * std::sin(a), c - 108 * std::cos(a), 6.2f, 7.2f, Solid(Hex(0x9AA8D6, 0.22f)));

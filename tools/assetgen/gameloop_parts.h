@@ -24,6 +24,11 @@ constexpr const char* kGemNames[] = {"BLUE_GEM",  "GREEN_GEM",     "RED_GEM",   
 constexpr int kGemKinds = 11;
 constexpr int kGemFrames = 6;
 
+// A ring (a disc when inner is 0) whose edge coverage is worked out from
+// the distance to the centre, one paint per covered pixel: for the large
+// rings, where sampling every pixel sixteen times would cost too much.
+void FillAnnulus(Image& image, float cx, float cy, float inner, float outer, const Image::Paint& paint);
+
 // The background of level 1..10, 240 x 320, opaque.
 Image LevelBackground(int level);
 // Disc 0..4 in its form: 0 off, 1 on (selected), 2 blocked.

@@ -69,9 +69,9 @@ Image CountdownBackdrop() {
 Image Badge(int w, int h, const std::string& text, int size, Color color, Color glow) {
     Image image(w, h);
     const float cx = w / 2.0f, cy = h / 2.0f, r = std::fmin(cx, cy) - 4;
-    image.FillCircle(cx, cy, r + 3, Radial(cx, cy, r + 3, WithAlpha(glow, 0.35f), WithAlpha(glow, 0)));
-    image.FillCircle(cx, cy, r, Radial(cx, cy - r * 0.3f, r * 1.3f, Hex(0x1B2550, 0.8f), Hex(0x05081A, 0.85f)));
-    image.FillRing(cx, cy, r - 2.5f, r, Solid(WithAlpha(glow, 0.9f)));
+    FillAnnulus(image, cx, cy, 0, r + 3, Radial(cx, cy, r + 3, WithAlpha(glow, 0.35f), WithAlpha(glow, 0)));
+    FillAnnulus(image, cx, cy, 0, r, Radial(cx, cy - r * 0.3f, r * 1.3f, Hex(0x1B2550, 0.8f), Hex(0x05081A, 0.85f)));
+    FillAnnulus(image, cx, cy, r - 2.5f, r, Solid(WithAlpha(glow, 0.9f)));
     Image label(w, h);
     TextStyle style = Style(size, color);
     style.shadow = false;
@@ -128,7 +128,7 @@ Image GameOverPicture() {
 
 Image MasterPicture() {
     Image image = Backdrop(0x1A0F40, 0x0B1026, 0x8A6A20, 0x6A57, 0xFFD54A);
-    image.FillCircle(120, 170, 60, Radial(120, 170, 60, Hex(0xFFE9A0, 0.45f), Hex(0xFFD54A, 0)));
+    FillAnnulus(image, 120, 170, 0, 60, Radial(120, 170, 60, Hex(0xFFE9A0, 0.45f), Hex(0xFFD54A, 0)));
     // A crown of five gem points.
     const float cy = 92;
     image.FillPolygon({{78, cy + 28}, {78, cy - 6}, {96, cy + 10}, {120, cy - 16}, {144, cy + 10}, {162, cy - 6},
