@@ -1,0 +1,148 @@
+#include "tools/assetgen/screens_art.h"
+
+#include <cmath>
+
+namespace assetgen::screens {
+
+namespace {
+
+struct Page {
+    const char* title;
+    const char* body;
+};
+
+// The eleven pages teach the game as it plays.
+const Page kInstructions[kInstructionPages] = {
+    {"THE GOAL",
+     "Five discs turn around one centre, each with eight slots. Line up five gems of one kind on one spoke, "
+     "from the inner disc to the outer one, and the line clears."},
+    {"FALLING GEMS",
+     "New gems appear on the ring outside the discs and move towards the centre until they rest on the gem "
+     "below. The NEXT box at the top right shows the gem that comes next.\n\nWhen a new gem finds no room, "
+     "the game is over."},
+    {"TURNING DISCS",
+     "One disc is selected at a time. Turn it one slot to the left or right and its gems ride along, into "
+     "the spokes where you need them.\n\nUp and Down: select a disc\nButton 3: turn right\nButton 4: turn left"},
+    {"THE STYLUS",
+     "Tap a disc to select it.\n\nTurn on the soft buttons in Options and on-screen arrows appear: up and "
+     "down select a disc, left and right turn it, the pause button pauses, and a tap on the NEXT box drops "
+     "the waiting gem."},
+    {"DROPPING GEMS",
+     "Gems arrive at their own pace. Button 2 lets the waiting gem in at once: quicker lines, but the "
+     "board fills faster too."},
+    {"WILD GEMS",
+     "Special gems are wild: each stands for any kind in a line. A line may hold only one wild gem.\n\n"
+     "Joker, the rainbow star: wild, and nothing more."},
+    {"BOOMS AND BONUSES",
+     "Explosive, the bomb: its whole disc blows clear before the line goes.\n\nMega score, the gold coin: "
+     "its line is worth 100 to 199 points instead of 10."},
+    {"TIME AND LOCKS",
+     "Time stopper, the clock: no new gems arrive while it ticks.\n\nBlocker, the padlock: the disc it sat "
+     "on is locked for a while.\n\nThe black gem is an ordinary kind, but it crumbles when its time runs out."},
+    {"SCORING",
+     "Line: 10 points\nMega score line: 100 to 199\nTwo or more lines at once: 500 more\nA line that empties "
+     "the board: 500 more"},
+    {"LEVELS",
+     "Every ten lines take you to the next level, where the gems come faster and special gems more "
+     "often.\n\nClear all ten levels to become a Gyrell Master, with a trophy in the high scores."},
+    {"PAUSE AND MENU",
+     "Button 1 pauses the game. From the pause panel you may continue or go to the menu, where Resume Game "
+     "picks the game up again.\n\nOptions set the music, the sound effects and the soft buttons. Good luck!"},
+};
+
+const Page kCredits[kCreditPages] = {
+    {"GYRELL",
+     "A puzzle of rings and gems for handhelds.\n\nMade by the Gyrell project contributors.\n\nEvery "
+     "picture, sound and tune is drawn and composed by code."},
+    {"THE ENGINE",
+     "Built on Vornlib, the project's own 2D engine: surfaces, blitters, loaders, sound and input.\n\n"
+     "On the desktop it runs on the project's own emulation of the handheld."},
+    {"LIBRARIES",
+     "zlib\nlibpng\nSDL2\nlibxmp\nirrXML\nFreeType\n\nwith thanks to their authors."},
+    {"FONTS",
+     "Text is set in the DejaVu fonts.\n\nThank you for playing!"},
+};
+
+TextStyle TitleStyle() {
+    TextStyle style;
+    style.face = Face::SansBold;
+    style.pixelSize = 15;
+    return style;
+}
+
+TextStyle BodyStyle() {
+    TextStyle style;
+    style.face = Face::Sans;
+    style.pixelSize = 12;
+    style.color = TextColor();
+    return style;
+}
+
+// The board in small: five rings and one complete spoke.
+void DrawBoardSketch(Image& image, float cx, float cy, float scale) {
+    for (int n = 0; n < 5; ++n) {
+        const float inner = (10.0f + 8 * n) * scale, outer = (17.0f + 8 * n) * scale;
+        image.FillRing(cx, cy, inner, outer, Solid(Hex(n % 2 ? 0x3A4C8C : 0x2E3D76, 0.9f)));
+        image.FillRing(cx, cy, outer - 0.8f, outer, Solid(Hex(0x8FA6FF, 0.6f)));
+    }
+    for (int k = 0; k < 8; ++k) {
+        const float a = 6.28318531f * k / 8 + 0.3926991f;
+        image.Line({cx + 10 * scale * std::cos(a), cy + 10 * scale * std::sin(a)},
+                   {cx + 49 * scale * std::cos(a), cy + 49 * scale * std::sin(a)}, 0.8f, Hex(0x8FA6FF, 0.5f));
+    }
+    for (int n = 0; n < 5; ++n) {
+        const float r = (13.5f + 8 * n) * scale;
+        const float a = -1.5707963f;
+        const float x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+        image.FillCircle(x, y, 3.3f * scale + 0.4f, Solid(Hex(0x0A0F28)));
+        image.FillCircle(x, y, 3.0f * scale, Radial(x - 1, y - 1, 3.5f * scale, Hex(0xCFF6FF), Hex(0x2F6BFF)));
+    }
+    image.FillCircle(cx, cy, 8 * scale, Radial(cx - 2, cy - 2, 9 * scale, Hex(0xBFD2FF), Hex(0x23306A)));
+}
+
+Image TextPage(const Page& page, int width, int height, const std::string& footer, bool centred) {
+    Image image(width, height);
+    DrawPanel(image, 0, 0, static_cast<float>(width), static_cast<float>(height));
+    TextStyle title = TitleStyle();
+    DrawGradientText(image, width / 2.0f, 24, page.title, title, Hex(0xE6FBFF), Cyan(), Align::Center);
+    image.Line({width / 2.0f - 40, 31}, {width / 2.0f + 40, 31}, 1, WithAlpha(Cyan(), 0.5f));
+    const TextStyle body = BodyStyle();
+    DrawParagraph(image, 12, 40, width - 24, page.body, body, centred ? Align::Center : Align::Left, 1);
+    if (!footer.empty()) {
+        TextStyle small = BodyStyle();
+        small.pixelSize = 10;
+        small.color = CaptionColor();
+        DrawText(image, width - 10.0f, height - 8.0f, footer, small, Align::Right);
+    }
+    return image;
+}
+
+}  // namespace
+
+Image InstructionPage(int page, int width, int height) {
+    const Page& text = kInstructions[page - 1];
+    Image image = TextPage(text, width, height, std::to_string(page) + " / " + std::to_string(kInstructionPages),
+                           false);
+    if (page == 1) DrawBoardSketch(image, width / 2.0f, height - 56.0f, 1.0f);
+    return image;
+}
+
+Image CreditPage(int page, int width, int height) {
+    return TextPage(kCredits[page], width, height, "", true);
+}
+
+Image MessageCard(int width, int height, const std::string& title, const std::string& body, Color titleTop,
+                  Color titleBottom) {
+    Image image(width, height);
+    DrawPanel(image, 0, 0, static_cast<float>(width), static_cast<float>(height));
+    TextStyle style = TitleStyle();
+    style.pixelSize = 20;
+    DrawGradientText(image, width / 2.0f, 34, title, style, titleTop, titleBottom, Align::Center);
+    image.Line({width / 2.0f - 50, 43}, {width / 2.0f + 50, 43}, 1, WithAlpha(titleBottom, 0.6f));
+    TextStyle text = BodyStyle();
+    text.pixelSize = 13;
+    DrawParagraph(image, 14, 54, width - 28, body, text, Align::Center, 2);
+    return image;
+}
+
+}  // namespace assetgen::screens
