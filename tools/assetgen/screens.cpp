@@ -61,9 +61,9 @@ void AddMenu(AssetSet& set, const Image& title) {
 Image Holder(int width, int height, Look look) {
     Image image(width, height);
     const float h = static_cast<float>(height);
-    image.FillRoundRect(0, 0, static_cast<float>(width), h, h / 2,
-                        Solid(look == Look::On ? Hex(0x7FE6FF, 0.9f) : Hex(0x5A6AA8, 0.8f)));
-    image.FillRoundRect(1, 1, width - 1.0f, h - 1, h / 2 - 1, Vertical(1, Hex(0x05081A), h - 1, Hex(0x1A2250)));
+    const Color rim = look == Look::On ? Hex(0x7FE6FF, 0.9f) : Hex(0x5A6AA8, 0.8f);
+    screens::FillRoundRectFast(image, 0, 0, static_cast<float>(width), h, h / 2, rim, rim);
+    screens::FillRoundRectFast(image, 1, 1, width - 1.0f, h - 1, h / 2 - 1, Hex(0x05081A), Hex(0x1A2250));
     for (int k = 1; k < 10; ++k) {   // tick marks every tenth
         const float x = width * k / 10.0f;
         image.FillRect(x - 0.5f, h - 4, x + 0.5f, h - 2, Hex(0x8FA6FF, 0.35f));
@@ -190,7 +190,7 @@ void AddCommon(AssetSet& set, const Image& title) {
     rank.color = screens::CaptionColor();
     for (int k = 0; k < 10; ++k) {
         const float top = 128.0f + 17 * k - kPanelY - 1;
-        if (k % 2 == 0) panel.FillRoundRect(4, top, 224, top + 17, 3, Solid(Hex(0x8FA6FF, 0.08f)));
+        if (k % 2 == 0) screens::FillRoundRectFast(panel, 4, top, 224, top + 17, 3, Hex(0x8FA6FF, 0.08f), Hex(0x8FA6FF, 0.08f));
         DrawText(panel, 20 - kPanelX, top + 13, std::to_string(k + 1), rank, Align::Right);
     }
     set.AddAlpha(List::Common, "PANEL", kPanelX, kPanelY, panel);
@@ -239,8 +239,8 @@ void AddNameEntry(AssetSet& set) {
     screens::DrawGradientText(name, 106, 19, "ENTER YOUR NAME", label, Hex(0xE6FBFF), screens::Cyan());
     for (int i = 0; i < 8; ++i) {
         const float x = 42.0f + 20 * i - kBoxX - 1, y = 175.0f - kBoxY;
-        name.FillRoundRect(x, y, x + 20, y + 36, 4, Solid(Hex(0x5A6AA8, 0.5f)));
-        name.FillRoundRect(x + 1, y + 1, x + 19, y + 35, 3, Vertical(y, Hex(0x05081A, 0.9f), y + 36, Hex(0x1A2250, 0.9f)));
+        screens::FillRoundRectFast(name, x, y, x + 20, y + 36, 4, Hex(0x5A6AA8, 0.5f), Hex(0x5A6AA8, 0.5f));
+        screens::FillRoundRectFast(name, x + 1, y + 1, x + 19, y + 35, 3, Hex(0x05081A, 0.9f), Hex(0x1A2250, 0.9f));
     }
     set.AddAlpha(kList, "ENTER_YOUR_NAME", kBoxX, kBoxY, name);
     set.AddAlpha(kList, "CURSOR_ON", 42, 205, Cursor(Look::On));

@@ -20,6 +20,44 @@ void Star(Image& image, float x, float y, float size, Color c) {
 
 }  // namespace
 
+void FillRoundRectFast(Image& image, float x0, float y0, float x1, float y1, float radius, Color top, Color bottom) {
+    const int px0 = std::max(0, static_cast<int>(std::floor(x0)));
+    const int py0 = std::max(0, static_cast<int>(std::floor(y0)));
+    const int px1 = std::min(image.Width(), static_cast<int>(std::ceil(x1)));
+    const int py1 = std::min(image.Height(), static_cast<int>(std::ceil(y1)));
+    for (int y = py0; y < py1; ++y) {
+        const float cy = y + 0.5f;
+        const Color c = Mix(top, bottom, std::clamp((cy - y0) / std::max(1e-6f, y1 - y0), 0.0f, 1.0f));
+        for (int x = px0; x < px1; ++x) {
+            const float cx = x + 0.5f;
+            // Signed distance to the rounded rectangle; a pixel's coverage
+            // is the part of it inside, to half a pixel either side.
+            const float qx = std::max(std::fabs(cx - (x0 + x1) / 2) - ((x1 - x0) / 2 - radius), 0.0f);
+            const float qy = std::max(std::fabs(cy - (y0 + y1) / 2) - ((y1 - y0) / 2 - radius), 0.0f);
+            const float inX = std::fabs(cx - (x0 + x1) / 2) - (x1 - x0) / 2;
+            const float inY = std::fabs(cy - (y0 + y1) / 2) - (y1 - y0) / 2;
+            const float distance = (qx > 0 && qy > 0) ? std::sqrt(qx * qx + qy * qy) - radius : std::max(inX, inY);
+            const float coverage = std::clamp(0.5f - distance, 0.0f, 1.0f);
+            if (coverage > 0) image.Blend(x, y, c, coverage);
+        }
+    }
+}
+
+void FillRingFast(Image& image, float cx, float cy, float inner, float outer, Color c) {
+    const int px0 = std::max(0, static_cast<int>(std::floor(cx - outer)));
+    const int py0 = std::max(0, static_cast<int>(std::floor(cy - outer)));
+    const int px1 = std::min(image.Width(), static_cast<int>(std::ceil(cx + outer)));
+    const int py1 = std::min(image.Height(), static_cast<int>(std::ceil(cy + outer)));
+    for (int y = py0; y < py1; ++y) {
+        for (int x = px0; x < px1; ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float coverage = std::clamp(std::min(d - inner, outer - d) + 0.5f, 0.0f, 1.0f);
+            if (coverage > 0) image.Blend(x, y, c, coverage);
+        }
+    }
+}
+
 Image Backdrop(float cx, float cy, uint32_t seed) {
     constexpr int kW = 240, kH = 320;
     Image image(kW, kH);
@@ -63,23 +101,31 @@ void AddGlow(Image& image, int radius, Color tint) { image.AddShadow(0, 0, radiu
 
 void DrawGradientText(Image& image, float x, float baselineY, const std::string& text, const TextStyle& style,
                       Color top, Color bottom, Align align) {
-    Image mask(image.Width(), image.Height());
+    // Drawn in a box just around the line, then laid over the image.
+    const int width = MeasureText(text, style);
+    float left = x;
+    if (align == Align::Center) left = x - width / 2.0f;
+    if (align == Align::Right) left = x - width;
+    const int boxX = static_cast<int>(std::floor(left)) - 4;
+    const int boxY = static_cast<int>(std::floor(baselineY)) - style.pixelSize - 4;
+    const float dx = static_cast<float>(-boxX), dy = static_cast<float>(-boxY);
+    Image mask(width + 10, style.pixelSize * 3 / 2 + 10);
     TextStyle plain = style;
     plain.shadow = false;
     plain.color = Hex(0xFFFFFF);
-    DrawText(mask, x, baselineY, text, plain, align);
-    const float capTop = baselineY - 0.73f * style.pixelSize;
-    Image fill(image.Width(), image.Height());
+    DrawText(mask, x + dx, baselineY + dy, text, plain, align);
+    const float capTop = baselineY + dy - 0.73f * style.pixelSize;
+    const float base = baselineY + dy;
     for (int y = 0; y < mask.Height(); ++y) {
-        const float t = std::clamp((y + 0.5f - capTop) / std::max(1.0f, baselineY - capTop), 0.0f, 1.0f);
+        const float t = std::clamp((y + 0.5f - capTop) / std::max(1.0f, base - capTop), 0.0f, 1.0f);
         const Color c = Mix(top, bottom, t);
-        for (int x = 0; x < mask.Width(); ++x) {
-            const float a = mask.At(x, y).a;
-            if (a > 0) fill.At(x, y) = WithAlpha(c, a);
+        for (int cx = 0; cx < mask.Width(); ++cx) {
+            Color& p = mask.At(cx, y);
+            if (p.a > 0) p = WithAlpha(c, p.a);
         }
     }
-    if (style.shadow) fill.AddShadow(1, 1, 1, style.shadowColor);
-    image.Draw(fill, 0, 0);
+    if (style.shadow) mask.AddShadow(1, 1, 1, style.shadowColor);
+    image.Draw(mask, boxX, boxY);
 }
 
 Image Title() {
@@ -114,8 +160,8 @@ Image IntroLogo() {
     const Color gemColors[5] = {Hex(0x2F6BFF), Hex(0x22C55E), Hex(0xE5304F), Hex(0xA855F7), Hex(0xF5B700)};
     for (int n = 0; n < 5; ++n) {
         const float inner = 18.0f + 16 * n, outer = 34.0f + 16 * n;
-        rings.FillRing(120, 150, outer - 1.2f, outer, Solid(Hex(0x8FB4FF, 0.35f + 0.08f * n)));
-        rings.FillRing(120, 150, inner, inner + 0.8f, Solid(Hex(0x8FB4FF, 0.18f)));
+        FillRingFast(rings, 120, 150, outer - 1.2f, outer, Hex(0x8FB4FF, 0.35f + 0.08f * n));
+        FillRingFast(rings, 120, 150, inner, inner + 0.8f, Hex(0x8FB4FF, 0.18f));
         const float r = (inner + outer) / 2;
         for (int k = 0; k < 8; ++k) {
             const float a = kTau * (k + 0.5f) / 8;
@@ -131,10 +177,10 @@ Image IntroLogo() {
     AddGlow(rings, 2, Hex(0x35D6FF, 0.35f));
     image.Draw(rings, 0, 0);
     // The title in the middle, on a dark halo.
-    Image halo(240, 320);
-    halo.FillRoundRect(14, 120, 226, 182, 26, Solid(Hex(0x05081A, 0.85f)));
+    Image halo(240, 90);
+    FillRoundRectFast(halo, 14, 14, 226, 76, 26, Hex(0x05081A, 0.85f), Hex(0x05081A, 0.85f));
     halo.AddShadow(0, 0, 6, Hex(0x05081A, 0.6f));
-    image.Draw(halo, 0, 0);
+    image.Draw(halo, 0, 106);
     const Image title = Title();
     image.Draw(title, 20, 116);
     TextStyle caption;
@@ -149,9 +195,8 @@ Image IntroLogo() {
 }
 
 void DrawPanel(Image& image, float x0, float y0, float x1, float y1, float opacity) {
-    image.FillRoundRect(x0, y0, x1, y1, 8, Solid(Hex(0x8FA6FF, 0.35f * opacity)));
-    image.FillRoundRect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, 7,
-                        Vertical(y0, Hex(0x1A2558, opacity), y1, Hex(0x0A0F28, opacity)));
+    FillRoundRectFast(image, x0, y0, x1, y1, 8, Hex(0x8FA6FF, 0.35f * opacity), Hex(0x8FA6FF, 0.35f * opacity));
+    FillRoundRectFast(image, x0 + 1, y0 + 1, x1 - 1, y1 - 1, 7, Hex(0x1A2558, opacity), Hex(0x0A0F28, opacity));
     image.FillRect(x0 + 8, y0 + 1, x1 - 8, y0 + 2, Hex(0xC8D4FF, 0.3f * opacity));
 }
 
@@ -185,9 +230,9 @@ Image Button(int width, int height, const std::string& label, Look look, int pix
             break;
     }
     Image body(width, height);
-    body.FillRoundRect(m, m, w - m, h - m, radius, Solid(WithAlpha(border, alpha)));
-    body.FillRoundRect(m + 1, m + 1, w - m - 1, h - m - 1, radius - 1,
-                       Vertical(m, WithAlpha(fillTop, alpha), h - m, WithAlpha(fillBottom, alpha)));
+    FillRoundRectFast(body, m, m, w - m, h - m, radius, WithAlpha(border, alpha), WithAlpha(border, alpha));
+    FillRoundRectFast(body, m + 1, m + 1, w - m - 1, h - m - 1, radius - 1, WithAlpha(fillTop, alpha),
+                      WithAlpha(fillBottom, alpha));
     body.FillRect(m + radius, m + 1, w - m - radius, m + 2, Hex(0xFFFFFF, look == Look::Disabled ? 0.12f : 0.35f));
     body.FillRect(m + radius, h - m - 2, w - m - radius, h - m - 1, Hex(0x000000, 0.35f));
     if (look == Look::On) AddGlow(body, 2, Hex(0x35D6FF, 0.9f));

@@ -37,6 +37,11 @@ Image Button(int width, int height, const std::string& label, Look look, int pix
 // A line of text on a transparent ground, as a label of a control.
 Image Label(int width, int height, const std::string& text, Look look, int pixelSize = 14,
             Align align = Align::Left);
+// A rounded rectangle filled with a vertical gradient, its edge smoothed by
+// its distance from each pixel (a quick form for large areas).
+void FillRoundRectFast(Image& image, float x0, float y0, float x1, float y1, float radius, Color top, Color bottom);
+// An annulus of one colour, its edges smoothed by distance.
+void FillRingFast(Image& image, float cx, float cy, float inner, float outer, Color c);
 // A translucent rounded panel over the whole image.
 void DrawPanel(Image& image, float x0, float y0, float x1, float y1, float opacity = 0.72f);
 // A line of text filled with a vertical gradient from top to bottom colour

@@ -82,8 +82,8 @@ TextStyle BodyStyle() {
 void DrawBoardSketch(Image& image, float cx, float cy, float scale) {
     for (int n = 0; n < 5; ++n) {
         const float inner = (10.0f + 8 * n) * scale, outer = (17.0f + 8 * n) * scale;
-        image.FillRing(cx, cy, inner, outer, Solid(Hex(n % 2 ? 0x3A4C8C : 0x2E3D76, 0.9f)));
-        image.FillRing(cx, cy, outer - 0.8f, outer, Solid(Hex(0x8FA6FF, 0.6f)));
+        FillRingFast(image, cx, cy, inner, outer, Hex(n % 2 ? 0x3A4C8C : 0x2E3D76, 0.9f));
+        FillRingFast(image, cx, cy, outer - 0.8f, outer, Hex(0x8FA6FF, 0.6f));
     }
     for (int k = 0; k < 8; ++k) {
         const float a = 6.28318531f * k / 8 + 0.3926991f;
