@@ -194,7 +194,7 @@ void AddCommon(AssetSet& set, const Image& title) {
         DrawText(panel, 20 - kPanelX, top + 13, std::to_string(k + 1), rank, Align::Right);
     }
     set.AddAlpha(List::Common, "PANEL", kPanelX, kPanelY, panel);
-    set.AddAlpha(List::Common, "TROPHY", 21, 128, Trophy());
+    set.AddAlpha(List::Common, "TROPHY", 22, 128, Trophy());
     TextStyle table;
     table.face = Face::SansBold;
     table.pixelSize = 12;

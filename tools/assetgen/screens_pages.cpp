@@ -14,8 +14,8 @@ struct Page {
 // The eleven pages teach the game as it plays.
 const Page kInstructions[kInstructionPages] = {
     {"THE GOAL",
-     "Five discs turn around one centre, each with eight slots. Line up five gems of one kind on one spoke, "
-     "from the inner disc to the outer one, and the line clears."},
+     "Five discs turn around one centre. Line up five gems of one kind on one spoke, from the inner disc "
+     "to the outer one, and the line clears."},
     {"FALLING GEMS",
      "New gems appear on the ring outside the discs and move towards the centre until they rest on the gem "
      "below. The NEXT box at the top right shows the gem that comes next.\n\nWhen a new gem finds no room, "
@@ -37,11 +37,11 @@ const Page kInstructions[kInstructionPages] = {
      "Explosive, the bomb: its whole disc blows clear before the line goes.\n\nMega score, the gold coin: "
      "its line is worth 100 to 199 points instead of 10."},
     {"TIME AND LOCKS",
-     "Time stopper, the clock: no new gems arrive while it ticks.\n\nBlocker, the padlock: the disc it sat "
-     "on is locked for a while.\n\nThe black gem is an ordinary kind, but it crumbles when its time runs out."},
+     "Time stopper, the clock: no new gems arrive while it ticks.\nBlocker, the padlock: the disc it sat on "
+     "is locked for a while.\nThe black gem is an ordinary kind that crumbles when its time runs out."},
     {"SCORING",
-     "Line: 10 points\nMega score line: 100 to 199\nTwo or more lines at once: 500 more\nA line that empties "
-     "the board: 500 more"},
+     "Line: 10 points\nMega score line: 100 to 199\nSeveral lines at once: 500 more\nA line that empties the "
+     "board: 500 more"},
     {"LEVELS",
      "Every ten lines take you to the next level, where the gems come faster and special gems more "
      "often.\n\nClear all ten levels to become a Gyrell Master, with a trophy in the high scores."},
@@ -100,6 +100,71 @@ void DrawBoardSketch(Image& image, float cx, float cy, float scale) {
     image.FillCircle(cx, cy, 8 * scale, Radial(cx - 2, cy - 2, 9 * scale, Hex(0xBFD2FF), Hex(0x23306A)));
 }
 
+// Small pictures of the special gems, about 20 px across, for the pages
+// that explain them.
+enum class Icon { Joker, Bomb, Coin, Clock, Padlock, Black };
+
+void DrawIcon(Image& image, Icon icon, float cx, float cy) {
+    const Color outline = Hex(0x05060F, 0.9f);
+    switch (icon) {
+        case Icon::Joker: {
+            std::vector<Point> star, rim;
+            for (int k = 0; k < 10; ++k) {
+                const float a = -1.5707963f + k * 0.62831853f, r = k % 2 ? 4.2f : 10.0f;
+                star.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+                rim.push_back({cx + (r + 1.2f) * std::cos(a), cy + (r + 1.2f) * std::sin(a)});
+            }
+            image.FillPolygon(rim, Solid(outline));
+            image.FillPolygon(star, [cx](float x, float) { return Hsv((x - cx) / 24.0f + 0.5f, 0.75f, 1.0f); });
+            image.FillCircle(cx - 2, cy - 3, 1.5f, Solid(Hex(0xFFFFFF, 0.8f)));
+            break;
+        }
+        case Icon::Bomb:
+            image.FillCircle(cx, cy + 2, 8.5f, Solid(outline));
+            image.FillCircle(cx, cy + 2, 7.5f, Radial(cx - 3, cy - 1, 9, Hex(0x8A90A0), Hex(0x2A2E38)));
+            image.FillRect(cx + 2, cy - 8, cx + 6, cy - 4, Hex(0x5A5F6C));
+            image.Line({cx + 4, cy - 8}, {cx + 7, cy - 11}, 1.2f, Hex(0xC8A060));
+            image.FillCircle(cx + 8, cy - 12, 2.5f, Radial(cx + 8, cy - 12, 3, Hex(0xFFF3B0), Hex(0xFF7A1E, 0.6f)));
+            break;
+        case Icon::Coin:
+            image.FillCircle(cx, cy, 10, Solid(outline));
+            image.FillCircle(cx, cy, 9, Radial(cx - 3, cy - 3, 12, Hex(0xFFF0A0), Hex(0xC98A00)));
+            image.FillRing(cx, cy, 6.5f, 7.3f, Solid(Hex(0x8A5A00, 0.8f)));
+            {
+                std::vector<Point> star;
+                for (int k = 0; k < 10; ++k) {
+                    const float a = -1.5707963f + k * 0.62831853f, r = k % 2 ? 2.2f : 5.0f;
+                    star.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+                }
+                image.FillPolygon(star, Solid(Hex(0xFFF8D0)));
+            }
+            break;
+        case Icon::Clock:
+            image.FillCircle(cx, cy, 10, Solid(outline));
+            image.FillCircle(cx, cy, 9, Radial(cx - 3, cy - 3, 12, Hex(0xFFFFFF), Hex(0xC9CEDD)));
+            for (int k = 0; k < 12; k += 3) {
+                const float a = k * 0.5235988f;
+                image.FillCircle(cx + 7 * std::cos(a), cy + 7 * std::sin(a), 0.9f, Solid(Hex(0x20242E)));
+            }
+            image.Line({cx, cy}, {cx, cy - 6}, 1.4f, Hex(0x20242E));
+            image.Line({cx, cy}, {cx + 4, cy + 1}, 1.4f, Hex(0x20242E));
+            break;
+        case Icon::Padlock:
+            image.FillRing(cx, cy - 3, 3.8f, 6.6f, Solid(outline));
+            image.FillRing(cx, cy - 3, 4.4f, 6.0f, Solid(Hex(0xB8C0D0)));
+            image.FillRoundRect(cx - 8, cy - 2, cx + 8, cy + 10, 2, Solid(outline));
+            image.FillRoundRect(cx - 7, cy - 1, cx + 7, cy + 9, 1.5f, Vertical(cy - 1, Hex(0xC9D0E0), cy + 9, Hex(0x6A7388)));
+            image.FillCircle(cx, cy + 3, 1.6f, Solid(Hex(0x20242E)));
+            image.FillRect(cx - 0.7f, cy + 3, cx + 0.7f, cy + 7, Hex(0x20242E));
+            break;
+        case Icon::Black:
+            image.FillRoundRect(cx - 9, cy - 9, cx + 9, cy + 9, 3, Solid(Hex(0xC9D0E0)));
+            image.FillRoundRect(cx - 7.5f, cy - 7.5f, cx + 7.5f, cy + 7.5f, 2, Radial(cx - 3, cy - 3, 12, Hex(0x4A5060), Hex(0x14171E)));
+            image.Line({cx - 4, cy - 4}, {cx - 1, cy - 4}, 1.2f, Hex(0xFFFFFF, 0.6f));
+            break;
+    }
+}
+
 Image TextPage(const Page& page, int width, int height, const std::string& footer, bool centred) {
     Image image(width, height);
     DrawPanel(image, 0, 0, static_cast<float>(width), static_cast<float>(height));
@@ -123,12 +188,23 @@ Image InstructionPage(int page, int width, int height) {
     const Page& text = kInstructions[page - 1];
     Image image = TextPage(text, width, height, std::to_string(page) + " / " + std::to_string(kInstructionPages),
                            false);
-    if (page == 1) DrawBoardSketch(image, width / 2.0f, height - 56.0f, 1.0f);
+    if (page == 1) DrawBoardSketch(image, width / 2.0f, height - 40.0f, 0.65f);
+    // The special gems the page speaks of, in a row along its foot.
+    std::vector<Icon> icons;
+    if (page == 6) icons = {Icon::Joker};
+    if (page == 7) icons = {Icon::Bomb, Icon::Coin};
+    if (page == 8) icons = {Icon::Clock, Icon::Padlock, Icon::Black};
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const float x = width / 2.0f + (static_cast<float>(i) - (icons.size() - 1) / 2.0f) * 34.0f;
+        DrawIcon(image, icons[i], x, height - 30.0f);
+    }
     return image;
 }
 
 Image CreditPage(int page, int width, int height) {
-    return TextPage(kCredits[page], width, height, "", true);
+    Image image = TextPage(kCredits[page], width, height, "", true);
+    if (page == kCreditPages - 1) DrawBoardSketch(image, width / 2.0f, height - 60.0f, 0.9f);
+    return image;
 }
 
 Image MessageCard(int width, int height, const std::string& title, const std::string& body, Color titleTop,
