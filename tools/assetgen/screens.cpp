@@ -115,21 +115,6 @@ void AddVolumeRow(AssetSet& set, const std::string& prefix, const std::string& l
     set.AddAlpha(List::Common, prefix + "_BAR", kX, y + 26 + 4, Bar(kW, kHolderH - 8, from, to));
 }
 
-Image Trophy() {
-    Image image(15, 15);
-    const Color rim = Hex(0x6A4A00);
-    auto gold = Vertical(1, Hex(0xFFF0A0), 13, Hex(0xC98A00));
-    image.FillRoundRect(2, 0.5f, 13, 2, 0.5f, Solid(rim));
-    image.FillPolygon({{2.5f, 1}, {12.5f, 1}, {11, 7}, {8.5f, 9}, {6.5f, 9}, {4, 7}}, gold);
-    image.FillRing(2.8f, 4, 1.6f, 2.6f, Solid(Hex(0xE0A800)));
-    image.FillRing(12.2f, 4, 1.6f, 2.6f, Solid(Hex(0xE0A800)));
-    image.FillRect(6.5f, 9, 8.5f, 11.5f, Solid(Hex(0xC98A00)));
-    image.FillRoundRect(4, 11.5f, 11, 14.5f, 1, Vertical(11.5f, Hex(0xE8B830), 14.5f, Hex(0x8A5A00)));
-    image.FillRect(5.5f, 2, 6.5f, 6, Hex(0xFFFFFF, 0.7f));
-    image.AddShadow(1, 1, 0, Hex(0x05060F, 0.8f));
-    return image;
-}
-
 void AddCommon(AssetSet& set, const Image& title) {
     set.AddKeyed(List::Common, "BACKGROUND", 0, 0, CommonBackground());
     set.AddAlpha(List::Common, "GYRELL_LOGO", kTitleX, kTitleY, title);
@@ -194,7 +179,7 @@ void AddCommon(AssetSet& set, const Image& title) {
         DrawText(panel, 20 - kPanelX, top + 13, std::to_string(k + 1), rank, Align::Right);
     }
     set.AddAlpha(List::Common, "PANEL", kPanelX, kPanelY, panel);
-    set.AddAlpha(List::Common, "TROPHY", 22, 128, Trophy());
+    set.AddAlpha(List::Common, "TROPHY", 22, 128, screens::Trophy(1));
     TextStyle table;
     table.face = Face::SansBold;
     table.pixelSize = 12;
@@ -285,21 +270,27 @@ void AddMessageScreen(AssetSet& set, const Image& title) {
     set.AddAlpha(kList, "TEXT_EXIT_GAME", 14, 100,
                  screens::MessageCard(212, 124, "LEAVE GYRELL?", "Do you really want to stop playing?",
                                       Hex(0xFFF0C8), screens::Amber()));
-    set.AddAlpha(kList, "TEXT_PLAYER_LOSES", 14, 70,
-                 screens::MessageCard(212, 180, "GAME OVER",
-                                      "The rings are full: no room for one more gem.\n\nTap the screen or press "
-                                      "the action key to go on.",
-                                      Hex(0xFFD0D8), Hex(0xE5304F)));
-    Image master = screens::MessageCard(212, 180, "GYRELL MASTER",
+    constexpr int kEmblem = 64;
+    Image loses = screens::MessageCard(212, 230, "GAME OVER",
+                                       "The rings are full: no room for one more gem.\n\nTap the screen or press "
+                                       "the action key to go on.",
+                                       Hex(0xFFD0D8), Hex(0xE5304F), kEmblem);
+    screens::DrawFullBoard(loses, 106, 40, 0.62f);
+    set.AddAlpha(kList, "TEXT_PLAYER_LOSES", 14, 46, loses);
+    Image master = screens::MessageCard(212, 230, "GYRELL MASTER",
                                         "All ten levels cleared! Your name earns a trophy in the high scores."
                                         "\n\nTap the screen or press the action key to go on.",
-                                        Hex(0xFFF6C0), screens::Gold());
-    set.AddAlpha(kList, "TEXT_GY_MASTER", 14, 70, master);
-    set.AddAlpha(kList, "TEXT_ADVERTISEMENT", 14, 70,
-                 screens::MessageCard(212, 180, "THANK YOU",
-                                      "Thank you for playing Gyrell.\n\nMore rings and gems are waiting for you "
-                                      "next time.",
-                                      Hex(0xE6FBFF), screens::Cyan()));
+                                        Hex(0xFFF6C0), screens::Gold(), kEmblem);
+    Image cup = screens::Trophy(3.6f);
+    screens::AddGlow(cup, 4, Hex(0xFFB23E, 0.6f));
+    master.Draw(cup, 106 - cup.Width() / 2, 40 - cup.Height() / 2);
+    set.AddAlpha(kList, "TEXT_GY_MASTER", 14, 46, master);
+    Image farewell = screens::MessageCard(212, 230, "THANK YOU",
+                                          "Thank you for playing Gyrell.\n\nMore rings and gems are waiting for "
+                                          "you next time.",
+                                          Hex(0xE6FBFF), screens::Cyan(), kEmblem);
+    screens::DrawBoardSketch(farewell, 106, 40, 0.62f);
+    set.AddAlpha(kList, "TEXT_ADVERTISEMENT", 14, 46, farewell);
     constexpr int kAnswerY = 246;
     for (Look look : {Look::On, Look::Off}) {
         const std::string suffix = look == Look::On ? "ON" : "NORMAL";

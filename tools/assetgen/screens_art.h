@@ -66,7 +66,14 @@ constexpr int kCreditPages = 4;
 Image InstructionPage(int page, int width, int height);   // page 1..11
 Image CreditPage(int page, int width, int height);        // page 0..3
 // The message screen's texts.
+// The title and body start below top px left free for an emblem.
 Image MessageCard(int width, int height, const std::string& title, const std::string& body, Color titleTop,
-                  Color titleBottom);
+                  Color titleBottom, int top = 0);
+// The high scores' trophy, 15 x 15 px times scale.
+Image Trophy(float scale);
+// The board in small around (cx, cy), about 100 px across times scale: five
+// rings and one complete spoke; or every slot full, in warning red.
+void DrawBoardSketch(Image& image, float cx, float cy, float scale);
+void DrawFullBoard(Image& image, float cx, float cy, float scale);
 
 }  // namespace assetgen::screens

@@ -78,7 +78,8 @@ TextStyle BodyStyle() {
     return style;
 }
 
-// The board in small: five rings and one complete spoke.
+}  // namespace
+
 void DrawBoardSketch(Image& image, float cx, float cy, float scale) {
     for (int n = 0; n < 5; ++n) {
         const float inner = (10.0f + 8 * n) * scale, outer = (17.0f + 8 * n) * scale;
@@ -99,6 +100,45 @@ void DrawBoardSketch(Image& image, float cx, float cy, float scale) {
     }
     image.FillCircle(cx, cy, 8 * scale, Radial(cx - 2, cy - 2, 9 * scale, Hex(0xBFD2FF), Hex(0x23306A)));
 }
+
+void DrawFullBoard(Image& image, float cx, float cy, float scale) {
+    const Color kinds[5] = {Hex(0x2F6BFF), Hex(0x22C55E), Hex(0xE5304F), Hex(0xA855F7), Hex(0xF5B700)};
+    for (int n = 0; n < 5; ++n) {
+        const float inner = (10.0f + 8 * n) * scale, outer = (17.0f + 8 * n) * scale;
+        FillRingFast(image, cx, cy, inner, outer, Hex(n % 2 ? 0x5A1E2C : 0x4A1826, 0.9f));
+        FillRingFast(image, cx, cy, outer - 0.8f, outer, Hex(0xFF8A9A, 0.6f));
+    }
+    for (int n = 0; n < 5; ++n) {
+        for (int k = 0; k < 8; ++k) {
+            const float r = (13.5f + 8 * n) * scale, a = 6.28318531f * (k + 0.5f) / 8;
+            const float x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+            const Color c = kinds[(k * 3 + n * 2) % 5];
+            image.FillCircle(x, y, 3.3f * scale + 0.4f, Solid(Hex(0x0A0F28)));
+            image.FillCircle(x, y, 3.0f * scale, Radial(x - 1, y - 1, 3.5f * scale, Mix(c, Hex(0xFFFFFF), 0.5f), c));
+        }
+    }
+    image.FillCircle(cx, cy, 8 * scale, Radial(cx - 2, cy - 2, 9 * scale, Hex(0xFFB0B8), Hex(0x5A1E2C)));
+}
+
+Image Trophy(float scale) {
+    const int side = static_cast<int>(std::ceil(15 * scale));
+    Image image(side, side);
+    const float s = scale;
+    auto gold = Vertical(1 * s, Hex(0xFFF0A0), 13 * s, Hex(0xC98A00));
+    image.FillRoundRect(2 * s, 0.5f * s, 13 * s, 2 * s, 0.5f * s, Solid(Hex(0x6A4A00)));
+    image.FillPolygon({{2.5f * s, 1 * s}, {12.5f * s, 1 * s}, {11 * s, 7 * s}, {8.5f * s, 9 * s}, {6.5f * s, 9 * s},
+                       {4 * s, 7 * s}},
+                      gold);
+    image.FillRing(2.8f * s, 4 * s, 1.6f * s, 2.6f * s, Solid(Hex(0xE0A800)));
+    image.FillRing(12.2f * s, 4 * s, 1.6f * s, 2.6f * s, Solid(Hex(0xE0A800)));
+    image.FillRect(6.5f * s, 9 * s, 8.5f * s, 11.5f * s, Solid(Hex(0xC98A00)));
+    image.FillRoundRect(4 * s, 11.5f * s, 11 * s, 14.5f * s, 1 * s, Vertical(11.5f * s, Hex(0xE8B830), 14.5f * s, Hex(0x8A5A00)));
+    image.FillRect(5.5f * s, 2 * s, 6.5f * s, 6 * s, Hex(0xFFFFFF, 0.7f));
+    image.AddShadow(1, 1, 0, Hex(0x05060F, 0.8f));
+    return image;
+}
+
+namespace {
 
 // Small pictures of the special gems, about 20 px across, for the pages
 // that explain them.
@@ -208,16 +248,17 @@ Image CreditPage(int page, int width, int height) {
 }
 
 Image MessageCard(int width, int height, const std::string& title, const std::string& body, Color titleTop,
-                  Color titleBottom) {
+                  Color titleBottom, int top) {
     Image image(width, height);
     DrawPanel(image, 0, 0, static_cast<float>(width), static_cast<float>(height));
     TextStyle style = TitleStyle();
     style.pixelSize = 20;
-    DrawGradientText(image, width / 2.0f, 34, title, style, titleTop, titleBottom, Align::Center);
-    image.Line({width / 2.0f - 50, 43}, {width / 2.0f + 50, 43}, 1, WithAlpha(titleBottom, 0.6f));
+    const float t = static_cast<float>(top);
+    DrawGradientText(image, width / 2.0f, 34 + t, title, style, titleTop, titleBottom, Align::Center);
+    image.Line({width / 2.0f - 50, 43 + t}, {width / 2.0f + 50, 43 + t}, 1, WithAlpha(titleBottom, 0.6f));
     TextStyle text = BodyStyle();
     text.pixelSize = 13;
-    DrawParagraph(image, 14, 54, width - 28, body, text, Align::Center, 2);
+    DrawParagraph(image, 14, 54 + t, width - 28, body, text, Align::Center, 2);
     return image;
 }
 
