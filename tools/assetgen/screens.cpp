@@ -22,8 +22,6 @@ constexpr int kAnswerW = 80, kAnswerH = 28;     // every yes / no button
 constexpr int kOkX = 70, kOkW = 100, kOkH = 30;
 constexpr int kPageX = 10, kPageY = 90, kPageW = 220, kPageH = 190;
 
-Image CommonBackground() { return screens::Backdrop(120, 178, 0x5EED); }
-
 const char* LookSuffix(Look look) { return look == Look::On ? "ON" : "OFF"; }
 
 void AddIntro(AssetSet& set) { set.AddKeyed(List::Intro, "LOGO", 0, 0, screens::IntroLogo()); }
@@ -115,8 +113,8 @@ void AddVolumeRow(AssetSet& set, const std::string& prefix, const std::string& l
     set.AddAlpha(List::Common, prefix + "_BAR", kX, y + 26 + 4, Bar(kW, kHolderH - 8, from, to));
 }
 
-void AddCommon(AssetSet& set, const Image& title) {
-    set.AddKeyed(List::Common, "BACKGROUND", 0, 0, CommonBackground());
+void AddCommon(AssetSet& set, const Image& title, const Image& background) {
+    set.AddKeyed(List::Common, "BACKGROUND", 0, 0, background);
     set.AddAlpha(List::Common, "GYRELL_LOGO", kTitleX, kTitleY, title);
 
     // Options.
@@ -208,9 +206,9 @@ Image Arrow(float angle, Look look) {
     return image;
 }
 
-void AddNameEntry(AssetSet& set) {
+void AddNameEntry(AssetSet& set, const Image& background) {
     constexpr List kList = List::EnteringHighScore;
-    set.AddKeyed(kList, "BACKGROUND", 0, 0, CommonBackground());
+    set.AddKeyed(kList, "BACKGROUND", 0, 0, background);
     Image yourScore(200, 26);
     TextStyle label;
     label.face = Face::SansBold;
@@ -257,9 +255,9 @@ void AddNameEntry(AssetSet& set) {
                  Storage::Chunk);
 }
 
-void AddMessageScreen(AssetSet& set, const Image& title) {
+void AddMessageScreen(AssetSet& set, const Image& title, const Image& background) {
     constexpr List kList = List::DisplayScreen;
-    set.AddKeyed(kList, "BACKGROUND", 0, 0, CommonBackground());
+    set.AddKeyed(kList, "BACKGROUND", 0, 0, background);
     set.AddAlpha(kList, "GYRELL_LOGO", kTitleX, kTitleY, title);
     // The two questions sit below the title, above their answers; the two
     // results and the farewell card have the screen to themselves.
@@ -302,12 +300,15 @@ void AddMessageScreen(AssetSet& set, const Image& title) {
 }  // namespace
 
 void AddScreenImages(AssetSet& set) {
+    // One title and one backdrop serve every list that shows them (the
+    // lists share their files, so the images must be the same).
     const Image title = screens::Title();
+    const Image background = screens::Backdrop(120, 178, 0x5EED);
     AddIntro(set);
     AddMenu(set, title);
-    AddCommon(set, title);
-    AddNameEntry(set);
-    AddMessageScreen(set, title);
+    AddCommon(set, title, background);
+    AddNameEntry(set, background);
+    AddMessageScreen(set, title, background);
 }
 
 }  // namespace assetgen

@@ -156,16 +156,16 @@ Image IntroLogo() {
         }
     }
     // Five rings of light around the title, with gems resting on one spoke.
-    Image rings(240, 320);
+    Image rings(200, 200);   // around the centre (120, 150), drawn at (20, 50)
     const Color gemColors[5] = {Hex(0x2F6BFF), Hex(0x22C55E), Hex(0xE5304F), Hex(0xA855F7), Hex(0xF5B700)};
     for (int n = 0; n < 5; ++n) {
         const float inner = 18.0f + 16 * n, outer = 34.0f + 16 * n;
-        FillRingFast(rings, 120, 150, outer - 1.2f, outer, Hex(0x8FB4FF, 0.35f + 0.08f * n));
-        FillRingFast(rings, 120, 150, inner, inner + 0.8f, Hex(0x8FB4FF, 0.18f));
+        FillRingFast(rings, 100, 100, outer - 1.2f, outer, Hex(0x8FB4FF, 0.35f + 0.08f * n));
+        FillRingFast(rings, 100, 100, inner, inner + 0.8f, Hex(0x8FB4FF, 0.18f));
         const float r = (inner + outer) / 2;
         for (int k = 0; k < 8; ++k) {
             const float a = kTau * (k + 0.5f) / 8;
-            const float x = 120 + r * std::cos(a), y = 150 + r * std::sin(a);
+            const float x = 100 + r * std::cos(a), y = 100 + r * std::sin(a);
             if (k == 5) {   // a spoke of five gems of one kind: the goal of the game
                 rings.FillCircle(x, y, 5.5f, Radial(x - 1.5f, y - 1.5f, 6, Hex(0xD9F2FF), Hex(0x35D6FF)));
             } else if ((k * 3 + n) % 4 == 0) {
@@ -175,7 +175,7 @@ Image IntroLogo() {
         }
     }
     AddGlow(rings, 2, Hex(0x35D6FF, 0.35f));
-    image.Draw(rings, 0, 0);
+    image.Draw(rings, 20, 50);
     // The title in the middle, on a dark halo.
     Image halo(240, 90);
     FillRoundRectFast(halo, 14, 14, 226, 76, 26, Hex(0x05081A, 0.85f), Hex(0x05081A, 0.85f));
