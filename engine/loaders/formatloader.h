@@ -101,9 +101,6 @@ private:
 // RESULT_UNSUPPORTED to every image and model, so each keeps its slot in the
 // registration order until its decoder lands.
 class JpegLoader : public FormatLoader {};
-class ThreeDsLoader : public FormatLoader {};
-class Ms3dLoader : public FormatLoader {};
-class NativeModelLoader : public FormatLoader {};
 
 // Registers the engine's loaders with the display, in their fixed order:
 // BMP, GIF, PNG, JPEG, TGA, 3DS, MilkShape 3D, the engine's model format

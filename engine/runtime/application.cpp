@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/graphics/acceldevice.h"
+#include "engine/graphics/displaydevice.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/runtime/classstd.h"
 #include "engine/runtime/platformtext.h"
@@ -64,6 +65,8 @@ ClassApplication::~ClassApplication() {
 }
 
 // ---- dispatch -------------------------------------------------------------------
+
+uint32_t ClassApplication::GetScreenRotation() { return DisplayDevice::GetRotation(); }
 
 LRESULT ClassApplication::EngineDispatch(PlatformInstance* platform, EngineEvent* event) {
     if (platform == nullptr || event == nullptr) return 0;
@@ -312,7 +315,7 @@ uint32_t ClassApplication::Configure() {
     const uint32_t count = frameworkConfig_.connectionCount > 16 ? 16 : frameworkConfig_.connectionCount;
     frameworkConfig_.connectionCount = static_cast<uint8_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
-        if (connections_[i] == nullptr) connections_[i] = new (std::nothrow) NetConnection();
+        if (connections_[i] == nullptr) connections_[i] = new (std::nothrow) NetConnection(this);
         if (connections_[i] != nullptr) connections_[i]->SetIndex(i);
         services_.words[SERVICE_CONNECTIONS + i] = connections_[i];
     }
@@ -440,6 +443,16 @@ void ClassApplication::SetStatusText(const char* text) {
     ClassStd::StrCpy(buffer, text, size);
     if (platform_ != nullptr) platform_->ShowStatus(buffer);
     if (buffer != local) ClassMemory::Free(buffer);
+}
+
+void DebugOutput::Output(const char* text) const {
+    if (text == nullptr) return;
+    // Bytes become the characters of the same value; long texts are cut.
+    WCHAR wide[256];
+    size_t n = 0;
+    for (; text[n] != 0 && n + 1 < sizeof(wide) / sizeof(wide[0]); ++n) wide[n] = static_cast<uint8_t>(text[n]);
+    wide[n] = 0;
+    OutputDebugStringW(wide);
 }
 
 void ClassApplication::Log(const char* text, uint8_t newline) {

@@ -106,6 +106,7 @@ struct Device {
     bool gapiInputOpen = false;
     DWORD fullScreenState = 0;
     std::string pendingCapture;
+    int cursorCount = 0;
 
     // Modules.
     std::set<std::u16string> absentModules;              // folded names
@@ -142,5 +143,7 @@ void ResetSound();
 void ResetRegistry();
 void ResetKernelObjects();
 void ResetWindows();
+void ResetRandom();
+void ResetSockets();
 
 }  // namespace host

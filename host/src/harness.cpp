@@ -54,6 +54,7 @@ void AddTrace(const std::string& kind, const std::string& text) {
 void ResetDevice() {
     ResetKernelObjects();
     ResetFiles();
+    ResetSockets();
     ResetSound();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     Device& d = GetDevice();
@@ -77,6 +78,8 @@ void ResetDevice() {
     d.gapiInputOpen = false;
     d.fullScreenState = 0;
     d.pendingCapture.clear();
+    d.cursorCount = 0;
+    ResetRandom();
     d.absentModules.clear();
     d.absentEntries.clear();
     d.loadedModules.clear();
