@@ -528,7 +528,7 @@ int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     host::MessageBoxRecord record{host::FromWide(text), host::FromWide(caption), type};
     {
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-        GetDevice().messageBoxes.push_back(record);
+        host::KeepRecent(GetDevice().messageBoxes, record);
     }
     host::AddTrace("messagebox", host::Narrow(record.caption) + ": " + host::Narrow(record.text));
     if (host::GetBackend() == host::Backend::Sdl && host::SdlMessageBox(record.caption, record.text, type)) return IDOK;
