@@ -7,7 +7,6 @@ void AddAudio(AssetSet& set) {
     for (const EffectInfo& e : kEffects)
         set.AddSoundEffect(e.list, e.id, e.slot, EncodeWave(MakeEffect(e.id), kEffectRate));
     for (const MusicInfo& m : kMusic)
-        if (m.id != nullptr)
         set.AddMusic(m.list, m.id, m.slot, MakeModule(m.id), "xm", m.freeOnShutdown);
 }
 
