@@ -147,7 +147,7 @@ const std::vector<ModInstrument>& Instruments() {
 
 // A piece described for the composer.
 struct Style {
-    const char* name;
+    std::string name;
     int bpm;
     int root;                     // MIDI note of the tonic, lead octave
     bool minor;
@@ -256,7 +256,7 @@ private:
             for (int step : Rhythm(st_.density)) {
                 const bool strong = step % 8 == 0;
                 degree += Rand(5) - 2;
-                degree = std::clamp(degree, -2, 9);
+                degree = std::clamp(degree, -2, 8);
                 if (strong) degree = NearestChordTone(degree, st_.chords[static_cast<size_t>(bar)]);
                 motif.push_back({bar * 16 + step, degree});
             }
@@ -272,13 +272,13 @@ private:
                 const int bar = 2 + n.step / 16;
                 int d = n.degree + (shift > 3 ? shift - 7 : shift);
                 if (n.step % 8 == 0) d = NearestChordTone(d, st_.chords[static_cast<size_t>(bar)]);
-                line.push_back({32 + n.step, std::clamp(d, -3, 10)});
+                line.push_back({32 + n.step, std::clamp(d, -3, 8)});
             }
         }
         int last = line.back().degree;
         for (int bar = static_cast<int>(line.back().step / 16) + 1; bar < barsInPhrase - 1; ++bar) {
             for (int step : Rhythm(st_.density + 1)) {
-                last = std::clamp(last + Rand(5) - 2, -2, 9);
+                last = std::clamp(last + Rand(5) - 2, -2, 8);
                 if (step % 8 == 0) last = NearestChordTone(last, st_.chords[static_cast<size_t>(bar)]);
                 line.push_back({bar * 16 + step, last});
             }
@@ -366,6 +366,7 @@ Style LevelStyle(int level) {
     Style s{"Level", 96 + level * 6, kRoots[level], true, {0, 5, 2, 6, 0, 5, 3, 4}, 2,
             level < 2 ? 0 : level < 4 ? 1 : level < 7 ? 2 : 3,
             level < 2 ? 1 : level < 5 ? 2 : 3, level >= 5, 4 + level / 2, 1234, 0};
+    s.name = "Level " + std::to_string(level + 1);
     s.variation = static_cast<uint32_t>(level);
     return s;
 }
