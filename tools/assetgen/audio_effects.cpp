@@ -134,8 +134,8 @@ Samples Blocked() {
     return s;
 }
 
-// A plain sine beep with a touch of overtone.
-Samples Beep(double hz, double start, double length, Samples& s, double bright) {
+// A sine beep with a touch of overtones, mixed in at start (seconds).
+void AddBeep(Samples& s, double hz, double start, double length, double bright) {
     const size_t first = static_cast<size_t>(start * kEffectRate);
     for (size_t i = 0; first + i < s.size() && T(i) < length; ++i) {
         const double t = T(i);
@@ -143,18 +143,19 @@ Samples Beep(double hz, double start, double length, Samples& s, double bright) 
                          bright * 0.5 * std::sin(6.0 * kPi * hz * t);
         s[first + i] += static_cast<float>(Gate(t, 0.004, length, 0.05) * v);
     }
-    return s;
 }
 
 Samples Counter() {
     Samples s = Silence(0.18);
-    return Beep(880.0, 0.0, 0.18, s, 0.15);
+    AddBeep(s, 880.0, 0.0, 0.18, 0.15);
+    return s;
 }
 
 Samples Go() {
     Samples s = Silence(0.42);
-    Beep(880.0, 0.0, 0.12, s, 0.4);
-    return Beep(1318.5, 0.12, 0.3, s, 0.4);
+    AddBeep(s, 880.0, 0.0, 0.12, 0.4);
+    AddBeep(s, 1318.5, 0.12, 0.3, 0.4);
+    return s;
 }
 
 // Exactly one second: a high tick at the start and a lower tock at the half,

@@ -193,8 +193,7 @@ public:
     }
 
 private:
-    int Rand(int n) { return static_cast<int>((noise_(rng_) * 0.5 + 0.5) * n) % n; }
-    static float noise_(Noise& n) { return n.Next(); }
+    int Rand(int n) { return static_cast<int>((rng_.Next() * 0.5 + 0.5) * n) % n; }
 
     // The MIDI note of a scale degree (any integer; 7 is the octave); on the
     // dominant chord of a minor key the seventh is raised.
