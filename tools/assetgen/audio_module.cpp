@@ -2,27 +2,12 @@
 
 #include <stdexcept>
 
+#include "tools/assetgen/audio_bytes.h"
+
 namespace assetgen {
 namespace {
 
-class Writer {
-public:
-    void U8(uint32_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void U16(uint32_t v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
-    void Text(const std::string& s, size_t width) {
-        for (size_t i = 0; i < width; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-    }
-    void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
-
-    std::vector<uint8_t> bytes;
-};
+using Writer = ByteWriter;
 
 constexpr uint32_t kInstrumentHeaderSize = 263;
 constexpr uint32_t kSampleHeaderSize = 40;

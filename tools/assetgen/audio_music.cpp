@@ -29,6 +29,16 @@ std::vector<int16_t> ToPcm(const Samples& s, double peak) {
     return out;
 }
 
+// A tone whose buffer holds whole cycles, looped end to start.
+ModSample Looped(const Samples& s) {
+    ModSample out;
+    out.data = ToPcm(s, 0.9);
+    out.loopLength = static_cast<uint32_t>(s.size());
+    out.relativeNote = 24;
+    out.finetune = kFinetune;
+    return out;
+}
+
 // A looped tone of whole cycles: partial amplitudes by harmonic number.
 ModSample Tone(const std::vector<double>& partials, int cycles) {
     Samples s(static_cast<size_t>(kPeriod * cycles));
@@ -38,12 +48,7 @@ ModSample Tone(const std::vector<double>& partials, int cycles) {
             v += partials[h] * std::sin(2.0 * kPi * (h + 1) * static_cast<double>(i) / kPeriod);
         s[i] = static_cast<float>(v);
     }
-    ModSample out;
-    out.data = ToPcm(s, 0.9);
-    out.loopLength = static_cast<uint32_t>(s.size());
-    out.relativeNote = 24;
-    out.finetune = kFinetune;
-    return out;
+    return Looped(s);
 }
 
 // Three band-limited saws a few cents apart; the loop holds a whole number
@@ -59,12 +64,7 @@ ModSample DetunedSaws() {
                 s[i] += static_cast<float>(amp * std::sin(2.0 * kPi * h * cycles * i / s.size() + d * 1.3 * h));
         }
     }
-    ModSample out;
-    out.data = ToPcm(s, 0.9);
-    out.loopLength = static_cast<uint32_t>(s.size());
-    out.relativeNote = 24;
-    out.finetune = kFinetune;
-    return out;
+    return Looped(s);
 }
 
 ModSample OneShot(const Samples& s) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/assetgen/audio_bytes.h"
+
 namespace assetgen {
 
 double NoteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
@@ -101,37 +103,24 @@ int16_t ToPcm16(float v) {
     return static_cast<int16_t>(std::clamp(x, -32768L, 32767L));
 }
 
-namespace {
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
-}  // namespace
-
 std::vector<uint8_t> EncodeWave(const Samples& s, int rate) {
     const uint32_t dataBytes = static_cast<uint32_t>(s.size() * 2);
-    std::vector<uint8_t> b;
-    b.reserve(44 + dataBytes);
-    PutTag(b, "RIFF");
-    Put32(b, 36 + dataBytes);
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    Put32(b, 16);
-    Put16(b, 1);                                   // PCM
-    Put16(b, 1);                                   // mono
-    Put32(b, static_cast<uint32_t>(rate));
-    Put32(b, static_cast<uint32_t>(rate) * 2);     // bytes per second
-    Put16(b, 2);                                   // block align
-    Put16(b, 16);                                  // bits per sample
-    PutTag(b, "data");
-    Put32(b, dataBytes);
-    for (float v : s) Put16(b, static_cast<uint16_t>(ToPcm16(v)));
-    return b;
+    ByteWriter w;
+    w.bytes.reserve(44 + dataBytes);
+    w.Text("RIFF", 4);
+    w.U32(36 + dataBytes);
+    w.Text("WAVEfmt ", 8);
+    w.U32(16);
+    w.U16(1);                                   // PCM
+    w.U16(1);                                   // mono
+    w.U32(static_cast<uint32_t>(rate));
+    w.U32(static_cast<uint32_t>(rate) * 2);     // bytes per second
+    w.U16(2);                                   // block align
+    w.U16(16);                                  // bits per sample
+    w.Text("data", 4);
+    w.U32(dataBytes);
+    for (float v : s) w.U16(static_cast<uint16_t>(ToPcm16(v)));
+    return w.bytes;
 }
 
 }  // namespace assetgen
