@@ -5,10 +5,11 @@
 // the right kind of surface, and the rules the drawing code relies on: the
 // key colour after conversion, opaque backgrounds, one rectangle for every
 // form of a control, the discs' centre, the quarters' sizes and the fonts'
-// marker rows.
+// marker rows; the sound effects' format, lengths and loops.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,38 +164,6 @@ const std::vector<std::pair<ListId, std::vector<std::string>>>& SameRectangles()
         return g;
     }();
     return groups;
-}
-
-// A keyed image's stored pixels (0xRRGGBB), read from its 24-bit BMP.
-struct Bmp {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-bool ReadBmp(const std::string& bytes, Bmp* out) {
-    auto le = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + size_t(i)]);
-        return v;
-    };
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0 || le(28, 2) != 24 || le(30, 4) != 0) return false;
-    const uint32_t offset = le(10, 4);
-    const int width = int(le(18, 4));
-    const int height = int(le(22, 4));
-    if (width <= 0 || height <= 0) return false;
-    const size_t row = size_t(width * 3 + 3) & ~size_t(3);
-    if (bytes.size() < offset + row * size_t(height)) return false;
-    out->width = width;
-    out->height = height;
-    out->pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t at = offset + size_t(height - 1 - y) * row + size_t(x) * 3;
-            out->pixels[size_t(y) * size_t(width) + size_t(x)] =
-                uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint8_t(bytes[at]);
-        }
-    }
-    return true;
 }
 
 constexpr uint32_t kKey = 0xFF00FF;
@@ -403,10 +372,10 @@ TEST_F(AssetAudit, TheBoardsPicturesFitItsGeometry) {
             ASSERT_TRUE(ReadBmp(StoredBytes(*location), &bmp)) << id;
             const int cx = bmp.width / 2, cy = bmp.height / 2, inner = 18 + 16 * disc - 2;
             for (auto [dx, dy] : {std::pair{0, 0}, {inner, 0}, {0, inner}, {-inner, 0}, {0, -inner}}) {
-                EXPECT_EQ(bmp.pixels[size_t(cy + dy) * size_t(bmp.width) + size_t(cx + dx)], kKey) << id;
+                EXPECT_EQ(bmp.At(cx + dx, cy + dy), kKey) << id;
             }
             const int middle = 26 + 16 * disc;
-            EXPECT_NE(bmp.pixels[size_t(cy) * size_t(bmp.width) + size_t(cx + middle)], kKey) << id << " has no ring";
+            EXPECT_NE(bmp.At(cx + middle, cy), kKey) << id << " has no ring";
         }
     }
     for (const char* gem : kGemKinds) {
@@ -450,6 +419,69 @@ TEST_F(AssetAudit, FontsHaveOneMarkerRunPerCharacter) {
         }
         EXPECT_EQ(runs, font.characters) << font.id;
     }
+}
+
+// A RIFF WAVE's format and samples (16-bit or 8-bit PCM, first channel).
+struct Wave {
+    uint32_t format = 0, channels = 0, rate = 0, bits = 0;
+    std::vector<int32_t> samples;   // scaled to 16 bits
+    double Seconds() const { return rate == 0 ? 0.0 : double(samples.size()) / rate; }
+};
+
+bool ReadWave(const std::string& bytes, Wave* out) {
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + size_t(i)]);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    bool haveFormat = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string name = bytes.substr(at, 4);
+        const size_t size = le(at + 4, 4);
+        if (at + 8 + size > bytes.size()) return false;
+        if (name == "fmt " && size >= 16) {
+            out->format = le(at + 8, 2);
+            out->channels = le(at + 10, 2);
+            out->rate = le(at + 12, 4);
+            out->bits = le(at + 22, 2);
+            haveFormat = true;
+        } else if (name == "data" && haveFormat && out->channels > 0 && (out->bits == 8 || out->bits == 16)) {
+            const size_t frame = out->channels * out->bits / 8;
+            for (size_t i = 0; i + frame <= size; i += frame) {
+                const size_t p = at + 8 + i;
+                out->samples.push_back(out->bits == 16 ? int32_t(int16_t(le(p, 2))) : (int32_t(uint8_t(bytes[p])) - 128) * 256);
+            }
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+TEST_F(AssetAudit, SoundEffectsAreWavePcmOfTheirLengthsAndLoopsJoin) {
+    if (!audio) GTEST_SKIP() << "the set has no sounds yet";
+    const std::set<std::string> loops = {"OptionsSndFX", "TIC_TAC", "ALARM_SND"};
+    int effects = 0;
+    for (int i = 0; i < LIST_COUNT; ++i) {
+        for (const std::string& id : lists[i].GetIds()) {
+            const AssetLocation* location = lists[i].GetLocation(id);
+            if (location->kind != ASSET_SOUND_EFFECT) continue;
+            ++effects;
+            Wave wave;
+            ASSERT_TRUE(ReadWave(StoredBytes(*location), &wave)) << id << " is not a RIFF WAVE";
+            EXPECT_EQ(wave.format, 1u) << id << " is not PCM";
+            ASSERT_FALSE(wave.samples.empty()) << id;
+            if (id == "GAME_OVER_SND") { EXPECT_NEAR(wave.Seconds(), 5.0, 0.4) << id; }
+            if (id == "LOGO_SOUND") { EXPECT_LE(wave.Seconds(), 8.0) << id; }
+            if (loops.count(id)) {
+                // Played again from the start, the last sample runs on into
+                // the first without a step.
+                EXPECT_LE(std::abs(wave.samples.back() - wave.samples.front()), 2048) << id << " clicks at its loop";
+            }
+        }
+    }
+    EXPECT_EQ(effects, 16);
 }
 
 }  // namespace

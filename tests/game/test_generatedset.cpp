@@ -66,20 +66,6 @@ std::string Attribute(const std::string& list, const std::string& id, const std:
     return list.substr(value, list.find('"', value) - value);
 }
 
-// A 24-bit bottom-up BMP's pixel as 0xRRGGBB.
-uint32_t BmpRgbAt(const std::string& bmp, int x, int y) {
-    auto le = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bmp[at + size_t(i)]);
-        return v;
-    };
-    const uint32_t offset = le(10, 4);
-    const int width = int(le(18, 4)), height = int(le(22, 4));
-    const size_t row = size_t(width * 3 + 3) & ~size_t(3);
-    const size_t at = offset + size_t(height - 1 - y) * row + size_t(x) * 3;
-    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
-}
-
 // Keeps the presented frame of the intro at two times after its first update.
 class CaptureApp : public ClassMain {
 public:
@@ -129,14 +115,15 @@ TEST_F(GeneratedIntro, ShowsTheLogoOnceFadedInAndStartsItsSound) {
     ASSERT_EQ(early.size(), shown.size());
 
     // The logo's picture, full screen from the top-left corner.
-    const std::string logo = folder.Read(Attribute(list, "LOGO", "Filename"));
-    ASSERT_GT(logo.size(), 54u);
+    Bmp logo;
+    ASSERT_TRUE(ReadBmp(folder.Read(Attribute(list, "LOGO", "Filename")), &logo));
+    ASSERT_TRUE(logo.width == 240 && logo.height == 320);
     int matched = 0, probes = 0, bright = 0;
     uint32_t darkest = 0xFF;
     for (int y = 8; y < 320; y += 16) {
         for (int x = 8; x < 240; x += 16) {
             ++probes;
-            const uint32_t want = BmpRgbAt(logo, x, y);
+            const uint32_t want = logo.At(x, y);
             const uint32_t got = FrameRgbAt(shown, 240, x, y);
             // Within two steps of a 5-bit channel: the 5:6:5 screen and the
             // blend at 254 both cut toward zero.
