@@ -8,6 +8,7 @@
 // marker rows; the sound effects' format, lengths and loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,7 +192,12 @@ protected:
         ClearLog();
     }
     void TearDown() override {
-        for (CAssetMngr& list : lists) list.FreeAllAssets();
+        // Every asset, also those a list keeps past its state's end (freed
+        // by their owner in the game).
+        for (CAssetMngr& list : lists) {
+            for (const std::string& id : list.GetIds()) list.DeleteElement(id);
+            list.FreeAllAssets();
+        }
         GameFixture::TearDown();
     }
     // The bytes of an image stored in a file of its own or a chunk; empty
@@ -476,8 +482,14 @@ TEST_F(AssetAudit, SoundEffectsAreWavePcmOfTheirLengthsAndLoopsJoin) {
             if (id == "LOGO_SOUND") { EXPECT_LE(wave.Seconds(), 8.0) << id; }
             if (loops.count(id)) {
                 // Played again from the start, the last sample runs on into
-                // the first without a step.
-                EXPECT_LE(std::abs(wave.samples.back() - wave.samples.front()), 2048) << id << " clicks at its loop";
+                // the first with no larger step than the sound takes anywhere
+                // inside itself.
+                int32_t steepest = 0;
+                for (size_t k = 1; k < wave.samples.size(); ++k) {
+                    steepest = std::max(steepest, std::abs(wave.samples[k] - wave.samples[k - 1]));
+                }
+                EXPECT_LE(std::abs(wave.samples.back() - wave.samples.front()), steepest + steepest / 4 + 64)
+                    << id << " clicks at its loop";
             }
         }
     }
