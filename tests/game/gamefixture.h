@@ -73,6 +73,39 @@ inline std::string MakeWave(uint32_t samples = 2205) {
     return out;
 }
 
+// The pixels (0xRRGGBB) of a 24-bit BMP, as stored.
+struct Bmp {
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+inline bool ReadBmp(const std::string& bytes, Bmp* out) {
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + size_t(i)]);
+        return v;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0 || le(28, 2) != 24 || le(30, 4) != 0) return false;
+    const uint32_t offset = le(10, 4);
+    const int width = int(le(18, 4));
+    const int height = int(le(22, 4));
+    if (width <= 0 || height <= 0) return false;
+    const size_t row = size_t(width * 3 + 3) & ~size_t(3);
+    if (bytes.size() < offset + row * size_t(height)) return false;
+    out->width = width;
+    out->height = height;
+    out->pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = offset + size_t(height - 1 - y) * row + size_t(x) * 3;
+            out->pixels[size_t(y) * size_t(width) + size_t(x)] =
+                uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint8_t(bytes[at]);
+        }
+    }
+    return true;
+}
+
 // An asset list of the given entries (each the attributes of one <Asset/>).
 inline std::string MakeList(const std::vector<std::string>& entries) {
     std::string out = "<?xml version=\"1.0\"?>\n<AssetList>\n";
