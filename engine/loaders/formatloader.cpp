@@ -5,6 +5,7 @@
 #include "engine/graphics/display.h"
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/gifloader.h"
+#include "engine/loaders/jpegloader.h"
 #include "engine/loaders/pngloader.h"
 #include "engine/loaders/tgaloader.h"
 #include "engine/runtime/classmemory.h"

@@ -100,7 +100,6 @@ private:
 // Loaders without a decoder of their own yet: the base answers
 // RESULT_UNSUPPORTED to every image and model, so each keeps its slot in the
 // registration order until its decoder lands.
-class JpegLoader : public FormatLoader {};
 class ThreeDsLoader : public FormatLoader {};
 class Ms3dLoader : public FormatLoader {};
 class NativeModelLoader : public FormatLoader {};

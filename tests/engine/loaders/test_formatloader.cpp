@@ -13,6 +13,7 @@
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/loaders/gifloader.h"
+#include "engine/loaders/jpegloader.h"
 #include "engine/loaders/pngloader.h"
 #include "engine/loaders/tgaloader.h"
 #include "engine/runtime/application.h"
