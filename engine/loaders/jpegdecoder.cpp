@@ -93,46 +93,6 @@ void JpegDecoder::FillBits() {
     }
 }
 
-uint32_t JpegDecoder::GetBits(uint32_t n) {
-    if (n == 0) return 0;
-    if (bitCount_ < static_cast<int32_t>(n)) FillBits();
-    const uint32_t value = static_cast<uint32_t>(bitBuffer_ >> (64 - n));
-    bitBuffer_ <<= n;
-    bitCount_ -= static_cast<int32_t>(n);
-    return value;
-}
-
-uint32_t JpegDecoder::GetBit() {
-    if (bitCount_ < 1) FillBits();
-    const uint32_t value = static_cast<uint32_t>(bitBuffer_ >> 63);
-    bitBuffer_ <<= 1;
-    bitCount_ -= 1;
-    return value;
-}
-
-int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
-    const HuffmanTable& table = huffman_[slot];
-    if (bitCount_ < 16) FillBits();
-    int32_t entry = table.lookup[bitBuffer_ >> 56];
-    if (entry >= 0) {
-        const uint32_t size = static_cast<uint32_t>(entry) >> 8;
-        bitBuffer_ <<= size;
-        bitCount_ -= static_cast<int32_t>(size);
-        return entry & 0xFF;
-    }
-    bitBuffer_ <<= 8;
-    bitCount_ -= 8;
-    // The tree is at most 8 levels deep below the lookup, and 8 or more bits
-    // are still in the buffer.
-    do {
-        const uint32_t bit = static_cast<uint32_t>(bitBuffer_ >> 63);
-        bitBuffer_ <<= 1;
-        bitCount_ -= 1;
-        entry = table.tree[static_cast<uint32_t>(-entry) - 1 + bit];
-    } while (entry < 0);
-    return entry;
-}
-
 // ---- markers and headers -----------------------------------------------------------------
 
 void JpegDecoder::DecodeHeaders() {

@@ -1,5 +1,7 @@
 #include "engine/loaders/jpegloader.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <new>
 
@@ -12,6 +14,38 @@ namespace {
 // happens, so that no later loader takes the data for its own.
 uint32_t Refusal(const JpegDecoder& decoder, uint32_t otherwise) {
     return decoder.GetError() == JPEG_ERR_OUT_OF_MEMORY ? uint32_t{RESULT_NOMEMORY} : otherwise;
+}
+
+// A grey line: each sample g becomes 0xFF000000 | g x 0x010101.
+void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        const __m128i lo = _mm_unpacklo_epi8(g, g), hi = _mm_unpackhi_epi8(g, g);
+        __m128i* out = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
+        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+    }
+    for (; x < width; ++x) row[x] = 0xFF000000u | uint32_t{line[x]} * 0x010101u;
+}
+
+// A colour line of red, green, blue and a zero byte: the colour word once
+// opaque.
+void ColourToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + size_t{x} * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(pixels, opaque));
+    }
+    for (; x < width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, line + size_t{x} * 4, 4);
+        row[x] = 0xFF000000u | word;
+    }
 }
 
 } // namespace
@@ -60,14 +94,9 @@ uint32_t JpegLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_
     result = RESULT_OK;
     while (decoder->DecodeScanline(&line, &lineBytes) == 0) {
         if (grey != 0) {
-            for (uint32_t x = 0; x < width; ++x) row[x] = 0xFF000000u | uint32_t{line[x]} * 0x010101u;
+            GreyToWords(line, width, row);
         } else {
-            // Red, green, blue and a zero byte: the colour word once opaque.
-            for (uint32_t x = 0; x < width; ++x) {
-                uint32_t word;
-                std::memcpy(&word, line + x * 4, 4);
-                row[x] = 0xFF000000u | word;
-            }
+            ColourToWords(line, width, row);
         }
         if (sink->WriteImageRows(&desc) != 0) {
             result = RESULT_FAILED;

@@ -101,8 +101,8 @@ public:
 
     // ---- pieces the tests reach directly ----
     // The 8 x 8 inverse transform of dequantised coefficients (natural
-    // order, 64 values, changed in place) into 64 samples, rows of 8.
-    static void Idct(int16_t* coefficients, uint8_t* samples);
+    // order, 64 values) into 64 samples, rows of 8.
+    static void Idct(const int16_t* coefficients, uint8_t* samples);
     // One Y Cb Cr pixel to red, green, blue through the fixed-point tables.
     static void YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb);
 
@@ -161,9 +161,9 @@ private:
         bitCount_ = 0;
     }
     void FillBits();
-    uint32_t GetBits(uint32_t n);
-    uint32_t GetBit();
-    int32_t DecodeHuffman(uint32_t slot);
+    inline uint32_t GetBits(uint32_t n);
+    inline uint32_t GetBit();
+    inline int32_t DecodeHuffman(uint32_t slot);
     // The value of a received n-bit magnitude category.
     static int32_t Extend(uint32_t bits, uint32_t n) {
         return bits < (1u << n >> 1) ? static_cast<int32_t>(bits) - static_cast<int32_t>((1u << n) - 1)
@@ -281,3 +281,44 @@ private:
 
     void* memory_[kMemorySlots] = {};
 };
+
+// The bit reader's hot paths, inline for the block decoders.
+inline uint32_t JpegDecoder::GetBits(uint32_t n) {
+    if (n == 0) return 0;
+    if (bitCount_ < static_cast<int32_t>(n)) FillBits();
+    const uint32_t value = static_cast<uint32_t>(bitBuffer_ >> (64 - n));
+    bitBuffer_ <<= n;
+    bitCount_ -= static_cast<int32_t>(n);
+    return value;
+}
+
+inline uint32_t JpegDecoder::GetBit() {
+    if (bitCount_ < 1) FillBits();
+    const uint32_t value = static_cast<uint32_t>(bitBuffer_ >> 63);
+    bitBuffer_ <<= 1;
+    bitCount_ -= 1;
+    return value;
+}
+
+inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
+    const HuffmanTable& table = huffman_[slot];
+    if (bitCount_ < 16) FillBits();
+    int32_t entry = table.lookup[bitBuffer_ >> 56];
+    if (entry >= 0) {
+        const uint32_t size = static_cast<uint32_t>(entry) >> 8;
+        bitBuffer_ <<= size;
+        bitCount_ -= static_cast<int32_t>(size);
+        return entry & 0xFF;
+    }
+    bitBuffer_ <<= 8;
+    bitCount_ -= 8;
+    // The tree is at most 8 levels deep below the lookup, and 8 or more bits
+    // are still in the buffer.
+    do {
+        const uint32_t bit = static_cast<uint32_t>(bitBuffer_ >> 63);
+        bitBuffer_ <<= 1;
+        bitCount_ -= 1;
+        entry = table.tree[static_cast<uint32_t>(-entry) - 1 + bit];
+    } while (entry < 0);
+    return entry;
+}

@@ -1,5 +1,7 @@
 // The JPEG decoder's progressive frames: every scan into per-component
 // coefficient buffers, then block rows from those buffers.
+#include <emmintrin.h>
+
 #include "engine/loaders/jpegloader.h"
 
 namespace {
@@ -218,6 +220,14 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
 void JpegDecoder::LoadCoefficientRow() {
     static const uint16_t kNoTable[64] = {};
     const uint8_t colour = componentCount_ == 3 ? 1 : 0;
+    // Each component's quantisation table in natural order: a coefficient
+    // times its entry, kept to 16 bits (zero stays zero).
+    alignas(16) uint16_t natural[4][64];
+    for (uint32_t ci = 0; ci < componentCount_; ++ci) {
+        const uint8_t quant = components_[ci].quant;
+        const uint16_t* q = quant <= 3 && quant_[quant] != nullptr ? quant_[quant] : kNoTable;
+        for (uint32_t k = 0; k < 64; ++k) natural[ci][kJpegZigZag[k]] = q[k];
+    }
     for (uint32_t m = 0; m < mcusPerRow_; ++m) {
         for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
             const uint32_t ci = mcuComponent_[b];
@@ -232,16 +242,17 @@ void JpegDecoder::LoadCoefficientRow() {
             if (dc == nullptr || ac == nullptr) return;
             const uint32_t position = m * blocksPerMcu_ + b;
             int16_t* out = coefficients_ + uint64_t{position} * 64;
-            out[0] = *dc;
-            for (uint32_t i = 1; i < 64; ++i) out[i] = ac[i];
-            uint32_t last = 63;
-            while (last > 0 && out[kJpegZigZag[last]] == 0) --last;
-            const uint16_t* q = comp.quant <= 3 && quant_[comp.quant] != nullptr ? quant_[comp.quant] : kNoTable;
-            for (uint32_t k = last + 1; k-- > 0;) {
-                int16_t& c = out[kJpegZigZag[k]];
-                if (c != 0) c = static_cast<int16_t>(static_cast<uint32_t>(c) * q[k]);
+            __m128i any = _mm_setzero_si128();
+            for (uint32_t i = 0; i < 64; i += 8) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
+                if (i == 0) v = _mm_insert_epi16(v, *dc, 0);
+                v = _mm_mullo_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(natural[ci] + i)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+                any = _mm_or_si128(any, i == 0 ? _mm_insert_epi16(v, 0, 0) : v);
             }
-            extents_[position] = static_cast<uint8_t>(last + 1);
+            // Only the DC term: the transform's flat shortcut.
+            extents_[position] =
+                _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF ? 1 : 64;
         }
     }
     ++mcuRow_;

@@ -1,128 +1,113 @@
 // The JPEG decoder's frame layout, sequential scans, restarts, the inverse
 // DCT and the colour output.
-#include <array>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "engine/loaders/jpegloader.h"
 
 namespace {
 
-// Chroma contributions in 16.16 fixed point, by the chroma sample.
-struct ColourTables {
-    std::array<int32_t, 256> redFromCr;
-    std::array<int32_t, 256> blueFromCb;
-    std::array<int32_t, 256> greenFromCr;
-    std::array<int32_t, 256> greenFromCb;
-};
-
-constexpr ColourTables MakeColourTables() {
-    ColourTables t{};
-    for (int32_t i = 0; i < 256; ++i) {
-        const int32_t c = i - 128;
-        t.redFromCr[i] = (91882 * c + 32768) >> 16;
-        t.blueFromCb[i] = (116130 * c + 32768) >> 16;
-        t.greenFromCr[i] = -46802 * c;
-        t.greenFromCb[i] = -22554 * c + 32768;
-    }
-    return t;
-}
-
-constexpr ColourTables kColour = MakeColourTables();
-
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-inline void StorePixel(uint8_t* out, int32_t y, uint32_t cb, uint32_t cr) {
-    out[0] = Clamp(y + kColour.redFromCr[cr]);
-    out[1] = Clamp(y + ((kColour.greenFromCb[cb] + kColour.greenFromCr[cr]) >> 16));
-    out[2] = Clamp(y + kColour.blueFromCb[cb]);
-}
-
-// The inverse DCT's sums are 64-bit, so that every input is defined; valid
-// data never leave 32 bits.
-constexpr int64_t kFix0298631336 = 2446;
-constexpr int64_t kFix0390180644 = 3196;
-constexpr int64_t kFix0541196100 = 4433;
-constexpr int64_t kFix0765366865 = 6270;
-constexpr int64_t kFix0899976223 = 7373;
-constexpr int64_t kFix1175875602 = 9633;
-constexpr int64_t kFix1501321110 = 12299;
-constexpr int64_t kFix1847759065 = 15137;
-constexpr int64_t kFix1961570560 = 16069;
-constexpr int64_t kFix2053119869 = 16819;
-constexpr int64_t kFix2562915447 = 20995;
-constexpr int64_t kFix3072711026 = 25172;
-
-// One 8-point pass over values at stride apart; Out stores the eight
-// results of (sum, shift) in output order.
-template <typename Out>
-inline void IdctPass(int64_t c0, int64_t c1, int64_t c2, int64_t c3, int64_t c4, int64_t c5, int64_t c6,
-                     int64_t c7, const Out& out) {
-    int64_t z1 = (c2 + c6) * kFix0541196100;
-    const int64_t t2 = z1 - c6 * kFix1847759065;
-    const int64_t t3 = z1 + c2 * kFix0765366865;
-    const int64_t t0 = (c0 + c4) * 8192;
-    const int64_t t1 = (c0 - c4) * 8192;
-    const int64_t t10 = t0 + t3;
-    const int64_t t13 = t0 - t3;
-    const int64_t t11 = t1 + t2;
-    const int64_t t12 = t1 - t2;
-
-    z1 = (c7 + c1) * -kFix0899976223;
-    const int64_t z2 = (c5 + c3) * -kFix2562915447;
-    int64_t z3 = (c7 + c3) * -kFix1961570560;
-    int64_t z4 = (c5 + c1) * -kFix0390180644;
-    const int64_t z5 = (c7 + c3 + c5 + c1) * kFix1175875602;
-    z3 += z5;
-    z4 += z5;
-    const int64_t o0 = c7 * kFix0298631336 + z1 + z3;
-    const int64_t o1 = c5 * kFix2053119869 + z2 + z4;
-    const int64_t o2 = c3 * kFix3072711026 + z2 + z3;
-    const int64_t o3 = c1 * kFix1501321110 + z1 + z4;
-
-    out(0, t10 + o3);
-    out(7, t10 - o3);
-    out(1, t11 + o2);
-    out(6, t11 - o2);
-    out(2, t12 + o1);
-    out(5, t12 - o1);
-    out(3, t13 + o0);
-    out(4, t13 - o0);
-}
 
 inline uint8_t DcSample(int32_t dc) {
     const int32_t pass1 = static_cast<int16_t>(static_cast<uint32_t>(dc) * 4u);
     return Clamp(((pass1 + 16) >> 5) + 128);
 }
 
+// Eight 8-point passes side by side, one per 16-bit lane: v[k] holds input
+// k of every lane. The products of two inputs are formed by pairs (the
+// constants of the separate products folded together; the sums wrap in 32
+// bits exactly as the sums of the separate products do).
+struct Halves {
+    __m128i lo, hi;
+};
+
+inline __m128i Pair(int16_t a, int16_t b) { return _mm_setr_epi16(a, b, a, b, a, b, a, b); }
+
+inline Halves Madd(__m128i a, __m128i b, __m128i k) {
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k)};
+}
+inline Halves Add(Halves a, Halves b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Halves Sub(Halves a, Halves b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+
+inline void Transpose(__m128i* r) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// out[i] receives the eight sums of result i in two halves of four.
+inline void IdctLanes(const __m128i* v, Halves* out) {
+    const Halves t2 = Madd(v[2], v[6], Pair(4433, -10704));
+    const Halves t3 = Madd(v[2], v[6], Pair(10703, 4433));
+    const Halves t0 = Madd(v[0], v[4], Pair(8192, 8192));
+    const Halves t1 = Madd(v[0], v[4], Pair(8192, -8192));
+    const Halves t10 = Add(t0, t3), t13 = Sub(t0, t3), t11 = Add(t1, t2), t12 = Sub(t1, t2);
+    const Halves o0 = Add(Madd(v[7], v[1], Pair(-11363, 2260)), Madd(v[3], v[5], Pair(-6436, 9633)));
+    const Halves o1 = Add(Madd(v[5], v[3], Pair(2261, -11362)), Madd(v[1], v[7], Pair(6437, 9633)));
+    const Halves o2 = Add(Madd(v[3], v[5], Pair(-2259, -11362)), Madd(v[7], v[1], Pair(-6436, 9633)));
+    const Halves o3 = Add(Madd(v[1], v[7], Pair(11363, 2260)), Madd(v[5], v[3], Pair(6437, 9633)));
+    out[0] = Add(t10, o3);
+    out[7] = Sub(t10, o3);
+    out[1] = Add(t11, o2);
+    out[6] = Sub(t11, o2);
+    out[2] = Add(t12, o1);
+    out[5] = Sub(t12, o1);
+    out[3] = Add(t13, o0);
+    out[4] = Sub(t13, o0);
+}
+
+// (x + 1024) >> 11, kept to its low 16 bits.
+inline __m128i FirstPassOut(Halves x) {
+    const __m128i round = _mm_set1_epi32(1024);
+    const __m128i lo = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.lo, round), 11), 16), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.hi, round), 11), 16), 16);
+    return _mm_packs_epi32(lo, hi);
+}
+
+// ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
+inline __m128i SecondPassOut(Halves x) {
+    const __m128i round = _mm_set1_epi32(131072);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(x.lo, round), 18);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(x.hi, round), 18);
+    return _mm_add_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(128));
+}
+
 } // namespace
 
-void JpegDecoder::Idct(int16_t* c, uint8_t* samples) {
-    for (uint32_t row = 0; row < 8; ++row) {
-        int16_t* r = c + row * 8;
-        if ((r[1] | r[2] | r[3] | r[4] | r[5] | r[6] | r[7]) == 0) {
-            const int16_t dc = static_cast<int16_t>(static_cast<uint32_t>(r[0]) * 4u);
-            for (uint32_t i = 0; i < 8; ++i) r[i] = dc;
-            continue;
-        }
-        IdctPass(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7],
-                 [r](uint32_t i, int64_t x) { r[i] = static_cast<int16_t>((x + 1024) >> 11); });
-    }
-    for (uint32_t col = 0; col < 8; ++col) {
-        const int16_t* k = c + col;
-        uint8_t* out = samples + col;
-        if ((k[8] | k[16] | k[24] | k[32] | k[40] | k[48] | k[56]) == 0) {
-            const uint8_t v = Clamp(((k[0] + 16) >> 5) + 128);
-            for (uint32_t i = 0; i < 8; ++i) out[i * 8] = v;
-            continue;
-        }
-        IdctPass(k[0], k[8], k[16], k[24], k[32], k[40], k[48], k[56], [out](uint32_t i, int64_t x) {
-            const int64_t v = ((x + 131072) >> 18) + 128;
-            out[i * 8] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-        });
+// Rows first, then columns. A row or column whose AC terms are all zero
+// comes out of the general sums as its DC term alone (c0 << 2 from the rows,
+// clamp (((c0 + 16) >> 5) + 128) from the columns), so no shortcut is
+// needed for the result to match.
+void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
+    __m128i v[8];
+    for (uint32_t i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i * 8));
+    Transpose(v);
+    Halves sums[8];
+    IdctLanes(v, sums);
+    for (uint32_t i = 0; i < 8; ++i) v[i] = FirstPassOut(sums[i]);
+    Transpose(v);
+    IdctLanes(v, sums);
+    for (uint32_t i = 0; i < 8; i += 2) {
+        const __m128i rows = _mm_packus_epi16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i * 8), rows);
     }
 }
 
-void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) { StorePixel(rgb, y, cb, cr); }
 
 // ---- decoding ----------------------------------------------------------------------------
 
@@ -391,10 +376,22 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
     }
     block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
 
-    const uint32_t ac = comp.acTable;
+    // A code and its extra bits take at most 16 + 15 bits: with 32 in the
+    // buffer both are taken without another look at the input.
+    const HuffmanTable& table = huffman_[comp.acTable];
     uint32_t k = 1;
     while (k < 64) {
-        const uint32_t rs = static_cast<uint32_t>(DecodeHuffman(ac));
+        if (bitCount_ < 32) FillBits();
+        const int32_t entry = table.lookup[bitBuffer_ >> 56];
+        uint32_t rs;
+        if (entry >= 0) {
+            const uint32_t codeSize = static_cast<uint32_t>(entry) >> 8;
+            bitBuffer_ <<= codeSize;
+            bitCount_ -= static_cast<int32_t>(codeSize);
+            rs = static_cast<uint32_t>(entry) & 0xFF;
+        } else {
+            rs = static_cast<uint32_t>(DecodeHuffman(comp.acTable));
+        }
         const uint32_t r = rs >> 4;
         const uint32_t s = rs & 15;
         if (s != 0) {
@@ -404,7 +401,10 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
                 SetError(JPEG_ERR_BAD_DATA);
                 return;
             }
-            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(GetBits(s), s)));
+            const uint32_t bits = static_cast<uint32_t>(bitBuffer_ >> (64 - s));
+            bitBuffer_ <<= s;
+            bitCount_ -= static_cast<int32_t>(s);
+            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(bits, s)));
             ++k;
         } else if (r == 15) {
             if (k + 15 > 63) {
@@ -422,7 +422,6 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
 }
 
 void JpegDecoder::TransformMcuRow() {
-    int16_t work[64];
     for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
         const int16_t* block = coefficients_ + uint64_t{p} * 64;
         uint8_t* out = samples_ + uint64_t{p} * 64;
@@ -430,8 +429,7 @@ void JpegDecoder::TransformMcuRow() {
             std::memset(out, DcSample(block[0]), 64);
             continue;
         }
-        std::memcpy(work, block, sizeof(work));
-        Idct(work, out);
+        Idct(block, out);
     }
 }
 
@@ -442,59 +440,109 @@ void JpegDecoder::ConvertGrey(uint32_t row) {
     for (uint32_t m = 0; m < mcusPerRow_; ++m) std::memcpy(out + m * 8, samples_ + m * 64 + row * 8, 8);
 }
 
+namespace {
+
+// The chroma terms of eight pixels, exactly as the tables give them: the
+// 16.16 products split into a whole multiple of 65536 and a part small
+// enough for the 16-bit pair products.
+struct ChromaTerms {
+    __m128i red, green, blue;
+};
+
+inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i centre = _mm_set1_epi16(128);
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)), zero), centre);
+    const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)), zero), centre);
+    auto shifted = [](Halves x) { return _mm_packs_epi32(_mm_srai_epi32(x.lo, 16), _mm_srai_epi32(x.hi, 16)); };
+    ChromaTerms t;
+    // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
+    t.red = _mm_add_epi16(cr, shifted(Madd(cr, two, Pair(26346, 16384))));
+    // 116130 c + 32768 = 131072 c + (-14942 c + 2 x 16384)
+    t.blue = _mm_add_epi16(_mm_add_epi16(cb, cb), shifted(Madd(cb, two, Pair(-14942, 16384))));
+    // -22554 cb - 46802 cr + 32768 = -65536 cr + (-22554 cb + 18734 cr + 32768)
+    Halves g = Madd(cb, cr, Pair(-22554, 18734));
+    g.lo = _mm_add_epi32(g.lo, _mm_set1_epi32(32768));
+    g.hi = _mm_add_epi32(g.hi, _mm_set1_epi32(32768));
+    t.green = _mm_sub_epi16(shifted(g), cr);
+    return t;
+}
+
+// Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
+inline void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, t.red), zero);
+    const __m128i g = _mm_packus_epi16(_mm_add_epi16(y, t.green), zero);
+    const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, t.blue), zero);
+    const __m128i rg = _mm_unpacklo_epi8(r, g);
+    const __m128i b0 = _mm_unpacklo_epi8(b, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, b0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, b0));
+}
+
+inline __m128i Luma8(const uint8_t* y8) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y8)), _mm_setzero_si128());
+}
+
+// Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
+inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    const ChromaTerms left = {_mm_unpacklo_epi16(t.red, t.red), _mm_unpacklo_epi16(t.green, t.green),
+                              _mm_unpacklo_epi16(t.blue, t.blue)};
+    const ChromaTerms right = {_mm_unpackhi_epi16(t.red, t.red), _mm_unpackhi_epi16(t.green, t.green),
+                               _mm_unpackhi_epi16(t.blue, t.blue)};
+    Store8(out, Luma8(yLeft), left);
+    Store8(out + 32, Luma8(yRight), right);
+}
+
+} // namespace
+
 void JpegDecoder::ConvertH1V1(uint32_t row) {
     uint8_t* out = lines_[0];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
         const uint8_t* y = samples_ + m * 192 + row * 8;
-        const uint8_t* cb = y + 64;
-        const uint8_t* cr = y + 128;
-        for (uint32_t x = 0; x < 8; ++x, out += 4) StorePixel(out, y[x], cb[x], cr[x]);
+        Store8(out, Luma8(y), Chroma8(y + 64, y + 128));
     }
 }
 
 void JpegDecoder::ConvertH2V1(uint32_t row) {
     uint8_t* out = lines_[0];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
-        const uint8_t* mcu = samples_ + m * 256;
-        const uint8_t* cb = mcu + 128 + row * 8;
-        const uint8_t* cr = mcu + 192 + row * 8;
-        for (uint32_t j = 0; j < 8; ++j, out += 8) {
-            const uint8_t* y = mcu + (j < 4 ? 0 : 64) + row * 8 + (j & 3) * 2;
-            StorePixel(out, y[0], cb[j], cr[j]);
-            StorePixel(out + 4, y[1], cb[j], cr[j]);
-        }
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
+        const uint8_t* mcu = samples_ + m * 256 + row * 8;
+        Store16Shared(out, mcu, mcu + 64, Chroma8(mcu + 128, mcu + 192));
     }
 }
 
 void JpegDecoder::ConvertH1V2(uint32_t row) {
     uint8_t* top = lines_[0];
     uint8_t* bottom = lines_[1];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
         const uint8_t* mcu = samples_ + m * 256;
         const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
-        const uint8_t* cb = mcu + 128 + (row / 2) * 8;
-        const uint8_t* cr = mcu + 192 + (row / 2) * 8;
-        for (uint32_t x = 0; x < 8; ++x, top += 4, bottom += 4) {
-            StorePixel(top, y[x], cb[x], cr[x]);
-            StorePixel(bottom, y[x + 8], cb[x], cr[x]);
-        }
+        const ChromaTerms t = Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
+        Store8(top, Luma8(y), t);
+        Store8(bottom, Luma8(y + 8), t);
     }
 }
 
 void JpegDecoder::ConvertH2V2(uint32_t row) {
     uint8_t* top = lines_[0];
     uint8_t* bottom = lines_[1];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
         const uint8_t* mcu = samples_ + m * 384;
-        const uint8_t* cb = mcu + 256 + (row / 2) * 8;
-        const uint8_t* cr = mcu + 320 + (row / 2) * 8;
-        const uint8_t* yLeft = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
-        for (uint32_t j = 0; j < 8; ++j, top += 8, bottom += 8) {
-            const uint8_t* y = yLeft + (j < 4 ? 0 : 64) + (j & 3) * 2;
-            StorePixel(top, y[0], cb[j], cr[j]);
-            StorePixel(top + 4, y[1], cb[j], cr[j]);
-            StorePixel(bottom, y[8], cb[j], cr[j]);
-            StorePixel(bottom + 4, y[9], cb[j], cr[j]);
-        }
+        const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
+        const ChromaTerms t = Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
+        Store16Shared(top, y, y + 64, t);
+        Store16Shared(bottom, y + 8, y + 72, t);
     }
+}
+
+void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
+    uint8_t luma[8], blue[8], red[8];
+    std::memset(luma, y, 8);
+    std::memset(blue, cb, 8);
+    std::memset(red, cr, 8);
+    uint8_t pixels[32];
+    Store8(pixels, Luma8(luma), Chroma8(blue, red));
+    std::memcpy(rgb, pixels, 3);
 }

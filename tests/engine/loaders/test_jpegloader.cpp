@@ -561,6 +561,29 @@ TEST(JpegDecoder, ColourConversionWorkedValues) {
     }
 }
 
+TEST(JpegDecoder, ColourConversionIsTheFixedPointTablesForEveryChroma) {
+    // The 16.16 tables by the chroma sample i: red from Cr, blue from Cb,
+    // and the two green contributions, summed before their shift.
+    auto redFromCr = [](int32_t i) { return (91882 * (i - 128) + 32768) >> 16; };
+    auto blueFromCb = [](int32_t i) { return (116130 * (i - 128) + 32768) >> 16; };
+    auto greenFromCr = [](int32_t i) { return -46802 * (i - 128); };
+    auto greenFromCb = [](int32_t i) { return -22554 * (i - 128) + 32768; };
+    auto clamp = [](int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    uint32_t wrong = 0;
+    for (int32_t y : {0, 1, 77, 128, 200, 254, 255}) {
+        for (int32_t cb = 0; cb < 256; ++cb) {
+            for (int32_t cr = 0; cr < 256; ++cr) {
+                uint8_t rgb[3];
+                JpegDecoder::YCbCrToRgb(uint8_t(y), uint8_t(cb), uint8_t(cr), rgb);
+                wrong += rgb[0] != clamp(y + redFromCr(cr));
+                wrong += rgb[1] != clamp(y + ((greenFromCb(cb) + greenFromCr(cr)) >> 16));
+                wrong += rgb[2] != clamp(y + blueFromCb(cb));
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 // ---- the sink ----------------------------------------------------------------------------
 
 TEST(JpegLoader, TheSinksRefusalsEndTheLoad) {
