@@ -103,7 +103,8 @@ public:
     // The 8 x 8 inverse transform of dequantised coefficients (natural
     // order, 64 values) into 64 samples, rows of 8.
     static void Idct(const int16_t* coefficients, uint8_t* samples);
-    // One Y Cb Cr pixel to red, green, blue through the fixed-point tables.
+    // One Y Cb Cr pixel to red, green, blue: the 16.16 tables of the chroma
+    // contributions, computed in the lanes of the line conversion.
     static void YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb);
 
 private:

@@ -108,7 +108,6 @@ void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
     }
 }
 
-
 // ---- decoding ----------------------------------------------------------------------------
 
 int32_t JpegDecoder::BeginDecoding() {
