@@ -194,6 +194,9 @@ private:
     void CheckHuffmanTables();
     void CheckQuantTables();
     void ProcessRestart();
+    // Before each MCU of a scan: the restart marker that is due, if any;
+    // 0 after an error.
+    uint8_t StartMcu();
     void FinishImage();
 
     // ---- sequential blocks, transform and output ----

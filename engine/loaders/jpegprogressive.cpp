@@ -69,13 +69,7 @@ void JpegDecoder::DecodeScan(BlockDecoder decoder) {
     for (uint32_t my = 0; my < scanMcusPerColumn_; ++my) {
         for (uint32_t i = 0; i < 4; ++i) blockColumn_[i] = 0;
         for (uint32_t mx = 0; mx < scanMcusPerRow_; ++mx) {
-            if (restartInterval_ != 0) {
-                if (restartsLeft_ == 0) {
-                    ProcessRestart();
-                    if (error_ != 0) return;
-                }
-                --restartsLeft_;
-            }
+            if (StartMcu() == 0) return;
             if (scanCount_ == 1) {
                 const uint32_t ci = scanComponents_[0];
                 (this->*decoder)(ci, blockColumn_[ci], blockRow_[ci]);

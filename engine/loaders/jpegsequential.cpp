@@ -296,6 +296,16 @@ void JpegDecoder::ProcessRestart() {
     nextRestart_ = (nextRestart_ + 1) & 7;
 }
 
+uint8_t JpegDecoder::StartMcu() {
+    if (restartInterval_ == 0) return 1;
+    if (restartsLeft_ == 0) {
+        ProcessRestart();
+        if (error_ != 0) return 0;
+    }
+    --restartsLeft_;
+    return 1;
+}
+
 void JpegDecoder::FinishImage() {
     ResetBitBuffer();
     ProcessMarkers();
@@ -344,13 +354,7 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
 
 void JpegDecoder::DecodeMcuRow() {
     for (uint32_t m = 0; m < mcusPerRow_; ++m) {
-        if (restartInterval_ != 0) {
-            if (restartsLeft_ == 0) {
-                ProcessRestart();
-                if (error_ != 0) return;
-            }
-            --restartsLeft_;
-        }
+        if (StartMcu() == 0) return;
         for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
             DecodeBlock(mcuComponent_[b], m * blocksPerMcu_ + b);
             if (error_ != 0) return;

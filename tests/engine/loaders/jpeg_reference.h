@@ -34,8 +34,13 @@ struct ErrorManager {
 inline void OnError(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 inline void OnMessage(j_common_ptr, int) {}
 
+// How the reference decodes: its own defaults, with chroma replicated
+// instead of interpolated, or with the engine's arithmetic (the integer
+// transform, replicated chroma, no block smoothing).
+enum class Mode { Default, Plain, Exact };
+
 // Everything setjmp must not lose lives behind the pointers.
-inline bool DecodeInto(const std::vector<uint8_t>* bytes, bool exact, Picture* out, jpeg_decompress_struct* info,
+inline bool DecodeInto(const std::vector<uint8_t>* bytes, Mode mode, Picture* out, jpeg_decompress_struct* info,
                        ErrorManager* errors, JSAMPROW* row) {
     info->err = jpeg_std_error(&errors->pub);
     errors->pub.error_exit = OnError;
@@ -47,10 +52,10 @@ inline bool DecodeInto(const std::vector<uint8_t>* bytes, bool exact, Picture* o
     jpeg_create_decompress(info);
     jpeg_mem_src(info, bytes->data(), static_cast<unsigned long>(bytes->size()));
     jpeg_read_header(info, TRUE);
-    info->out_color_space = JCS_EXT_RGBX;
-    if (exact) {
+    info->out_color_space = JCS_EXT_RGBA;
+    if (mode != Mode::Default) info->do_fancy_upsampling = FALSE;
+    if (mode == Mode::Exact) {
         info->dct_method = JDCT_ISLOW;
-        info->do_fancy_upsampling = FALSE;
         info->do_block_smoothing = FALSE;
     }
     jpeg_start_decompress(info);
@@ -63,18 +68,15 @@ inline bool DecodeInto(const std::vector<uint8_t>* bytes, bool exact, Picture* o
     }
     jpeg_finish_decompress(info);
     jpeg_destroy_decompress(info);
-    for (uint32_t& p : out->pixels) p |= 0xFF000000u;
     return true;
 }
 
-// The reference's own decode: its defaults (exact false) or with the
-// engine's arithmetic choices.
-inline Picture Decode(const std::vector<uint8_t>& bytes, bool exact) {
+inline Picture Decode(const std::vector<uint8_t>& bytes, Mode mode) {
     Picture picture;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     JSAMPROW row = nullptr;
-    picture.ok = DecodeInto(&bytes, exact, &picture, &info, &errors, &row);
+    picture.ok = DecodeInto(&bytes, mode, &picture, &info, &errors, &row);
     if (!picture.ok) picture.pixels.clear();
     return picture;
 }
@@ -103,7 +105,7 @@ inline std::vector<uint8_t> Transpose(const std::vector<uint8_t>& bytes) {
 inline Picture DecodeExact(const std::vector<uint8_t>& bytes) {
     const std::vector<uint8_t> transposed = Transpose(bytes);
     if (transposed.empty()) return {};
-    const Picture t = Decode(transposed, true);
+    const Picture t = Decode(transposed, Mode::Exact);
     if (!t.ok) return t;
     Picture picture;
     picture.ok = true;

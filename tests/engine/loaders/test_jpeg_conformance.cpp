@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/display.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/jpegloader.h"
-#include "engine/runtime/application.h"
-#include "engine/runtime/classmemory.h"
-#include "engine/runtime/config.h"
 #include "tests/engine/loaders/jpeg_reference.h"
 #include "tests/engine/loaders/loader_reference.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
+#include "tests/fuzz/fuzz_targets.h"
 
 namespace {
 
@@ -87,24 +84,6 @@ const std::map<std::string, Expectation>& Table() {
     return table;
 }
 
-// The engine's side of a load: a display (not opened) with the engine's
-// loaders, the memory object and the configuration.
-class JpegThroughChain : public ::testing::Test {
-protected:
-    void SetUp() override {
-        config.surfaceMemory = 1;
-        config.driverBlits = 1;
-        services.words[SERVICE_DISPLAY] = &display;
-        services.words[SERVICE_MEMORY] = &memory;
-        services.words[SERVICE_DISPLAYCONFIG] = &config;
-        ASSERT_EQ(InstallFormatLoaders(&display), 1);
-    }
-    ClassMemory memory;
-    DisplayConfig config{};
-    ClassDisplay display;
-    EngineServices services{};
-};
-
 // The surface's pixels as colour words.
 std::vector<uint32_t> SurfacePixels(ClassSurface& surface) {
     std::vector<uint32_t> pixels;
@@ -137,7 +116,7 @@ uint32_t FirstDifferentRow(const std::vector<uint32_t>& a, const std::vector<uin
     return static_cast<uint32_t>(n / width);
 }
 
-TEST_F(JpegThroughChain, EveryConformanceFileAsTheTableSays) {
+TEST(JpegConformance, EveryFileThroughTheLoadChainAsTheTableSays) {
     const std::filesystem::path root = loadertest::TestDataDir() / "jpeg";
     if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test images at " << root;
     std::vector<std::string> names;
@@ -157,8 +136,9 @@ TEST_F(JpegThroughChain, EveryConformanceFileAsTheTableSays) {
         EXPECT_EQ(sink.protocolFaults, 0u);
         EXPECT_EQ(sink.outsideWrites, 0u);
 
+        // The loaders of a started game (the fuzz targets' engine).
         ClassSurface surface;
-        surface.SetServices(&services);
+        surface.SetServices(&vornfuzz::Engine::Get().services);
         const uint32_t result = surface.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32, 0);
         switch (expect.outcome) {
         case Outcome::Unsupported:

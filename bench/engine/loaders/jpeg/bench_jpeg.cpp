@@ -25,6 +25,7 @@
 #include <malloc.h>
 #endif
 
+#include "bench/engine/loaders/table_reporter.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/jpegloader.h"
 #include "engine/runtime/application.h"
@@ -114,48 +115,7 @@ const char* DecoderName(Decoder d) {
     }
 }
 
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-void OnError(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-
-// libjpeg-turbo into 32-bit pixels: its defaults, or with replicated chroma.
-// Everything setjmp must not lose lives behind the pointers.
-bool TurboInto(const Bytes* file, bool plain, jpeg_decompress_struct* info, ErrorManager* errors,
-               std::vector<uint32_t>* out, uint32_t* width, uint32_t* height) {
-    info->err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = OnError;
-    if (setjmp(errors->jump) != 0) {
-        jpeg_destroy_decompress(info);
-        return false;
-    }
-    jpeg_create_decompress(info);
-    jpeg_mem_src(info, file->data(), static_cast<unsigned long>(file->size()));
-    jpeg_read_header(info, TRUE);
-    info->out_color_space = JCS_EXT_RGBA;
-    if (plain) info->do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(info);
-    *width = info->output_width;
-    *height = info->output_height;
-    out->resize(size_t{*width} * *height);
-    while (info->output_scanline < info->output_height) {
-        JSAMPROW rows[8];
-        for (uint32_t i = 0; i < 8; ++i) {
-            const uint32_t y = info->output_scanline + i < *height ? info->output_scanline + i : *height - 1;
-            rows[i] = reinterpret_cast<JSAMPROW>(out->data() + size_t{y} * *width);
-        }
-        jpeg_read_scanlines(info, rows, 8);
-    }
-    jpeg_finish_decompress(info);
-    jpeg_destroy_decompress(info);
-    return true;
-}
-
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
+using Picture = jpegref::Picture;
 
 bool DecodeWith(Decoder d, const Bytes& file, Picture* out, KeepingSink* sink) {
     switch (d) {
@@ -165,11 +125,9 @@ bool DecodeWith(Decoder d, const Bytes& file, Picture* out, KeepingSink* sink) {
         return result == RESULT_OK;
     }
     case Decoder::Turbo:
-    case Decoder::TurboPlain: {
-        jpeg_decompress_struct info{};
-        ErrorManager errors{};
-        return TurboInto(&file, d == Decoder::TurboPlain, &info, &errors, &out->pixels, &out->width, &out->height);
-    }
+    case Decoder::TurboPlain:
+        *out = jpegref::Decode(file, d == Decoder::Turbo ? jpegref::Mode::Default : jpegref::Mode::Plain);
+        return out->ok;
     default: {
         int w = 0, h = 0, channels = 0;
         stbi_uc* pixels = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &channels, 4);
@@ -250,8 +208,7 @@ void Prepare(Case& c) {
             c.problem[d] = "the decoder refuses the file";
             continue;
         }
-        if (d == Decoder::Engine) picture = {sink.width, sink.height, sink.pixels};
-        for (uint32_t& p : picture.pixels) p |= 0xFF000000u;
+        if (d == Decoder::Engine) picture = {true, sink.width, sink.height, sink.pixels};
         c.problem[d] = Compare(d, picture, exact, subsampled, &c.spread[d]);
     }
 }
@@ -302,26 +259,6 @@ void Time(benchmark::State& state, Case* c, Decoder d) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
 }
-
-// Passes every report to the console and keeps each run's time per image.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    TableReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string& name = run.run_name.function_name;
-            if (!median && medians.count(name) != 0) continue;
-            if (median) medians.insert(name);
-            seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-    std::set<std::string> medians;
-};
 
 void PrintTable(const TableReporter& reporter) {
     std::printf("\nDecode time per image (ms, wall clock) and ratio engine / other (below 1: the engine is faster)\n");
