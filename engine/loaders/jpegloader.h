@@ -130,7 +130,8 @@ private:
         int32_t* tree;
         uint8_t built;       // the decoding table matches the counts and symbols
     };
-    // A progressive frame's coefficients of one component.
+    // A progressive frame's coefficients of one component: one DC term a
+    // block, or 64 AC terms a block in zig-zag order (the first unused).
     struct CoefficientBuffer {
         int16_t* data;
         uint32_t blocksAcross;

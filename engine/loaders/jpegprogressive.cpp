@@ -147,7 +147,7 @@ void JpegDecoder::DecodeAcFirst(uint32_t ci, uint32_t x, uint32_t y) {
                 SetError(JPEG_ERR_BAD_DATA);
                 return;
             }
-            block[kJpegZigZag[k]] = Scaled(Extend(GetBits(s), s), approxLow_);
+            block[k] = Scaled(Extend(GetBits(s), s), approxLow_);
         } else if (r == 15) {
             k += 15;
             if (k > 63) {
@@ -191,7 +191,7 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
                 break;
             }
             for (; k <= spectralEnd_; ++k) {
-                int16_t* coefficient = &block[kJpegZigZag[k]];
+                int16_t* coefficient = &block[k];
                 if (*coefficient != 0) {
                     correct(coefficient);
                 } else {
@@ -199,13 +199,26 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
                     --r;
                 }
             }
-            if (value != 0 && k < 64) block[kJpegZigZag[k]] = static_cast<int16_t>(value);
+            if (value != 0 && k < 64) block[k] = static_cast<int16_t>(value);
         }
     }
     if (eobRun_ > 0) {
-        for (; k <= spectralEnd_; ++k) {
-            int16_t* coefficient = &block[kJpegZigZag[k]];
-            if (*coefficient != 0) correct(coefficient);
+        // Most of a band in a run is zero: eight at a time are passed over.
+        const __m128i zero = _mm_setzero_si128();
+        while (k <= spectralEnd_) {
+            if (k + 8 <= uint32_t{spectralEnd_} + 1) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, zero)) == 0xFFFF) {
+                    k += 8;
+                    continue;
+                }
+                for (const uint32_t end = k + 8; k < end; ++k) {
+                    if (block[k] != 0) correct(&block[k]);
+                }
+                continue;
+            }
+            if (block[k] != 0) correct(&block[k]);
+            ++k;
         }
         --eobRun_;
     }
@@ -214,14 +227,6 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
 void JpegDecoder::LoadCoefficientRow() {
     static const uint16_t kNoTable[64] = {};
     const uint8_t colour = componentCount_ == 3 ? 1 : 0;
-    // Each component's quantisation table in natural order: a coefficient
-    // times its entry, kept to 16 bits (zero stays zero).
-    alignas(16) uint16_t natural[4][64];
-    for (uint32_t ci = 0; ci < componentCount_; ++ci) {
-        const uint8_t quant = components_[ci].quant;
-        const uint16_t* q = quant <= 3 && quant_[quant] != nullptr ? quant_[quant] : kNoTable;
-        for (uint32_t k = 0; k < 64; ++k) natural[ci][kJpegZigZag[k]] = q[k];
-    }
     for (uint32_t m = 0; m < mcusPerRow_; ++m) {
         for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
             const uint32_t ci = mcuComponent_[b];
@@ -234,19 +239,24 @@ void JpegDecoder::LoadCoefficientRow() {
             const int16_t* dc = CoefficientBlock(dcBuffers_[ci], x, y);
             const int16_t* ac = CoefficientBlock(acBuffers_[ci], x, y);
             if (dc == nullptr || ac == nullptr) return;
+            const uint16_t* q = comp.quant <= 3 && quant_[comp.quant] != nullptr ? quant_[comp.quant] : kNoTable;
             const uint32_t position = m * blocksPerMcu_ + b;
             int16_t* out = coefficients_ + uint64_t{position} * 64;
+            // Each coefficient times its quantisation entry, kept to 16 bits.
+            out[0] = static_cast<int16_t>(static_cast<uint32_t>(*dc) * q[0]);
             __m128i any = _mm_setzero_si128();
             for (uint32_t i = 0; i < 64; i += 8) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
-                if (i == 0) v = _mm_insert_epi16(v, *dc, 0);
-                v = _mm_mullo_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(natural[ci] + i)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-                any = _mm_or_si128(any, i == 0 ? _mm_insert_epi16(v, 0, 0) : v);
+                any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i)));
             }
-            // Only the DC term: the transform's flat shortcut.
-            extents_[position] =
-                _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF ? 1 : 64;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
+                // Only the DC term: the transform's flat shortcut reads nothing else.
+                extents_[position] = 1;
+                continue;
+            }
+            for (uint32_t k = 1; k < 64; ++k) {
+                out[kJpegZigZag[k]] = static_cast<int16_t>(static_cast<uint32_t>(ac[k]) * q[k]);
+            }
+            extents_[position] = 64;
         }
     }
     ++mcuRow_;
