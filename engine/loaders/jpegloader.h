@@ -87,8 +87,6 @@ public:
     uint32_t GetWidth() const { return width_; }
     uint32_t GetHeight() const { return height_; }
     uint8_t GetComponentCount() const { return componentCount_; }
-    uint8_t IsProgressive() const { return progressive_; }
-    JpegScanType GetScanType() const { return scanType_; }
 
     // Prepares the frame and the first scan, or decodes every scan of a
     // progressive image; once only. 0, or -1 when an error is recorded.
@@ -113,8 +111,8 @@ private:
         uint8_t h;
         uint8_t v;
         uint8_t quant;
-        uint8_t dcTable;    // slot 0-3
-        uint8_t acTable;    // slot 4-7
+        uint8_t dcTable;    // slot 0-3 (a scan's selector, checked when the scan is prepared)
+        uint8_t acTable;    // slot 4-7 (likewise)
         uint32_t blocksPerLine;
         uint32_t blocksPerColumn;
     };
