@@ -242,20 +242,23 @@ void JpegDecoder::LoadCoefficientRow() {
             const uint16_t* q = comp.quant <= 3 && quant_[comp.quant] != nullptr ? quant_[comp.quant] : kNoTable;
             const uint32_t position = m * blocksPerMcu_ + b;
             int16_t* out = coefficients_ + uint64_t{position} * 64;
-            // Each coefficient times its quantisation entry, kept to 16 bits.
-            out[0] = static_cast<int16_t>(static_cast<uint32_t>(*dc) * q[0]);
+            // Each coefficient times its quantisation entry, kept to 16 bits,
+            // in zig-zag order and then put in its natural place.
+            alignas(16) int16_t products[64];
             __m128i any = _mm_setzero_si128();
             for (uint32_t i = 0; i < 64; i += 8) {
-                any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i)));
+                const __m128i terms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
+                const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+                any = _mm_or_si128(any, terms);
+                _mm_store_si128(reinterpret_cast<__m128i*>(products + i), _mm_mullo_epi16(terms, entries));
             }
+            out[0] = static_cast<int16_t>(static_cast<uint32_t>(*dc) * q[0]);
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
                 // Only the DC term: the transform's flat shortcut reads nothing else.
                 extents_[position] = 1;
                 continue;
             }
-            for (uint32_t k = 1; k < 64; ++k) {
-                out[kJpegZigZag[k]] = static_cast<int16_t>(static_cast<uint32_t>(ac[k]) * q[k]);
-            }
+            for (uint32_t k = 1; k < 64; ++k) out[kJpegZigZag[k]] = products[k];
             extents_[position] = 64;
         }
     }
