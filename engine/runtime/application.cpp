@@ -312,7 +312,7 @@ uint32_t ClassApplication::Configure() {
     const uint32_t count = frameworkConfig_.connectionCount > 16 ? 16 : frameworkConfig_.connectionCount;
     frameworkConfig_.connectionCount = static_cast<uint8_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
-        if (connections_[i] == nullptr) connections_[i] = new (std::nothrow) NetConnection();
+        if (connections_[i] == nullptr) connections_[i] = new (std::nothrow) NetConnection(this);
         if (connections_[i] != nullptr) connections_[i]->SetIndex(i);
         services_.words[SERVICE_CONNECTIONS + i] = connections_[i];
     }
@@ -440,6 +440,16 @@ void ClassApplication::SetStatusText(const char* text) {
     ClassStd::StrCpy(buffer, text, size);
     if (platform_ != nullptr) platform_->ShowStatus(buffer);
     if (buffer != local) ClassMemory::Free(buffer);
+}
+
+void DebugOutput::Output(const char* text) const {
+    if (text == nullptr) return;
+    // Bytes become the characters of the same value; long texts are cut.
+    WCHAR wide[256];
+    size_t n = 0;
+    for (; text[n] != 0 && n + 1 < sizeof(wide) / sizeof(wide[0]); ++n) wide[n] = static_cast<uint8_t>(text[n]);
+    wide[n] = 0;
+    OutputDebugStringW(wide);
 }
 
 void ClassApplication::Log(const char* text, uint8_t newline) {

@@ -126,11 +126,33 @@ struct TextBuffer {
     char text[256];
 };
 
-// The debug output: every text sent to it is dropped.
+// The debug output: texts go to the system's debug channel, which drops them
+// unless a debugger listens.
 struct DebugOutput {
     PlatformInstance* platform = nullptr;
     HINSTANCE instance = nullptr;
-    void Output(const char* text) const { (void)text; }
+    void Output(const char* text) const;
+};
+
+// Record types of the input recording.
+enum : uint8_t {
+    RECORD_SHORT_FRAME = 0,    // u8 milliseconds
+    RECORD_FRAME = 1,          // u16 milliseconds
+    RECORD_KEY_UP = 2,         // u16 virtual key
+    RECORD_KEY_DOWN = 3,
+    RECORD_POINTER_UP = 4,     // u16 x, u16 y (both + 32768), u8 pointer
+    RECORD_POINTER_DOWN = 5,
+    RECORD_DOUBLE_CLICK = 6,
+    RECORD_POINTER_MOVE = 7,   // u16 x, u16 y
+    RECORD_WHEEL = 8,          // u8: 1 for a step of 0 or more, 0 for a negative one
+};
+
+// The header of a playback stream; the records follow at dataOffset bytes
+// from the header's start, and both positions count from there.
+struct PlaybackHeader {
+    uint32_t dataOffset;
+    uint32_t readPosition;
+    uint32_t endPosition;
 };
 
 // The 32-bit identifier of this application.
@@ -209,6 +231,25 @@ public:
     uint32_t GetFramesPerSecond() const { return fps_; }
     uint8_t IsBacklightHeld() const { return backlightHeld_; }
 
+    // Nothing in the engine starts a recording or a playback; these are how
+    // a test does. The recording buffer is a ClassMemory block the
+    // application then owns (the previous one is freed); recording starts at
+    // its beginning. The playback stream stays the caller's and must outlive
+    // the playback; its header's read position moves as records are played.
+    void StartRecording(uint8_t* buffer, uint32_t capacity);
+    void StartPlayback(uint8_t* stream);
+    uint8_t IsRecording() const { return recordingOn_; }
+    const uint8_t* GetRecordingData() const { return recording_.data; }
+    uint32_t GetRecordingPosition() const { return recording_.position; }
+    const uint8_t* GetPlaybackStream() const { return playback_; }
+    // WriteRecord answers the position at which the record starts (the
+    // write position when nothing was written); PlayRecord is what a frame
+    // runs in place of the live input tick and OnFrame during playback.
+    uint32_t WriteRecord(uint8_t type, int32_t value, int32_t y, uint32_t pointer);
+    void PlayRecord(uint32_t elapsed);
+    void StopRecording();
+    void FreeRecording();
+
 protected:
     // The frame and its steps.
     void Frame();
@@ -232,12 +273,6 @@ private:
     void EmulateTiltAxis(int32_t value, int32_t previous, int8_t* held, uint32_t lowKey, uint32_t highKey, int32_t threshold);
     void PressKey(uint32_t key);
     void ReleaseKey(uint32_t key);
-
-    // Input recording and playback (idle in this program).
-    void WriteRecord(uint8_t type, int32_t value, int32_t y, uint32_t pointer);
-    void PlayRecord(uint32_t elapsed);
-    void StopRecording();
-    void FreeRecording();
 
     PlatformInstance* platform_ = nullptr;
     WindowConfig* windowConfig_ = nullptr;

@@ -20,6 +20,8 @@ typedef uint32_t DWORD;
 typedef uint32_t UINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
+typedef uint16_t USHORT;
+typedef unsigned char UCHAR;
 typedef int INT;
 typedef char CHAR;
 typedef char16_t WCHAR;
@@ -73,6 +75,8 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID);
 
 #define LOWORD(l) ((WORD)((DWORD_PTR)(l) & 0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD_PTR)(l) >> 16) & 0xFFFF))
+#define LOBYTE(w) ((BYTE)((DWORD_PTR)(w) & 0xFF))
+#define HIBYTE(w) ((BYTE)(((DWORD_PTR)(w) >> 8) & 0xFF))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)(((WORD)(l)) | (((DWORD)(WORD)(h)) << 16)))
 #define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
@@ -356,6 +360,9 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 HMODULE WINAPI LoadLibraryW(LPCWSTR name);
 FARPROC WINAPI GetProcAddressW(HMODULE module, LPCWSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
+
+// The debug channel: what a debugger sees; without one the text is dropped.
+void WINAPI OutputDebugStringW(LPCWSTR text);
 
 // Time and power.
 DWORD WINAPI GetTickCount();

@@ -142,5 +142,6 @@ void ResetSound();
 void ResetRegistry();
 void ResetKernelObjects();
 void ResetWindows();
+void ResetSockets();
 
 }  // namespace host

@@ -54,6 +54,7 @@ void AddTrace(const std::string& kind, const std::string& text) {
 void ResetDevice() {
     ResetKernelObjects();
     ResetFiles();
+    ResetSockets();
     ResetSound();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     Device& d = GetDevice();

@@ -91,6 +91,12 @@ void ResetKernelObjects() {
 DWORD WINAPI GetLastError() { return host::lastError; }
 void WINAPI SetLastError(DWORD error) { host::lastError = error; }
 
+// No debugger listens on the device; the host keeps the texts in its trace
+// ("debug") so that tests can read them.
+void WINAPI OutputDebugStringW(LPCWSTR text) {
+    if (text != nullptr) host::AddTrace("debug", host::Narrow(host::FromWide(text)));
+}
+
 DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {

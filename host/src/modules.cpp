@@ -28,8 +28,12 @@ FARPROC Proc(F* function) {
     return reinterpret_cast<FARPROC>(function);
 }
 
-// Releases a radio handle (cellcore ordinal 122); the device has no radio.
-int ReleaseRadio(void*) { return 0; }
+// Releases a radio handle (cellcore ordinal 122); the device has no radio,
+// so there is nothing to release, but the call is traced.
+int ReleaseRadio(void* handle) {
+    AddTrace("cellcore", "release radio " + std::to_string(reinterpret_cast<uintptr_t>(handle)));
+    return 0;
+}
 
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {

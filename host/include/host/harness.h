@@ -184,6 +184,18 @@ void ResetFiles();
 
 }  // namespace host
 
+// ---- sockets ---------------------------------------------------------------------------
+
+namespace host {
+
+// Sockets the program holds open (a reset of the device closes them all).
+size_t OpenSocketCount();
+// The network fails: every call on a socket but closing it fails with
+// WSAENETDOWN until it is back (or the device is reset).
+void SetNetworkDown(bool down);
+
+}  // namespace host
+
 // ---- screen ----------------------------------------------------------------------------
 
 namespace host {
