@@ -243,23 +243,23 @@ void JpegDecoder::LoadCoefficientRow() {
             const uint32_t position = m * blocksPerMcu_ + b;
             int16_t* out = coefficients_ + uint64_t{position} * 64;
             // Each coefficient times its quantisation entry, kept to 16 bits,
-            // in zig-zag order and then put in its natural place.
+            // in zig-zag order and then put in its natural place; the block
+            // keeps zeros past its extent, so only the stretch up to the last
+            // nonzero group of eight is placed and the old stretch cleared.
             alignas(16) int16_t products[64];
-            __m128i any = _mm_setzero_si128();
+            uint32_t extent = 1;
             for (uint32_t i = 0; i < 64; i += 8) {
                 const __m128i terms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
                 const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-                any = _mm_or_si128(any, terms);
-                _mm_store_si128(reinterpret_cast<__m128i*>(products + i), _mm_mullo_epi16(terms, entries));
+                const __m128i product = _mm_mullo_epi16(terms, entries);
+                _mm_store_si128(reinterpret_cast<__m128i*>(products + i), product);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(product, _mm_setzero_si128())) != 0xFFFF) extent = i + 8;
             }
             out[0] = static_cast<int16_t>(static_cast<uint32_t>(*dc) * q[0]);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
-                // Only the DC term: the transform's flat shortcut reads nothing else.
-                extents_[position] = 1;
-                continue;
-            }
-            for (uint32_t k = 1; k < 64; ++k) out[kJpegZigZag[k]] = products[k];
-            extents_[position] = 64;
+            for (uint32_t k = 1; k < extent; ++k) out[kJpegZigZag[k]] = products[k];
+            for (uint32_t k = extent; k < extents_[position]; ++k) out[kJpegZigZag[k]] = 0;
+            // 1: only the DC term, for the transform's flat shortcut.
+            extents_[position] = static_cast<uint8_t>(extent);
         }
     }
     ++mcuRow_;
