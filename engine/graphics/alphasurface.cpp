@@ -9,8 +9,8 @@
 #include "engine/graphics/display.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
-#include "engine/runtime/application.h"
 #include "engine/runtime/classmemory.h"
+#include "engine/runtime/services.h"
 
 namespace {
 

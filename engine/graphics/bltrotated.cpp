@@ -22,8 +22,8 @@
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/stepdispatch.h"
 #include "engine/graphics/surface.h"
-#include "engine/runtime/application.h"
 #include "engine/runtime/classmath.h"
+#include "engine/runtime/services.h"
 
 namespace {
 

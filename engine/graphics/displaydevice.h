@@ -1,9 +1,9 @@
-// The display drivers behind ClassDisplay: the four ways the handheld lets a
-// program reach its screen (the display driver's raw frame-buffer escape,
-// DirectDraw, GDI and GAPI). The device opens one of them, describes the
-// frame buffer it got, hands out the frame-buffer address for one draw at a
-// time, copies off-screen driver surfaces to the screen and serves the
-// off-screen surfaces that surfaces in driver memory use.
+// The display device behind ClassDisplay: it opens one of the four drivers
+// the handheld offers (the display driver's raw frame-buffer escape,
+// DirectDraw, GDI and GAPI; one file each in drivers/) as told, forwards
+// every call to the open driver, and answers what needs no driver: the
+// screen's native size and rotation, and the operations on off-screen
+// records that outlive an open.
 //
 // gx.dll and ddraw.dll are loaded at run time, so a handheld without them
 // still runs with another driver.
@@ -13,66 +13,11 @@
 
 #include <cstdint>
 
-// DirectDraw's interfaces; declared by the DirectDraw driver's header.
-struct IDirectDraw;
-struct IDirectDrawSurface;
-
-// Driver codes.
-enum : uint8_t {
-    DISPLAYDRIVER_RAWFRAMEBUFFER = 0,
-    DISPLAYDRIVER_DIRECTDRAW = 1,
-    DISPLAYDRIVER_GDI = 2,
-    DISPLAYDRIVER_GAPI = 3,
-    DISPLAYDRIVER_AUTO = 4,
-};
-
-// Results of DisplayDevice::Open and of the drivers' open operations.
-enum : uint32_t {
-    DISPLAYOPEN_OK = 0,
-    DISPLAYOPEN_UNSUPPORTED = 2,   // the driver refuses this program or this depth
-    DISPLAYOPEN_FAILED = 3,        // a platform call failed or the depth is unusable
-    DISPLAYOPEN_MISSING = 4,       // a library or an entry point is missing
-};
-
-// Results of DisplayDevice::BlitToScreen.
-enum : uint32_t {
-    SCREENBLIT_DONE = 0,
-    SCREENBLIT_FAILED = 1,
-    SCREENBLIT_MODELOST = 2,       // the display mode was lost: the display reopens
-};
-
-// Channel layouts: the bit counts of red, green and blue, one per byte from
-// the third byte down.
-enum : uint32_t {
-    CHANNELS_PALETTE = 0,
-    CHANNELS_444 = 0x040404,
-    CHANNELS_555 = 0x050505,
-    CHANNELS_565 = 0x050605,
-    CHANNELS_888 = 0x080808,
-};
-
-// What the display asks of a driver and what the driver reports back.
-struct DisplayInfo {
-    int32_t width;           // in: configured width; out: frame-buffer width in pixels
-    int32_t height;          // in: configured height; out: frame-buffer height in pixels
-    int32_t xPitch;          // out: bytes from a pixel to its right neighbour (may be negative)
-    int32_t yPitch;          // out: bytes from a pixel to the one below (may be negative)
-    uint32_t channelLayout;  // out: CHANNELS_*
-    uint8_t bits;            // in: requested bits; out: bits per pixel of the frame buffer
-    uint8_t driver;          // in: DISPLAYDRIVER_* to open; out: the driver that opened
-    uint8_t fullScreen;      // in: full-screen setting
-    uint8_t menuBar;         // in: menu-bar setting nonzero
-};
-
-// An off-screen surface in driver memory, owned by the surface that asked for
-// it: a DirectDraw surface, or a GDI memory DC with a top-down DIB section.
-struct OffscreenSurface {
-    IDirectDrawSurface* surface;
-    HDC dc;
-    HBITMAP dib;
-    int32_t pitch;      // bytes from a row to the next
-    uint8_t* pixels;    // the DIB section's first pixel
-};
+#include "engine/graphics/drivers/directdraw.h"
+#include "engine/graphics/drivers/displaydriver.h"
+#include "engine/graphics/drivers/gapi.h"
+#include "engine/graphics/drivers/gdi.h"
+#include "engine/graphics/drivers/rawframebuffer.h"
 
 class DisplayDevice {
 public:
@@ -130,33 +75,18 @@ public:
                                  uint32_t flags);
 
 private:
-    uint32_t OpenRawFrameBuffer(DisplayInfo* info);
-    uint32_t OpenDirectDraw(DisplayInfo* info);
-    uint32_t OpenGdi(DisplayInfo* info);
-    uint32_t OpenGapi(DisplayInfo* info);
+    // The driver a code names, or null.
+    DisplayDriver* DriverFor(uint8_t driver);
+    // Opens one driver and makes it the open one; a driver that fails is
+    // closed again.
+    uint32_t OpenDriver(uint8_t driver, HWND window, DisplayInfo* info);
 
-    // GAPI: gx.dll and its display entries (cast to their types when called).
-    HMODULE gapiModule_ = nullptr;
-    FARPROC gxOpenDisplay_ = nullptr;
-    FARPROC gxCloseDisplay_ = nullptr;
-    FARPROC gxGetDisplayProperties_ = nullptr;
-    FARPROC gxSetViewport_ = nullptr;
-    FARPROC gxSuspend_ = nullptr;
-    FARPROC gxResume_ = nullptr;
-    FARPROC gxBeginDraw_ = nullptr;
-    FARPROC gxEndDraw_ = nullptr;
-    // The screen DC held between the begin and the end of a raw-frame-buffer draw.
-    HDC screenDc_ = nullptr;
-    uint8_t gapiOpen_ = 0;
-    uint8_t rawOpen_ = 0;
-    uint8_t notHighResolutionAware_ = 0;
-    // DirectDraw: ddraw.dll, its create entry, the object and the primary surface.
-    HMODULE directDrawModule_ = nullptr;
-    FARPROC directDrawCreate_ = nullptr;
-    IDirectDraw* directDraw_ = nullptr;
-    IDirectDrawSurface* primary_ = nullptr;
-    // GDI: the window's DC and a memory DC compatible with it.
-    HDC windowDc_ = nullptr;
-    HDC memoryDc_ = nullptr;
-    HWND window_ = nullptr;
+    // 1 when the program has no "HI_RES_AWARE" resource of type "CEUX".
+    const uint8_t notHighResolutionAware_;
+    RawFrameBufferDriver rawFrameBuffer_;
+    DirectDrawDriver directDraw_;
+    GdiDriver gdi_;
+    GapiDriver gapi_;
+    // The driver that is open, or null while the device is closed.
+    DisplayDriver* open_ = nullptr;
 };

@@ -11,11 +11,11 @@
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/loaders/formatloader.h"
-#include "engine/runtime/application.h"
 #include "engine/graphics/pixelmemory.h"
 #include "engine/runtime/classfile.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
+#include "engine/runtime/services.h"
 
 namespace {
 

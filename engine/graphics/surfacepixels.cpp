@@ -9,9 +9,9 @@
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/pixelmemory.h"
 #include "engine/graphics/surface.h"
-#include "engine/runtime/application.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
+#include "engine/runtime/services.h"
 
 namespace {
 

@@ -6,8 +6,11 @@
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/gifloader.h"
 #include "engine/loaders/jpegloader.h"
+#include "engine/loaders/ms3dloader.h"
+#include "engine/loaders/nativemodelloader.h"
 #include "engine/loaders/pngloader.h"
 #include "engine/loaders/tgaloader.h"
+#include "engine/loaders/threedsloader.h"
 #include "engine/runtime/classmemory.h"
 
 void FormatLoader::SetBuffer(const void* data, uint32_t size) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/graphics/acceldevice.h"
+#include "engine/graphics/displaydevice.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/runtime/classstd.h"
 #include "engine/runtime/platformtext.h"
@@ -64,6 +65,8 @@ ClassApplication::~ClassApplication() {
 }
 
 // ---- dispatch -------------------------------------------------------------------
+
+uint32_t ClassApplication::GetScreenRotation() { return DisplayDevice::GetRotation(); }
 
 LRESULT ClassApplication::EngineDispatch(PlatformInstance* platform, EngineEvent* event) {
     if (platform == nullptr || event == nullptr) return 0;

@@ -17,6 +17,7 @@
 #include "engine/runtime/inputmanager.h"
 #include "engine/runtime/netconnection.h"
 #include "engine/runtime/platform.h"
+#include "engine/runtime/services.h"
 #include "engine/runtime/soundmanager.h"
 #include "engine/runtime/types.h"
 
@@ -63,38 +64,6 @@ enum RunState : uint8_t {
     RUNSTATE_STARTING = 3,
     RUNSTATE_EXIT = 4,
     RUNSTATE_TERMINATED = 255,
-};
-
-// Indices of the EngineServices block.
-enum : uint32_t {
-    SERVICE_RESERVED = 0,
-    SERVICE_DISPLAY = 1,
-    SERVICE_SOUND = 2,
-    SERVICE_INPUT = 3,
-    SERVICE_CLOCK = 4,
-    SERVICE_FILE = 5,
-    SERVICE_INIFILE = 6,
-    SERVICE_MEMORY = 7,
-    SERVICE_MATH = 8,
-    SERVICE_OWNED = 9,
-    SERVICE_TEXTBUFFER = 10,
-    SERVICE_DEBUG = 11,
-    SERVICE_CONNECTIONS = 12,   // 16 entries
-    SERVICE_FRAMEWORKCONFIG = 28,
-    SERVICE_DISPLAYCONFIG = 29,
-    SERVICE_STARTINFO = 30,
-    SERVICE_COUNT = 31,
-};
-
-// The block of pointers to the engine's parts that the game and the display
-// receive by address and read by index.
-struct EngineServices {
-    void* words[SERVICE_COUNT];
-
-    template <typename T>
-    T* Get(uint32_t index) const {
-        return index < SERVICE_COUNT ? static_cast<T*>(words[index]) : nullptr;
-    }
 };
 
 // What the engine hands to the game's factory.
@@ -196,6 +165,9 @@ public:
 
     // The platform's single entry into the engine.
     static LRESULT EngineDispatch(PlatformInstance* platform, EngineEvent* event);
+    // The screen's current rotation in degrees (0, 90, 180, 270), which the
+    // platform hands back in its rotation events; needs no open display.
+    static uint32_t GetScreenRotation();
 
     void Quit();
     void Minimize();

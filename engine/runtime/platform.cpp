@@ -5,7 +5,6 @@
 
 #include <new>
 
-#include "engine/graphics/displaydevice.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/platformio.h"
 #include "engine/runtime/platformtext.h"
@@ -178,7 +177,7 @@ uint32_t PlatformInstance::CreateMainWindow(const WindowConfig* config) {
     }
     SetFocus(window);
     ShowWindow(window, SW_SHOW);
-    rotation_ = DisplayDevice::GetRotation();
+    rotation_ = ClassApplication::GetScreenRotation();
     if (rotation_ != 0) Dispatch(EVENT_ROTATION, rotation_);
     if (Dispatch(EVENT_WINDOW_CREATED) == 0 && IsWindow(window)) {
         // The start-up failed: no message may reach the platform object once
@@ -307,7 +306,7 @@ LRESULT PlatformInstance::WindowBody(HWND window, UINT message, WPARAM wParam, L
         case WM_SETTINGCHANGE:
             SHHandleWMSettingChange(window, wParam, lParam, &activateInfo_);
             if (wParam == SETTINGCHANGE_RESET) {
-                rotation_ = DisplayDevice::GetRotation();
+                rotation_ = ClassApplication::GetScreenRotation();
                 Dispatch(EVENT_ROTATION, rotation_);
             }
             return answer;

@@ -8,6 +8,12 @@
 //       sink control, low 2 bits: 1 refuse BeginImage with one of four
 //       answers (bits 2-3), 2 refuse row (bits 2-7) + 1, else take everything
 //   surface, alphasurface [PixelFormat] [flags bits 0-7] [flags bits 8-15] file
+//   3ds, ms3d, native_model
+//                         [sink control] [scale, signed] file
+//       sink control, low 4 bits: the operation to refuse (1 BeginModel,
+//       2-8 AddVertices, AddNormals, AddTexCoords, AddColors, AddFaces,
+//       AddVertexBones, AddJointKeys; else none), high 4 bits: which of its
+//       calls (0-based)
 //   gif_lzw               [minimum code size] [output size, u16 LE] sub-blocks
 //   memory_lzw            [capacity, u16 LE] stream (with its 16-byte header)
 //   inflate               [bit 0 raw, bits 1-3 size shift] [room, u16 LE] data
@@ -26,8 +32,12 @@
 #include "engine/loaders/formatloader.h"
 #include "engine/loaders/gifloader.h"
 #include "engine/loaders/jpegloader.h"
+#include "engine/loaders/modelsink.h"
+#include "engine/loaders/ms3dloader.h"
+#include "engine/loaders/nativemodelloader.h"
 #include "engine/loaders/pngloader.h"
 #include "engine/loaders/tgaloader.h"
+#include "engine/loaders/threedsloader.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
@@ -200,6 +210,221 @@ inline uint32_t RunPng(const uint8_t* data, size_t size) { return RunLoader<PngL
 inline uint32_t RunTga(const uint8_t* data, size_t size) { return RunLoader<TgaLoader>(data, size); }
 inline uint32_t RunJpeg(const uint8_t* data, size_t size) { return RunLoader<JpegLoader>(data, size); }
 
+// ---- the model-sink protocol -------------------------------------------------------------
+
+enum class ModelFormat { ThreeDs, Ms3d, Native };
+
+// Checks the calls of one model load: BeginModel at most once and first
+// (the engine's own format may send data chunks before it, and may end an
+// empty model with EndModel alone); nothing after a refusal or after
+// EndModel; every batch of whole elements of its kind, at most
+// MODEL_BATCH_BYTES, with its data; the loader's fixed words; no more
+// vertices or faces than announced (float formats); vertex bones for
+// consecutive vertices, each batch followed by the same vertices'
+// positions; joints within the table of 128 and the count announced, with
+// parents among them and keys after their joint's key counts.
+class CheckingModelSink : public ModelSink {
+public:
+    ModelFormat format = ModelFormat::ThreeDs;
+    uint32_t flags = 0;
+    uint32_t refuseOp = 0;      // 1 BeginModel, 2-8 the Add operations, else none
+    uint32_t refuseCall = 0;    // which call of it (0-based)
+    uint32_t refusal = RESULT_OK;
+    uint32_t calls = 0;
+    uint32_t begins = 0;
+    uint32_t ends = 0;
+
+    uint32_t BeginModel(ModelDesc* d) override {
+        Require(format == ModelFormat::Native || calls == 0, "BeginModel is not the first call of the load");
+        Require(begins == 0, "a second BeginModel");
+        Enter(d, false);
+        ++begins;
+        vertexTotal = d->vertexCount;
+        faceTotal = d->faceCount;
+        return Answer(1);
+    }
+    uint32_t EndModel(ModelDesc* d) override {
+        Enter(d, false);
+        Require(format == ModelFormat::Native || begins == 1, "EndModel without BeginModel");
+        ++ends;
+        return 0;
+    }
+    uint32_t AddVertices(ModelDesc* d) override {
+        const uint32_t n = Batch(d, 12);
+        if (format == ModelFormat::Ms3d && jointCount != 0) {
+            Require(pendingBones == n, "the vertices differ from the vertex bones sent before them");
+            pendingBones = UINT32_MAX;
+        }
+        vertices += n;
+        Require(format == ModelFormat::Native || vertices <= vertexTotal, "more vertices than announced");
+        return Answer(2);
+    }
+    uint32_t AddNormals(ModelDesc* d) override {
+        Require(format != ModelFormat::ThreeDs, "normals from a 3DS file");
+        Batch(d, format == ModelFormat::Ms3d ? 36 : 12);
+        return Answer(3);
+    }
+    uint32_t AddTexCoords(ModelDesc* d) override {
+        Batch(d, format == ModelFormat::Ms3d ? 24 : 8);
+        return Answer(4);
+    }
+    uint32_t AddColors(ModelDesc* d) override {
+        const uint32_t n = Batch(d, format == ModelFormat::Native ? 1 : 4);
+        if (format == ModelFormat::Native) {
+            Require(d->firstIndex == 0, "own-format colours not from index 0");
+        } else {
+            Require(n > 0 && uint64_t{d->firstIndex} + n <= 65536, "a colour run beyond the 16-bit face indices");
+            uint32_t first;
+            std::memcpy(&first, d->data, 4);
+            for (uint32_t i = 1; i < n; ++i) {
+                uint32_t colour;
+                std::memcpy(&colour, static_cast<const uint8_t*>(d->data) + i * 4, 4);
+                Require(colour == first, "a colour run of more than one colour");
+            }
+        }
+        return Answer(5);
+    }
+    uint32_t AddFaces(ModelDesc* d) override {
+        const uint32_t n = Batch(d, 16);
+        const uint32_t colour = format == ModelFormat::Native ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t face[4];
+            std::memcpy(face, static_cast<const uint8_t*>(d->data) + i * 16, 16);
+            Require(face[0] < 65536 && face[1] < 65536 && face[2] < 65536, "a face index beyond 16 bits");
+            Require(face[3] == colour, "a face with another colour word");
+        }
+        faces += n;
+        Require(format == ModelFormat::Native || faces <= faceTotal, "more faces than announced");
+        return Answer(6);
+    }
+    uint32_t AddVertexBones(ModelDesc* d) override {
+        Require(format == ModelFormat::Ms3d && jointCount != 0, "vertex bones without joints");
+        Require(pendingBones == UINT32_MAX, "vertex bones twice before their vertices");
+        const uint32_t n = Batch(d, 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint16_t pair[2];
+            std::memcpy(pair, static_cast<const uint8_t*>(d->data) + i * 4, 4);
+            Require(pair[0] == vertices + i, "vertex bones not for consecutive vertices");
+            Require(pair[1] <= 255, "a joint number wider than its byte");
+        }
+        pendingBones = n;
+        return Answer(7);
+    }
+    uint32_t AddJointKeys(ModelDesc* d) override {
+        Batch(d, 16);
+        Require(d->jointIndex == lastJoint && keyCountsSet, "keys before their joint's key counts");
+        Require(d->keyKind <= MODEL_KEYS_ROTATION && d->keyWord == 0, "a key batch with a bad kind or key word");
+        return Answer(8);
+    }
+    uint32_t SetJointCount(uint32_t count) override {
+        Enter(nullptr, true);
+        Require(format == ModelFormat::Ms3d && begins == 1 && calls == 2 && !jointCountSet,
+                "the joint count not right after BeginModel");
+        jointCountSet = true;
+        jointCount = count;
+        return 0;
+    }
+    uint32_t SetJoint(uint32_t index, const int32_t position[3], const int32_t rotation[3], int32_t parent) override {
+        Enter(nullptr, true);
+        Touch(position, 12);
+        Touch(rotation, 12);
+        Require(jointCountSet && index < 128 && index < jointCount, "a joint beyond the table or the count");
+        Require(index == lastJoint + 1, "joints out of order");
+        Require(parent == -1 || (parent >= 0 && uint32_t(parent) < 128 && uint32_t(parent) < jointCount &&
+                                 uint32_t(parent) != index),
+                "a parent that is no other joint");
+        lastJoint = index;
+        keyCountsSet = false;
+        return 0;
+    }
+    uint32_t SetJointKeyCounts(uint32_t index, uint32_t translationKeys, uint32_t rotationKeys) override {
+        Enter(nullptr, true);
+        Require(index == lastJoint && !keyCountsSet, "key counts not right after their joint");
+        Require(translationKeys < 65536 && rotationKeys < 65536, "key counts wider than 16 bits");
+        keyCountsSet = true;
+        return 0;
+    }
+
+    // The load's answer against what the sink saw.
+    void OnResult(uint32_t result) const {
+        Require(KnownResult(result), "the load answered an unknown result");
+        if (result == RESULT_UNSUPPORTED || result == RESULT_BADARG ||
+            (format == ModelFormat::Native && result == RESULT_FAILED && refusal == RESULT_OK)) {
+            Require(calls == 0, "the sink was called before a refusal of the data");
+        }
+        if (refusal != RESULT_OK) {
+            Require(result == refusal, "the sink's refusal was not the load's answer");
+            Require(ends == 0, "EndModel after a refusal");
+        }
+        if (result == RESULT_OK) Require(ends == 1, "a load succeeded without EndModel");
+    }
+
+private:
+    uint32_t vertexTotal = 0, faceTotal = 0, vertices = 0, faces = 0;
+    uint32_t jointCount = 0;
+    bool jointCountSet = false;
+    uint32_t pendingBones = UINT32_MAX;
+    uint32_t lastJoint = UINT32_MAX;
+    bool keyCountsSet = false;
+    uint32_t seen[9] = {};
+
+    void Enter(const ModelDesc* d, bool joint) {
+        Require(refusal == RESULT_OK, "a call after the sink's refusal");
+        Require(ends == 0, "a call after EndModel");
+        Require(!joint || format == ModelFormat::Ms3d, "joint data from a format without joints");
+        ++calls;
+        if (d == nullptr) return;
+        static constexpr uint8_t kOptions[3][3] = {{1, 0, 0}, {0, 0, 0}, {1, 1, 1}};
+        const uint8_t* options = kOptions[static_cast<int>(format)];
+        Require(d->options[0] == options[0] && d->options[1] == options[1] && d->options[2] == options[2],
+                "the option bytes differ from the loader's");
+        Require(d->flags == flags, "the flags were not passed through");
+        Require((d->cleared[0] | d->cleared[1] | d->cleared[2] | d->clearedWord | d->keyWord) == 0,
+                "a cleared word is not 0");
+    }
+    // The number of elements of the batch.
+    uint32_t Batch(ModelDesc* d, uint32_t elementBytes) {
+        Enter(d, false);
+        Require(d->dataSize > 0 && d->dataSize <= MODEL_BATCH_BYTES, "a batch empty or over the batch size");
+        Require(d->dataSize % elementBytes == 0, "a batch of partial elements");
+        Require(d->data != nullptr, "a batch without data");
+        Touch(d->data, d->dataSize);
+        return d->dataSize / elementBytes;
+    }
+    uint32_t Answer(uint32_t op) {
+        if (op == refuseOp && seen[op]++ == refuseCall) {
+            refusal = op == 1 ? RESULT_NOMEMORY : RESULT_FAILED;
+            return refusal;
+        }
+        return 0;
+    }
+};
+
+template <class Loader, ModelFormat Format>
+uint32_t RunModelLoader(const uint8_t* data, size_t size) {
+    if (size < 2 || size - 2 > UINT32_MAX) return RESULT_OK;
+    CheckingModelSink sink;
+    sink.format = Format;
+    sink.flags = 0x1234u;
+    sink.refuseOp = data[0] & 15;
+    sink.refuseCall = data[0] >> 4;
+    Loader loader;
+    const uint32_t result = loader.LoadModel(&sink, data + 2, static_cast<uint32_t>(size - 2),
+                                             static_cast<int8_t>(data[1]), sink.flags);
+    sink.OnResult(result);
+    return result;
+}
+
+inline uint32_t Run3ds(const uint8_t* data, size_t size) {
+    return RunModelLoader<ThreeDsLoader, ModelFormat::ThreeDs>(data, size);
+}
+inline uint32_t RunMs3d(const uint8_t* data, size_t size) {
+    return RunModelLoader<Ms3dLoader, ModelFormat::Ms3d>(data, size);
+}
+inline uint32_t RunNativeModel(const uint8_t* data, size_t size) {
+    return RunModelLoader<NativeModelLoader, ModelFormat::Native>(data, size);
+}
+
 // ---- the whole load chain ---------------------------------------------------------------
 
 // The engine's side of a load: a display (not opened) with the loaders of a
@@ -360,6 +585,9 @@ inline constexpr Target kTargets[] = {
     {"png", RunPng},
     {"tga", RunTga},
     {"jpeg", RunJpeg},
+    {"3ds", Run3ds},
+    {"ms3d", RunMs3d},
+    {"native_model", RunNativeModel},
     {"surface", RunSurface},
     {"alphasurface", RunAlphaSurface},
     {"gif_lzw", RunGifLzw},
