@@ -1,8 +1,10 @@
 // The JPEG decoder's progressive frames: every scan into per-component
 // coefficient buffers, then block rows from those buffers.
-#include <emmintrin.h>
-
 #include "engine/loaders/jpegloader.h"
+
+#if VORN_JPEG_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -204,8 +206,11 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
     }
     if (eobRun_ > 0) {
         // Most of a band in a run is zero: eight at a time are passed over.
+#if VORN_JPEG_SSE2
         const __m128i zero = _mm_setzero_si128();
+#endif
         while (k <= spectralEnd_) {
+#if VORN_JPEG_SSE2
             if (k + 8 <= uint32_t{spectralEnd_} + 1) {
                 const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, zero)) == 0xFFFF) {
@@ -217,6 +222,7 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
                 }
                 continue;
             }
+#endif
             if (block[k] != 0) correct(&block[k]);
             ++k;
         }
@@ -249,11 +255,20 @@ void JpegDecoder::LoadCoefficientRow() {
             alignas(16) int16_t products[64];
             uint32_t extent = 1;
             for (uint32_t i = 0; i < 64; i += 8) {
+#if VORN_JPEG_SSE2
                 const __m128i terms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
                 const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
                 const __m128i product = _mm_mullo_epi16(terms, entries);
                 _mm_store_si128(reinterpret_cast<__m128i*>(products + i), product);
                 if (_mm_movemask_epi8(_mm_cmpeq_epi16(product, _mm_setzero_si128())) != 0xFFFF) extent = i + 8;
+#else
+                bool nonzero = false;
+                for (uint32_t j = i; j < i + 8; ++j) {
+                    products[j] = static_cast<int16_t>(static_cast<uint32_t>(ac[j]) * q[j]);
+                    nonzero = nonzero || products[j] != 0;
+                }
+                if (nonzero) extent = i + 8;
+#endif
             }
             out[0] = static_cast<int16_t>(static_cast<uint32_t>(*dc) * q[0]);
             for (uint32_t k = 1; k < extent; ++k) out[kJpegZigZag[k]] = products[k];

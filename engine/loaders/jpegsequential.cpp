@@ -2,9 +2,11 @@
 // DCT and the colour output.
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "engine/loaders/jpegloader.h"
+
+#if VORN_JPEG_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,10 +17,14 @@ inline uint8_t DcSample(int32_t dc) {
     return Clamp(((pass1 + 16) >> 5) + 128);
 }
 
-// Eight 8-point passes side by side, one per 16-bit lane: v[k] holds input
-// k of every lane. The products of two inputs are formed by pairs (the
-// constants of the separate products folded together; the sums wrap in 32
-// bits exactly as the sums of the separate products do).
+// The inverse transform's 8-point passes take v[k] as input k and form the
+// products of two inputs by pairs (the constants of the separate products
+// folded together; the sums wrap in 32 bits exactly as the sums of the
+// separate products do). Lane is one input, Halves one sum: with SSE2 eight
+// passes side by side, one per 16-bit lane; otherwise one pass at a time.
+#if VORN_JPEG_SSE2
+using Lane = __m128i;
+
 struct Halves {
     __m128i lo, hi;
 };
@@ -49,9 +55,26 @@ inline void Transpose(__m128i* r) {
     r[6] = _mm_unpacklo_epi64(b3, b7);
     r[7] = _mm_unpackhi_epi64(b3, b7);
 }
+#else
+using Lane = int16_t;
+using Halves = int32_t;
 
-// out[i] receives the eight sums of result i in two halves of four.
-inline void IdctLanes(const __m128i* v, Halves* out) {
+struct Factors {
+    int16_t first, second;
+};
+
+inline Factors Pair(int16_t a, int16_t b) { return {a, b}; }
+
+inline int32_t Wrapped(uint32_t x) { return static_cast<int32_t>(x); }
+inline Halves Madd(int16_t a, int16_t b, Factors k) {
+    return Wrapped(static_cast<uint32_t>(int32_t{a} * k.first) + static_cast<uint32_t>(int32_t{b} * k.second));
+}
+inline Halves Add(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline Halves Sub(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+#endif
+
+// out[i] receives the sums of result i.
+inline void IdctLanes(const Lane* v, Halves* out) {
     const Halves t2 = Madd(v[2], v[6], Pair(4433, -10704));
     const Halves t3 = Madd(v[2], v[6], Pair(10703, 4433));
     const Halves t0 = Madd(v[0], v[4], Pair(8192, 8192));
@@ -71,6 +94,7 @@ inline void IdctLanes(const __m128i* v, Halves* out) {
     out[4] = Sub(t13, o0);
 }
 
+#if VORN_JPEG_SSE2
 // (x + 1024) >> 11, kept to its low 16 bits.
 inline __m128i FirstPassOut(Halves x) {
     const __m128i round = _mm_set1_epi32(1024);
@@ -86,6 +110,15 @@ inline __m128i SecondPassOut(Halves x) {
     const __m128i hi = _mm_srai_epi32(_mm_add_epi32(x.hi, round), 18);
     return _mm_add_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(128));
 }
+#else
+// (x + 1024) >> 11, kept to its low 16 bits.
+inline int16_t FirstPassOut(Halves x) {
+    return static_cast<int16_t>(Wrapped(static_cast<uint32_t>(x) + 1024u) >> 11);
+}
+
+// ((x + 131072) >> 18) + 128, clamped to 0..255.
+inline uint8_t SecondPassOut(Halves x) { return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128); }
+#endif
 
 } // namespace
 
@@ -94,6 +127,7 @@ inline __m128i SecondPassOut(Halves x) {
 // clamp (((c0 + 16) >> 5) + 128) from the columns), so no shortcut is
 // needed for the result to match.
 void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
+#if VORN_JPEG_SSE2
     __m128i v[8];
     for (uint32_t i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i * 8));
     Transpose(v);
@@ -106,6 +140,21 @@ void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
         const __m128i rows = _mm_packus_epi16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i * 8), rows);
     }
+#else
+    int16_t rows[64];
+    int16_t v[8];
+    Halves sums[8];
+    for (uint32_t r = 0; r < 8; ++r) {
+        for (uint32_t k = 0; k < 8; ++k) v[k] = c[r * 8 + k];
+        IdctLanes(v, sums);
+        for (uint32_t i = 0; i < 8; ++i) rows[r * 8 + i] = FirstPassOut(sums[i]);
+    }
+    for (uint32_t col = 0; col < 8; ++col) {
+        for (uint32_t k = 0; k < 8; ++k) v[k] = rows[k * 8 + col];
+        IdctLanes(v, sums);
+        for (uint32_t i = 0; i < 8; ++i) samples[i * 8 + col] = SecondPassOut(sums[i]);
+    }
+#endif
 }
 
 // ---- decoding ----------------------------------------------------------------------------
@@ -445,6 +494,7 @@ void JpegDecoder::ConvertGrey(uint32_t row) {
 
 namespace {
 
+#if VORN_JPEG_SSE2
 // The chroma terms of eight pixels, exactly as the tables give them: the
 // 16.16 products split into a whole multiple of 65536 and a part small
 // enough for the 16-bit pair products.
@@ -497,6 +547,46 @@ inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRi
     Store8(out, Luma8(yLeft), left);
     Store8(out + 32, Luma8(yRight), right);
 }
+#else
+// The chroma terms of eight pixels in 16.16 fixed point, rounded.
+struct ChromaTerms {
+    int16_t red[8], green[8], blue[8];
+};
+
+inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
+    ChromaTerms t;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const int32_t cb = int32_t{cb8[i]} - 128, cr = int32_t{cr8[i]} - 128;
+        t.red[i] = static_cast<int16_t>((91882 * cr + 32768) >> 16);
+        t.green[i] = static_cast<int16_t>((-22554 * cb - 46802 * cr + 32768) >> 16);
+        t.blue[i] = static_cast<int16_t>((116130 * cb + 32768) >> 16);
+    }
+    return t;
+}
+
+// Writes eight pixels red, green, blue, 0 from the luma samples plus terms.
+inline void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t) {
+    for (uint32_t i = 0; i < 8; ++i, out += 4) {
+        out[0] = Clamp(y[i] + t.red[i]);
+        out[1] = Clamp(y[i] + t.green[i]);
+        out[2] = Clamp(y[i] + t.blue[i]);
+        out[3] = 0;
+    }
+}
+
+inline const uint8_t* Luma8(const uint8_t* y8) { return y8; }
+
+// Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
+inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    ChromaTerms left, right;
+    for (uint32_t i = 0; i < 8; ++i) {
+        left.red[i] = t.red[i / 2], left.green[i] = t.green[i / 2], left.blue[i] = t.blue[i / 2];
+        right.red[i] = t.red[4 + i / 2], right.green[i] = t.green[4 + i / 2], right.blue[i] = t.blue[4 + i / 2];
+    }
+    Store8(out, Luma8(yLeft), left);
+    Store8(out + 32, Luma8(yRight), right);
+}
+#endif
 
 } // namespace
 
