@@ -2,6 +2,23 @@
 // block that holds the tables, the slot numbering, the fillers of each pixel
 // format and the blitter level.
 //
+// engine/blitters/ is the layer below engine/graphics and includes nothing
+// from it:
+//   pixelmemory.h      loads and stores of pixels in memory
+//   pixeltraits.h      each pixel format's arithmetic (8, 444, 555, 565, 24
+//                      and 32 bits), used here and by the graphics code's
+//                      generic loops, span fillers and surface fills
+//   pixelkernel.h      one slot's single-pixel operation over a format
+//   vectorkernel.h     its 16-byte form; vectorwalk.h the vector row walk
+//                      and the one point that picks a routine's walk
+//   pixel8.h, pixel16.h, pixel32.h
+//                      the kernels of the 8-bit, 16-bit (444, 565) and
+//                      32-bit families
+//   blitframe.h        the one-pixel row walks, straight and stepped
+//   straight/, stepped/ the families themselves, one file a format, each
+//                      with its table filler
+//   blitters.cpp       the blitter level and the installation of the tables
+//
 // A slot is the low byte of the normalised blit flags: slot = group x 8 +
 // column. The straight table holds PixelBlitter routines (rectangles copied
 // row by row), the stepped table SteppedPixelBlitter routines (the source read

@@ -1,127 +1,26 @@
-// The 16-bit pixel kernel of the straight and stepped RGB565 and RGB444
-// families: one effect type per format and slot, the pixel-pair row walk of
-// the straight routines, and the eight-pixel SSE2 walk the straight routines
-// run on. A pair's two pixels always come out as the two single-pixel results
-// side by side (no lane, carry or borrow crosses a channel or the pixel
-// boundary), so a pair is computed pixel by pixel; the SSE2 walk computes the
-// same single-pixel results eight at a time, in 16-bit lanes.
+// The 16-bit blitter families (RGB565 and RGB444, straight and stepped):
+// each slot's pixel operation (pixelkernel.h over the format's traits in
+// pixeltraits.h) with its eight-pixel SSE2 form (vectorkernel.h over the
+// 16-bit lane operations here), the pixel-pair row walk of the straight
+// routines, and the walk they run, which takes the 16-byte vector walk
+// where the compiler targets SSE2 (see vectorwalk.h). A pair's two pixels
+// always come out as the two single-pixel results side by side (no lane,
+// carry or borrow crosses a channel or the pixel boundary), so a pair is
+// computed pixel by pixel; the SSE2 walk computes the same single-pixel
+// results eight at a time, in 16-bit lanes.
 #pragma once
-
-#include <emmintrin.h>
 
 #include <cstdint>
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/vectorkernel.h"
 #include "engine/blitters/vectorwalk.h"
-#include "engine/graphics/pixelmemory.h"
 
 namespace pixel16 {
 
-struct Rgb565 {
-    static constexpr uint32_t kTintMask = 0x7BEF;
-    static constexpr uint32_t kFields[3] = {0x001F, 0x07E0, 0xF800};
-    static constexpr uint32_t kCarries[3] = {0x0020, 0x0800, 0x10000};
-    static constexpr uint32_t kWeightShift = 3;  // q = o >> 3, of 32
-    static constexpr uint32_t kScale = 5;
-    // Colourise reads the top five bits of each channel.
-    static constexpr int kColorizeShifts[3] = {0, 6, 11};
-    static constexpr uint32_t kColorizeMask = 0x1F;
-    static constexpr uint32_t Blend(uint32_t d, uint32_t x, uint32_t q) {
-        const uint32_t g = (d & 0x07E0) * (32 - q) + (x & 0x07E0) * q;
-        const uint32_t rb = (d & 0xF81F) * (32 - q) + (x & 0xF81F) * q;
-        return ((((g >> 5) ^ (rb >> 5)) & 0x07E0) ^ (rb >> 5)) & 0xFFFF;
-    }
-    static constexpr uint32_t Scale(uint32_t x, uint32_t q) {
-        return ((((x & 0xF81F) * q) & 0x1F03E0) | (((x & 0x07E0) * q) & 0xFC00)) >> 5;
-    }
-    static constexpr uint32_t HighMask(uint32_t o, uint32_t& sh) {
-        switch (o) {
-            case 128: sh = 1; return 0x7BEF;
-            case 192: sh = 2; return 0x39E7;
-            case 224: sh = 3; return 0x18E3;
-            case 240: sh = 4; return 0x0861;
-            default: sh = 0; return 0;
-        }
-    }
-    static constexpr uint32_t LowMask(uint32_t o, uint32_t& sh) {
-        switch (o) {
-            case 64: sh = 2; return 0x39E7;
-            case 32: sh = 3; return 0x18E3;
-            case 16: sh = 4; return 0x0861;
-            default: sh = 0; return 0;
-        }
-    }
-};
-
-struct Rgb444 {
-    static constexpr uint32_t kTintMask = 0x0777;
-    static constexpr uint32_t kFields[3] = {0x000F, 0x00F0, 0x0F00};
-    static constexpr uint32_t kCarries[3] = {0x0010, 0x0100, 0x1000};
-    static constexpr uint32_t kWeightShift = 4;  // q = o >> 4, of 16
-    static constexpr uint32_t kScale = 4;
-    static constexpr int kColorizeShifts[3] = {0, 4, 8};
-    static constexpr uint32_t kColorizeMask = 0xF;
-    static constexpr uint32_t Blend(uint32_t d, uint32_t x, uint32_t q) {
-        return ((((d & 0x0F0F) * (16 - q) + (x & 0x0F0F) * q) >> 4) & 0x0F0F) |
-               ((((d & 0x00F0) * (16 - q) + (x & 0x00F0) * q) >> 4) & 0x00F0);
-    }
-    static constexpr uint32_t Scale(uint32_t x, uint32_t q) {
-        return ((((x & 0x0F0F) * q) & 0xF0F0) | (((x & 0x00F0) * q) & 0x0F00)) >> 4;
-    }
-    static constexpr uint32_t HighMask(uint32_t o, uint32_t& sh) {
-        switch (o) {
-            case 128: sh = 1; return 0x0777;
-            case 192: sh = 2; return 0x0333;
-            case 224: sh = 3; return 0x0111;
-            default: sh = 0; return 0;
-        }
-    }
-    static constexpr uint32_t LowMask(uint32_t o, uint32_t& sh) {
-        switch (o) {
-            case 64: sh = 2; return 0x0333;
-            case 32: sh = 3; return 0x0111;
-            default: sh = 0; return 0;
-        }
-    }
-};
-
-// Saturating add of the three fields in place; bits outside them are 0.
-template <class F>
-constexpr uint32_t AddFields(uint32_t d, uint32_t x) {
-    uint32_t out = 0;
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t sum = (d & F::kFields[i]) + (x & F::kFields[i]);
-        out |= (sum & F::kCarries[i]) != 0 ? F::kFields[i] : sum;
-    }
-    return out;
-}
-
-// Floored subtract of the three fields in place; bits outside them are 0.
-template <class F>
-constexpr uint32_t SubFields(uint32_t d, uint32_t x) {
-    uint32_t out = 0;
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t df = d & F::kFields[i], xf = x & F::kFields[i];
-        out |= xf > df ? 0 : df - xf;
-    }
-    return out;
-}
-
-// The colour scaled by the brightest channel of s (its top kColorizeMask
-// bits at each of kColorizeShifts), each field cut in place.
-template <class F>
-constexpr uint32_t Colorize(uint32_t s, uint32_t col) {
-    uint32_t m = 0;
-    for (const int shift : F::kColorizeShifts) {
-        const uint32_t c = (s >> shift) & F::kColorizeMask;
-        if (c > m) m = c;
-    }
-    uint32_t out = 0;
-    for (const uint32_t field : F::kFields) out |= (((col & field) * m) >> F::kScale) & field;
-    return out;
-}
-
+#if VORN_VECTOR_SSE2
 // Eight pixels in the 16-bit lanes of an SSE2 register. Every operation
 // below gives, lane by lane, the low 16 bits of its scalar counterpart; the
 // scalar results never depend on more than the low 16 bits of their inputs
@@ -215,174 +114,35 @@ inline __m128i Colorize(__m128i s, __m128i color) {
 }
 
 }  // namespace vec
+#endif  // VORN_VECTOR_SSE2
 
-// One slot's single-pixel operation in format F.
-template <class F, uint32_t kSlot>
-class Effect {
-public:
-    static constexpr intptr_t kBytes = 2;
-    static constexpr uint32_t kColumn = kSlot % BLITTER_COLUMNS;
-    static constexpr uint32_t kGroup = kSlot / BLITTER_COLUMNS;
-    static constexpr bool kKeyed = (kColumn & 1) != 0;
-    static constexpr bool kReadsDestination = kGroup != BLITTER_GROUP_NONE;
-    static_assert(kSlot < BLITTER_TEMPLATE_SLOTS && kColumn != BLITTER_COLUMN_FILL);
-
-    Effect(uint32_t key, uint32_t color, uint32_t opacity)
-        : key_(key), color_(color), q_(opacity >> F::kWeightShift) {
-        if constexpr (kHigh) mask_ = F::HighMask(opacity, shift_);
-        if constexpr (kLow) mask_ = F::LowMask(opacity, shift_);
+// The operations of eight pixels in 16-bit lanes, as vectorkernel.h takes
+// them; declared everywhere, defined where the compiler targets SSE2.
+template <class F>
+struct Lanes16;
+#if VORN_VECTOR_SSE2
+template <class F>
+struct Lanes16 {
+    static __m128i Splat(uint32_t v) { return vec::Splat(v); }
+    static __m128i WeightD(uint32_t q) { return vec::Splat((1u << F::kScale) - q); }
+    static __m128i WeightX(uint32_t q) { return vec::Splat(q); }
+    static __m128i Blend(__m128i d, __m128i x, __m128i wd, __m128i wx) { return vec::Blend<F>(d, x, wd, wx); }
+    static __m128i Scale(__m128i x, __m128i wx) { return vec::Scale<F>(x, wx); }
+    static __m128i Add(__m128i d, __m128i x) { return vec::AddFields<F>(d, x); }
+    static __m128i Sub(__m128i d, __m128i x) { return vec::SubFields<F>(d, x); }
+    static __m128i Tint(__m128i s, __m128i color) {
+        return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(s, 1), vec::Splat(F::kTintMask)), color);
     }
-
-    uint32_t Key() const { return key_; }
-
-    static uint32_t Load(const uint8_t* p) { return pixelmemory::Load16(p); }
-
-    // The stepped walk's pixel: key test, then the written value.
-    void Draw(uint8_t* destination, uint32_t s) const {
-        if constexpr (kKeyed) {
-            if (s == key_) return;
-        }
-        if constexpr (kReadsDestination) {
-            pixelmemory::Store16(destination, Pixel(pixelmemory::Load16(destination), s));
-        } else {
-            pixelmemory::Store16(destination, Pixel(0, s));
-        }
-    }
-
-    // The written pixel for source s over destination d (d unread by the
-    // none group); 16 bits.
-    uint32_t Pixel(uint32_t d, uint32_t s) const { return Blend(d, Column(s)) & 0xFFFF; }
-
-    // Whether the eight-pixel form gives Pixel's results for this call: the
-    // weight at most the full weight (beyond it the scalar products wrap
-    // across the fields) and, in the key columns, a key that a 16-bit source
-    // can equal.
-    bool VectorExact() const {
-        if constexpr (kKeyed) {
-            if (key_ > 0xFFFF) return false;
-        }
-        if constexpr (kGroup == BLITTER_GROUP_OPACITY || kGroup == BLITTER_GROUP_ADD_OPACITY ||
-                      kGroup == BLITTER_GROUP_SUB_OPACITY) {
-            if (q_ > (1u << F::kScale)) return false;
-        }
-        return true;
-    }
-
-    // The arguments of the eight-pixel form, splatted once per call.
-    struct Lanes {
-        __m128i key, color, weightD, weightX, mask, shift;
-    };
-    Lanes MakeLanes() const {
-        return {vec::Splat(key_),
-                vec::Splat(color_),
-                vec::Splat((1u << F::kScale) - q_),
-                vec::Splat(q_),
-                vec::Splat(mask_),
-                _mm_cvtsi32_si128(static_cast<int>(shift_))};
-    }
-
-    // Pixel for eight pixels; requires VectorExact.
-    static __m128i PixelV(const Lanes& l, __m128i d, __m128i s) { return BlendV(l, d, ColumnV(l, s)); }
-
-private:
-    static constexpr bool kHigh = kGroup == BLITTER_GROUP_OPACITY_HIGH || kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH ||
-                                  kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH;
-    static constexpr bool kLow = kGroup == BLITTER_GROUP_OPACITY_LOW || kGroup == BLITTER_GROUP_ADD_OPACITY_LOW ||
-                                 kGroup == BLITTER_GROUP_SUB_OPACITY_LOW;
-
-    uint32_t Column(uint32_t s) const {
-        if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
-            return color_;
-        } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
-            return (((s >> 1) & F::kTintMask) + color_) & 0xFFFF;
-        } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
-            return Colorize<F>(s, color_);
-        } else {
-            return s;
-        }
-    }
-
-    uint32_t Blend(uint32_t d, uint32_t x) const {
-        [[maybe_unused]] const uint32_t sh = shift_;
-        [[maybe_unused]] const uint32_t m = mask_;
-        if constexpr (kGroup == BLITTER_GROUP_NONE) {
-            return x;
-        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY) {
-            return F::Blend(d, x, q_);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD) {
-            return AddFields<F>(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY) {
-            return AddFields<F>(d, F::Scale(x, q_));
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB) {
-            return SubFields<F>(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
-            return SubFields<F>(d, F::Scale(x, q_));
-        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
-            return ((d >> sh) & m) - ((x >> sh) & m) + x;
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
-            return AddFields<F>(d, x - ((x >> sh) & m));
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
-            return SubFields<F>(d, x - ((x >> sh) & m));
-        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
-            return ((x >> sh) & m) - ((d >> sh) & m) + d;
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
-            return AddFields<F>(d, (x >> sh) & m);
-        } else {
-            static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
-            return SubFields<F>(d, (x >> sh) & m);
-        }
-    }
-
-    static __m128i ColumnV(const Lanes& l, __m128i s) {
-        if constexpr (kColumn == BLITTER_COLUMN_KEYFILL) {
-            return l.color;
-        } else if constexpr (kColumn == BLITTER_COLUMN_TINT || kColumn == BLITTER_COLUMN_KEYTINT) {
-            return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(s, 1), vec::Splat(F::kTintMask)), l.color);
-        } else if constexpr (kColumn == BLITTER_COLUMN_COLORIZE || kColumn == BLITTER_COLUMN_KEYCOLORIZE) {
-            return vec::Colorize<F>(s, l.color);
-        } else {
-            return s;
-        }
-    }
-
-    static __m128i BlendV(const Lanes& l, [[maybe_unused]] __m128i d, __m128i x) {
-        if constexpr (kGroup == BLITTER_GROUP_NONE) {
-            return x;
-        } else if constexpr (kGroup == BLITTER_GROUP_OPACITY) {
-            return vec::Blend<F>(d, x, l.weightD, l.weightX);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD) {
-            return vec::AddFields<F>(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY) {
-            return vec::AddFields<F>(d, vec::Scale<F>(x, l.weightX));
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB) {
-            return vec::SubFields<F>(d, x);
-        } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
-            return vec::SubFields<F>(d, vec::Scale<F>(x, l.weightX));
-        } else {
-            const __m128i xPart = _mm_and_si128(_mm_srl_epi16(x, l.shift), l.mask);
-            if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
-                return _mm_add_epi16(_mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(d, l.shift), l.mask), xPart), x);
-            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
-                return vec::AddFields<F>(d, _mm_sub_epi16(x, xPart));
-            } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
-                return vec::SubFields<F>(d, _mm_sub_epi16(x, xPart));
-            } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
-                return _mm_add_epi16(_mm_sub_epi16(xPart, _mm_and_si128(_mm_srl_epi16(d, l.shift), l.mask)), d);
-            } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
-                return vec::AddFields<F>(d, xPart);
-            } else {
-                static_assert(kGroup == BLITTER_GROUP_SUB_OPACITY_LOW);
-                return vec::SubFields<F>(d, xPart);
-            }
-        }
-    }
-
-    uint32_t key_;
-    uint32_t color_;
-    uint32_t q_;
-    uint32_t shift_ = 0;
-    uint32_t mask_ = 0;
+    static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize<F>(s, color); }
+    static __m128i AddLanes(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+    static __m128i SubLanes(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+    static __m128i ShiftRight(__m128i x, __m128i count) { return _mm_srl_epi16(x, count); }
 };
+#endif  // VORN_VECTOR_SSE2
+
+// One slot's pixel operation in 16-bit format F, with its eight-pixel form.
+template <class F, uint32_t kSlot>
+using Effect = vectorkernel::Effect<Lanes16<F>, F, kSlot>;
 
 // One lone pixel of a straight row.
 template <class E>
@@ -480,22 +240,23 @@ uint32_t PairRows(const E& effect, int32_t width, uint32_t height, void* destina
 }
 
 // The walk the straight 16-bit routines run: every written pixel is the one
-// the pixel-pair walk writes. Rows start where PairRows starts them; a row
-// of eight pixels or more whose source and destination do not overlap goes
-// eight pixels at a time with its last few one by one, any other row (and a
-// call whose arguments the eight-pixel form does not cover) takes the
+// the pixel-pair walk writes. Rows start where PairRows starts them; where
+// the 16-byte walk runs, a row of eight pixels or more whose source and
+// destination do not overlap goes eight pixels at a time with its last few
+// one by one, and any other row (and a call whose arguments the eight-pixel
+// form does not cover, and every call where no vector walk runs) takes the
 // pixel-pair walk.
 template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {
     if (height == 0 || width <= 0) return 1;
-    if (width < 8 || !effect.VectorExact()) {
-        return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
+    if (vectorwalk::RunVector<2>(
+            effect, width, height, destination, source, destinationPitch, sourcePitch,
+            [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
+            [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); })) {
+        return 1;
     }
-    return vectorwalk::Rows<2>(
-        effect, width, height, destination, source, destinationPitch, sourcePitch,
-        [&effect](uint8_t* d, const uint8_t* s) { LonePixel(effect, d, s); },
-        [&effect, width](uint8_t* d, const uint8_t* s) { PairRow(effect, d, s, width); });
+    return PairRows(effect, width, height, destination, source, destinationPitch, sourcePitch);
 }
 
 }  // namespace pixel16

@@ -1,5 +1,14 @@
-// The SSE2 row walk the straight 16-bit and 32-bit routines run. An effect
-// that offers it provides, beside the one-pixel protocol of blitframe.h:
+// The vector row walks the straight 16-bit and 32-bit routines run, and the
+// point where a routine picks one. Which walks exist is fixed by what the
+// compiler targets: the 16-byte walk needs SSE2 (VORN_VECTOR_SSE2); a build
+// for any other processor has none and every routine runs its reference
+// walk. RunVector() is the one place where a routine's walk is chosen, and
+// ActiveLevel() the one that answers which vector walk runs: a wider walk
+// that only some processors of a target have is added as a new Level, which
+// ActiveLevel() then answers from a check of the running processor.
+//
+// An effect that offers the 16-byte walk (vectorkernel.h builds one)
+// provides, beside the one-pixel protocol of blitframe.h:
 //   static constexpr bool kKeyed, kReadsDestination;
 //   struct Lanes;                       its arguments, splatted once a call
 //   Lanes MakeLanes() const;
@@ -8,7 +17,15 @@
 // and the walk writes, pixel for pixel, what the effect's scalar walk writes.
 #pragma once
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VORN_VECTOR_SSE2 1
+#else
+#define VORN_VECTOR_SSE2 0
+#endif
+
+#if VORN_VECTOR_SSE2
 #include <emmintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -16,6 +33,14 @@
 #include "engine/blitters/blitframe.h"
 
 namespace vectorwalk {
+
+// The vector walks, narrowest first.
+enum class Level { kNone, kSse2 };
+
+// The widest walk this build runs on this processor.
+constexpr Level ActiveLevel() { return VORN_VECTOR_SSE2 ? Level::kSse2 : Level::kNone; }
+
+#if VORN_VECTOR_SSE2
 
 // One 16-byte block of a row: read, computed together, written. In the key
 // columns a block of key pixels only is left alone, and in a mixed block
@@ -78,6 +103,30 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
         s += srcPitch;
     }
     return 1;
+}
+
+#endif  // VORN_VECTOR_SSE2
+
+// The vector walk of a straight routine of kBytes-byte pixels: runs the
+// widest vector walk that is built, that this processor runs and that
+// covers the call (a row of at least one block, lanes exact for the
+// effect's arguments), with pixel and row as Rows takes them, and answers
+// whether one ran; when none did, the routine runs its own scalar walk.
+template <intptr_t kBytes, class E, class Pixel, class Row>
+bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width, [[maybe_unused]] uint32_t height,
+               [[maybe_unused]] void* destination, [[maybe_unused]] const void* source,
+               [[maybe_unused]] int32_t destinationPitch, [[maybe_unused]] int32_t sourcePitch,
+               [[maybe_unused]] Pixel pixel, [[maybe_unused]] Row row) {
+    switch (ActiveLevel()) {
+#if VORN_VECTOR_SSE2
+        case Level::kSse2:
+            if (width < 16 / kBytes || !effect.VectorExact()) return false;
+            Rows<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel, row);
+            return true;
+#endif
+        default:
+            return false;
+    }
 }
 
 }  // namespace vectorwalk

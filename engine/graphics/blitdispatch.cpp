@@ -66,7 +66,7 @@ uint32_t Dispatch(int32_t width, uint32_t height, void* destination, const void*
     };
     if (offer(slot)) return 1;
     if ((slot & BLIT_SHORTCUT_MASK) != 0) {
-        slot = (slot & 0x37) | BLIT_OPACITY;
+        slot = PlainOpacityFlags(slot);
         if (offer(slot)) return 1;
     }
     if (width <= 0 || height == 0) return 1;
@@ -88,27 +88,27 @@ uint32_t Dispatch(int32_t width, uint32_t height, void* destination, const void*
 uint32_t BlitDispatch8(int32_t width, uint32_t height, void* destination, const void* source,
                        int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                        uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel8>(width, height, destination, source, destinationPitch, sourcePitch, colorKey,
+    return Dispatch<pixeltraits::Format8>(width, height, destination, source, destinationPitch, sourcePitch, colorKey,
                                        color, opacity, table, flags);
 }
 
 uint32_t BlitDispatch444(int32_t width, uint32_t height, void* destination, const void* source,
                          int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                          uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel444>(width, height, destination, source, destinationPitch, sourcePitch,
+    return Dispatch<pixeltraits::Format444>(width, height, destination, source, destinationPitch, sourcePitch,
                                          colorKey, color, opacity, table, flags);
 }
 
 uint32_t BlitDispatch565(int32_t width, uint32_t height, void* destination, const void* source,
                          int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                          uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel565>(width, height, destination, source, destinationPitch, sourcePitch,
+    return Dispatch<pixeltraits::Format565>(width, height, destination, source, destinationPitch, sourcePitch,
                                          colorKey, color, opacity, table, flags);
 }
 
 uint32_t BlitDispatch32(int32_t width, uint32_t height, void* destination, const void* source,
                         int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                         uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel32>(width, height, destination, source, destinationPitch, sourcePitch,
+    return Dispatch<pixeltraits::Format32>(width, height, destination, source, destinationPitch, sourcePitch,
                                         colorKey, color, opacity, table, flags);
 }

@@ -13,10 +13,11 @@
 // slot. Every dispatcher answers 1.
 //
 // Road: the routine of slot flags & 0xFF; for an opacity shortcut then the
-// plain-opacity slot of the same column and blend, (flags & 0x37) | 0x08,
-// with the same opacity value; then the generic loop with the flags of the
-// last slot chosen (a shortcut no routine took is drawn as plain opacity). A
-// routine takes the blit when the low byte of its answer is nonzero.
+// plain-opacity slot of the same column and blend (PlainOpacityFlags in
+// blitflags.h) with the same opacity value; then the generic loop with the
+// flags of the last slot chosen (a shortcut no routine took is drawn as
+// plain opacity). A routine takes the blit when the low byte of its answer
+// is nonzero.
 //
 // Pitches are signed byte counts, whole pixels on every road (a remainder is
 // dropped); a negative pitch walks upwards. Width 0 or below, or height 0,

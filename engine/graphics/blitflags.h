@@ -37,3 +37,10 @@ enum : uint32_t {
     BLIT_BLEND_MASK = 0x30,    // add or subtract
     BLIT_SHORTCUT_MASK = 0xC0, // either opacity shortcut
 };
+
+// The plain-opacity flags of the same column and blend as an opacity
+// shortcut's: what a blit the shortcut's own routine did not take is drawn
+// with, at the same opacity value.
+constexpr uint32_t PlainOpacityFlags(uint32_t flags) {
+    return (flags & (BLIT_COLUMN_MASK | BLIT_BLEND_MASK)) | BLIT_OPACITY;
+}

@@ -1,9 +1,10 @@
 // Pixel-format conversion of rectangles and the ordered dither.
 #include "engine/graphics/pixelformat.h"
-#include "engine/graphics/pixelmemory.h"
 
 #include <cstddef>
 #include <cstring>
+
+#include "engine/blitters/pixelmemory.h"
 
 namespace {
 

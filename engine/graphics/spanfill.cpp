@@ -9,50 +9,13 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitpixel.h"
-#include "engine/graphics/pixelmemory.h"
 #include "engine/graphics/surface.h"
 
 namespace {
-
-// 0RRRRRGGGGGBBBBB in 16 bits; bit 15 holds no channel.
-struct Pixel555 {
-    static constexpr uint32_t kBytes = 2;
-    static constexpr bool kOpacity = true;
-    static uint32_t Load(const uint8_t* p) { return pixelmemory::Load16(p); }
-    static void Store(uint8_t* p, uint32_t v) { pixelmemory::Store16(p, v); }
-    static uint32_t Weight(uint32_t opacity) { return opacity >> 3; }
-    static uint32_t Fill(uint32_t col) { return col; }
-    static uint32_t Tint(uint32_t s, uint32_t col) { return ((s >> 1) & 0x3DEF) + col; }
-    static uint32_t Colorize(uint32_t s, uint32_t col) {
-        const uint32_t m = blitpixel::Max3((s >> 10) & 0x1F, (s >> 5) & 0x1F, s & 0x1F);
-        return ((((col & 0x7C1F) * m) >> 5) & 0x7C1F) | ((((col & 0x03E0) * m) >> 5) & 0x03E0);
-    }
-    static uint32_t Blend(uint32_t d, uint32_t v, uint32_t a) {
-        const uint32_t rb = (d & 0x7C1F) * (32 - a) + (v & 0x7C1F) * a;
-        const uint32_t g = (d & 0x03E0) * (32 - a) + (v & 0x03E0) * a;
-        return ((rb >> 5) & 0x7C1F) | ((g >> 5) & 0x03E0);
-    }
-    static uint32_t Scale(uint32_t v, uint32_t a) {
-        return ((((v & 0x7C1F) * a) >> 5) & 0x7C1F) | ((((v & 0x03E0) * a) >> 5) & 0x03E0);
-    }
-    static uint32_t Add(uint32_t d, uint32_t v) {
-        return blitpixel::AddField<0x7C00, 0x8000>(d, v) | blitpixel::AddField<0x03E0, 0x0400>(d, v) |
-               blitpixel::AddField<0x001F, 0x0020>(d, v);
-    }
-    static uint32_t Sub(uint32_t d, uint32_t v) {
-        return blitpixel::SubField<0x7C00>(d, v) | blitpixel::SubField<0x03E0>(d, v) |
-               blitpixel::SubField<0x001F>(d, v);
-    }
-};
-
-// Three bytes a pixel, computed as the 32-bit formats compute.
-struct Pixel24 : blitpixel::Pixel32 {
-    static constexpr uint32_t kBytes = 3;
-    static uint32_t Load(const uint8_t* p) { return pixelmemory::Load24(p); }
-    static void Store(uint8_t* p, uint32_t v) { pixelmemory::Store24(p, v); }
-};
 
 // Walks every non-empty row from job.firstRow to job.lastRow and hands
 // each destination pixel and the source pixel it maps to to op.
@@ -197,13 +160,13 @@ uint32_t Fill(const SpanFillJob& job) {
             return RESULT_OK;
         case 16:
             switch (job.format) {
-                case PIXFMT_444: kFillLoops<blitpixel::Pixel444, kPow2>[flags](job); return RESULT_OK;
-                case PIXFMT_555: kFillLoops<Pixel555, kPow2>[flags](job); return RESULT_OK;
-                case PIXFMT_565: kFillLoops<blitpixel::Pixel565, kPow2>[flags](job); return RESULT_OK;
+                case PIXFMT_444: kFillLoops<pixeltraits::Format444, kPow2>[flags](job); return RESULT_OK;
+                case PIXFMT_555: kFillLoops<pixeltraits::Format555, kPow2>[flags](job); return RESULT_OK;
+                case PIXFMT_565: kFillLoops<pixeltraits::Format565, kPow2>[flags](job); return RESULT_OK;
                 default: return RESULT_UNSUPPORTED;
             }
-        case 24: kFillLoops<Pixel24, kPow2>[flags](job); return RESULT_OK;
-        case 32: kFillLoops<blitpixel::Pixel32, kPow2>[flags](job); return RESULT_OK;
+        case 24: kFillLoops<pixeltraits::Format24, kPow2>[flags](job); return RESULT_OK;
+        case 32: kFillLoops<pixeltraits::Format32, kPow2>[flags](job); return RESULT_OK;
         default: return RESULT_UNSUPPORTED;
     }
 }

@@ -60,7 +60,7 @@ uint32_t Dispatch(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, 
     };
     if (offer(slot)) return 1;
     if ((slot & BLIT_SHORTCUT_MASK) != 0) {
-        slot = (slot & 0x37) | BLIT_OPACITY;
+        slot = PlainOpacityFlags(slot);
         if (offer(slot)) return 1;
     }
     if (width <= 0 || height == 0) return 1;
@@ -84,27 +84,27 @@ uint32_t Dispatch(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, 
 uint32_t StepBlitDispatch8(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                            const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                            uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel8>(xStep, yStep, width, height, destination, source, destinationPitch,
+    return Dispatch<pixeltraits::Format8>(xStep, yStep, width, height, destination, source, destinationPitch,
                                        sourcePitch, colorKey, color, opacity, table, flags);
 }
 
 uint32_t StepBlitDispatch444(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                              const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                              uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel444>(xStep, yStep, width, height, destination, source, destinationPitch,
+    return Dispatch<pixeltraits::Format444>(xStep, yStep, width, height, destination, source, destinationPitch,
                                          sourcePitch, colorKey, color, opacity, table, flags);
 }
 
 uint32_t StepBlitDispatch565(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                              const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                              uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel565>(xStep, yStep, width, height, destination, source, destinationPitch,
+    return Dispatch<pixeltraits::Format565>(xStep, yStep, width, height, destination, source, destinationPitch,
                                          sourcePitch, colorKey, color, opacity, table, flags);
 }
 
 uint32_t StepBlitDispatch32(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                             const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                             uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
-    return Dispatch<blitpixel::Pixel32>(xStep, yStep, width, height, destination, source, destinationPitch,
+    return Dispatch<pixeltraits::Format32>(xStep, yStep, width, height, destination, source, destinationPitch,
                                         sourcePitch, colorKey, color, opacity, table, flags);
 }

@@ -16,8 +16,8 @@
 // slot. Every dispatcher answers 1.
 //
 // Road: the routine of slot flags & 0xFF; for an opacity shortcut then the
-// plain-opacity slot of the same column and blend, (flags & 0x37) | 0x08;
-// then the generic loop with the flags of the last slot chosen. The generic
+// plain-opacity slot of the same column and blend (PlainOpacityFlags in
+// blitflags.h); then the generic loop with the flags of the last slot chosen. The generic
 // loop forms each source address from the row and column offsets, so it
 // forms no address the walk does not read. The destination pitch is a signed
 // byte count, whole pixels (a remainder is dropped); the source pitch is not

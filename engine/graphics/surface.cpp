@@ -6,12 +6,12 @@
 #include <new>
 #include <utility>
 
+#include "engine/blitters/pixelmemory.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/loaders/formatloader.h"
-#include "engine/graphics/pixelmemory.h"
 #include "engine/runtime/classfile.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"

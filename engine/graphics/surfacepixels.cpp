@@ -1,13 +1,15 @@
 // Single pixels and rectangle fills of a ClassSurface, with the effects of
 // the blit flags.
+#include <bit>
 #include <cstring>
 
+#include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
-#include "engine/graphics/pixelmemory.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
@@ -20,23 +22,39 @@ using pixelmemory::LoadPixel;
 using pixelmemory::Store32;
 using pixelmemory::StorePixel;
 
-// The three colour fields of a native pixel: their shifts and maxima.
+// Runs op with the traits of a native pixel format (pixeltraits.h); the
+// 24-bit and 32-bit formats compute alike.
+template <class Op>
+auto WithFormat(uint8_t format, Op op) {
+    switch (format) {
+        case PIXFMT_444: return op(pixeltraits::Format444{});
+        case PIXFMT_555: return op(pixeltraits::Format555{});
+        case PIXFMT_565: return op(pixeltraits::Format565{});
+        default: return op(pixeltraits::Format32{});
+    }
+}
+
+// The three colour fields of a native pixel: their shifts and maxima, and
+// the format's opacity weight (opacity >> weightShift, of 2^scale).
 struct Fields {
     uint32_t shift[3];
     uint32_t max[3];
+    uint32_t weightShift;
+    uint32_t scale;
 };
 
 Fields FieldsOf(uint8_t format) {
-    switch (format) {
-        case PIXFMT_444:
-            return {{8, 4, 0}, {15, 15, 15}};
-        case PIXFMT_555:
-            return {{10, 5, 0}, {31, 31, 31}};
-        case PIXFMT_565:
-            return {{11, 5, 0}, {31, 63, 31}};
-        default:
-            return {{16, 8, 0}, {255, 255, 255}};
-    }
+    return WithFormat(format, [](auto traits) {
+        using F = decltype(traits);
+        Fields out{};
+        for (int i = 0; i < 3; ++i) {
+            out.shift[i] = static_cast<uint32_t>(std::countr_zero(F::kFields[i]));
+            out.max[i] = F::kFields[i] >> out.shift[i];
+        }
+        out.weightShift = F::kWeightShift;
+        out.scale = F::kScale;
+        return out;
+    });
 }
 
 uint8_t* RowAt(uint8_t* pixels, int32_t pitch, int32_t y, int32_t x, uint32_t bytes) {
@@ -98,13 +116,8 @@ void FillRows(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, ui
     }
 }
 
-uint32_t MaxChannel(uint32_t color) {
-    uint32_t m = color & 0xFF;
-    if (((color >> 8) & 0xFF) > m) m = (color >> 8) & 0xFF;
-    if (((color >> 16) & 0xFF) > m) m = (color >> 16) & 0xFF;
-    return m;
-}
-
+// A colour's channels each scaled by factor / 256, truncated. A factor above
+// 256 is taken as it is: a channel's product then reaches into the next.
 uint32_t ScaleChannels(uint32_t color, uint32_t factor) {
     uint32_t out = 0;
     for (uint32_t s = 0; s < 24; s += 8) out |= ((((color >> s) & 0xFFu) * factor) >> 8) << s;
@@ -122,10 +135,7 @@ uint8_t ClassSurface::ApplyColorEffects(uint32_t* color, uint32_t* flags, uint32
     if ((f & BLIT_COLOR_PART) != 0) {
         const uint32_t part = f & BLIT_COLOR_PART;
         if (part == BLIT_COLORIZE) {
-            const uint32_t m = MaxChannel(c);
-            uint32_t out = 0;
-            for (uint32_t s = 0; s < 24; s += 8) out |= ((((v >> s) & 0xFFu) * m) >> 8) << s;
-            c = out;
+            c = pixeltraits::Format32::Colorize(c, v);
         } else if (part == BLIT_FILL) {
             c = v & 0xFFFFFFu;
         } else {
@@ -142,11 +152,8 @@ uint8_t ClassSurface::ApplyColorEffects(uint32_t* color, uint32_t* flags, uint32
     if ((f & BLIT_OPACITY) != 0) {
         if (o >= 255) {
             f &= ~BLIT_OPACITY;
-        } else {
-            uint32_t q = o;
-            if (format_ == PIXFMT_444) q &= 0xF0u;
-            if (format_ == PIXFMT_555 || format_ == PIXFMT_565) q &= 0xF8u;
-            if (q == 0) return 0;
+        } else if (WithFormat(format_, [o](auto traits) { return decltype(traits)::Weight(o); }) == 0) {
+            return 0;  // too faint to change a pixel of this format
         }
     }
     *color = c;
@@ -293,8 +300,8 @@ void ClassSurface::FillRectBlend(const RECT* rect, uint8_t* pixels, int32_t pitc
     const uint32_t w = 256u - (opacity & 0xFFu);
     if (bits == 16) {
         const Fields fields = FieldsOf(format);
-        const uint32_t weight = format == PIXFMT_444 ? w >> 4 : w >> 3;
-        const uint32_t down = format == PIXFMT_444 ? 4 : 5;
+        const uint32_t weight = w >> fields.weightShift;
+        const uint32_t down = fields.scale;
         const uint32_t pairColor = (color & 0xFFFFu) * 0x10001u;
         auto blendLanes = [&](uint32_t d, uint32_t add) {
             uint32_t out = 0;
@@ -310,7 +317,7 @@ void ClassSurface::FillRectBlend(const RECT* rect, uint8_t* pixels, int32_t pitc
             [&](uint32_t d) { return blendLanes(d, pairColor); }, true);
         return;
     }
-    auto blend = [&](uint32_t d) { return ScaleChannels(d, w) + (color & 0xFFFFFFu); };
+    auto blend = [&](uint32_t d) { return pixeltraits::Format32::Scale(d, w) + (color & 0xFFFFFFu); };
     ForEachPixel(rect, pixels, pitch, bits, blend, blend, false);
 }
 
@@ -320,35 +327,13 @@ void ClassSurface::FillRectShifted(const RECT* rect, uint8_t* pixels, int32_t pi
         FillRows(rect, pixels, pitch, bits, color);
         return;
     }
-    uint32_t s;
-    switch (opacity) {
-        case 128:
-            s = 1;
-            break;
-        case 64:
-        case 192:
-            s = 2;
-            break;
-        case 32:
-        case 224:
-            s = 3;
-            break;
-        case 16:
-        case 240:
-            s = 4;
-            break;
-        default:
-            FillRectBlend(rect, pixels, pitch, bits, format, color, opacity);
-            return;
+    // The shift of the opacity's shortcut (at most one of the two is not 0).
+    const uint32_t s = pixeltraits::HighShortcutShift(opacity) + pixeltraits::LowShortcutShift(opacity);
+    if (s == 0) {
+        FillRectBlend(rect, pixels, pitch, bits, format, color, opacity);
+        return;
     }
-    static constexpr uint32_t kMasks32[4] = {0x7F7F7F, 0x3F3F3F, 0x1F1F1F, 0x0F0F0F};
-    static constexpr uint32_t kMasks444[4] = {0x777, 0x333, 0x111, 0};
-    static constexpr uint32_t kMasks555[4] = {0x3DEF, 0x1CE7, 0x0C63, 0x0421};
-    static constexpr uint32_t kMasks565[4] = {0x7BEF, 0x39E7, 0x18E3, 0x0861};
-    uint32_t mask = kMasks32[s - 1];
-    if (format == PIXFMT_444) mask = kMasks444[s - 1];
-    if (format == PIXFMT_555) mask = kMasks555[s - 1];
-    if (format == PIXFMT_565) mask = kMasks565[s - 1];
+    const uint32_t mask = WithFormat(format, [s](auto traits) { return decltype(traits)::ShiftMask(s); });
     const bool high = opacity >= 128;
     if (bits == 16) {
         const uint32_t pairMask = mask * 0x10001u;

@@ -1,7 +1,8 @@
-// The TGA image loader: uncompressed and run-length colour-mapped and
-// true-colour images. TGA has no signature; any data whose 18-byte header
-// passes the checks is taken, so it is registered after the other image
-// loaders.
+// The TGA image loader: uncompressed images only, 8-bit colour-mapped (24 or
+// 32-bit map entries), 16, 24 and 32-bit true-colour and 8-bit greyscale;
+// run-length images are refused. TGA has no signature; any data whose 18-byte
+// header passes the checks is taken, so it is registered after the other
+// image loaders.
 #pragma once
 
 #include "engine/loaders/formatloader.h"

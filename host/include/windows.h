@@ -352,6 +352,8 @@ LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI GetSystemMetrics(int index);
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// The display count of the cursor after the change (it starts at 0).
+int WINAPI ShowCursor(BOOL show);
 UINT WINAPI MapVirtualKeyW(UINT code, UINT mapType);
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 

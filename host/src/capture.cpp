@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "device.h"
 
@@ -48,7 +49,10 @@ void PresentFrame() {
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
         Device& d = GetDevice();
         Screen& s = d.screen;
-        s.lastMemory.assign(s.memory.get(), s.memory.get() + s.memorySize);
+        // A plain copy: the frame is copied at every present, and the
+        // sanitizers' range moves are much slower than their memcpy.
+        s.lastMemory.resize(s.memorySize);
+        if (s.memorySize != 0) std::memcpy(s.lastMemory.data(), s.memory.get(), s.memorySize);
         s.lastBlock = ScreenBlock();
         s.lastBlock.origin = s.lastMemory.data() + s.originOffset;
         s.hasFrame = true;

@@ -98,14 +98,15 @@ struct Device {
     uint64_t scheduleOrder = 0;
 
     // Traces.
-    std::vector<TraceEntry> trace;
-    std::vector<MessageBoxRecord> messageBoxes;
+    std::deque<TraceEntry> trace;               // the most recent kTraceLimit
+    std::deque<MessageBoxRecord> messageBoxes;  // the most recent kTraceLimit
     int systemIdleResets = 0;
     int shellIdleResets = 0;
     std::vector<BYTE> appKeys;
     bool gapiInputOpen = false;
     DWORD fullScreenState = 0;
     std::string pendingCapture;
+    int cursorCount = 0;
 
     // Modules.
     std::set<std::u16string> absentModules;              // folded names
@@ -117,6 +118,12 @@ Device& GetDevice();
 
 uint32_t CurrentTime();
 void AddTrace(const std::string& kind, const std::string& text);
+// Appends to a bounded record, dropping its oldest entry beyond kTraceLimit.
+template <typename Entry>
+void KeepRecent(std::deque<Entry>& record, Entry entry) {
+    if (record.size() >= kTraceLimit) record.pop_front();
+    record.push_back(std::move(entry));
+}
 
 // Window helpers (no lock held while a window procedure runs).
 Window* FindWindowRecord(HWND window);
@@ -142,6 +149,7 @@ void ResetSound();
 void ResetRegistry();
 void ResetKernelObjects();
 void ResetWindows();
+void ResetRandom();
 void ResetSockets();
 
 }  // namespace host

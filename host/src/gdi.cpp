@@ -43,8 +43,21 @@ Bitmap* FindBitmap(HGDIOBJ object) {
 HDC NewDc(const Dc& dc) {
     Screen& s = GetDevice().screen;
     const uintptr_t handle = kDcBase + (s.nextDc++ << 4);
-    s.dcs[handle] = dc;
+    if (s.spareDc.empty()) {
+        s.dcs[handle] = dc;
+    } else {
+        s.spareDc.key() = handle;
+        s.spareDc.mapped() = dc;
+        s.dcs.insert(std::move(s.spareDc));
+        s.spareDc = {};
+    }
     return reinterpret_cast<HDC>(handle);
+}
+
+void FreeDc(HDC dc) {
+    Screen& s = GetDevice().screen;
+    auto node = s.dcs.extract(reinterpret_cast<uintptr_t>(dc));
+    if (!node.empty()) s.spareDc = std::move(node);
 }
 
 struct Intersection {
@@ -126,7 +139,7 @@ int WINAPI ReleaseDC(HWND, HDC dc) {
         host::Dc* record = host::FindDc(dc);
         if (record == nullptr || record->kind == host::DcKind::Memory) return 0;
         present = record->rawDraw;
-        GetDevice().screen.dcs.erase(reinterpret_cast<uintptr_t>(dc));
+        host::FreeDc(dc);
     }
     if (present) host::PresentFrame();
     return 1;
@@ -144,7 +157,7 @@ BOOL WINAPI DeleteDC(HDC dc) {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     host::Dc* record = host::FindDc(dc);
     if (record == nullptr || record->kind != host::DcKind::Memory) return FALSE;
-    GetDevice().screen.dcs.erase(reinterpret_cast<uintptr_t>(dc));
+    host::FreeDc(dc);
     return TRUE;
 }
 

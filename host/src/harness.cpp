@@ -48,7 +48,7 @@ std::string Narrow(const std::u16string& text) {
 
 void AddTrace(const std::string& kind, const std::string& text) {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-    GetDevice().trace.push_back(TraceEntry{CurrentTime(), kind, text});
+    KeepRecent(GetDevice().trace, TraceEntry{CurrentTime(), kind, text});
 }
 
 void ResetDevice() {
@@ -78,6 +78,8 @@ void ResetDevice() {
     d.gapiInputOpen = false;
     d.fullScreenState = 0;
     d.pendingCapture.clear();
+    d.cursorCount = 0;
+    ResetRandom();
     d.absentModules.clear();
     d.absentEntries.clear();
     d.loadedModules.clear();
@@ -106,7 +108,8 @@ void SetExecutableName(const std::string& name) {
 
 std::vector<TraceEntry> Trace() {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-    return GetDevice().trace;
+    const std::deque<TraceEntry>& trace = GetDevice().trace;
+    return std::vector<TraceEntry>(trace.begin(), trace.end());
 }
 
 std::vector<TraceEntry> Trace(const std::string& kind) {
@@ -124,7 +127,8 @@ void ClearTrace() {
 
 std::vector<MessageBoxRecord> MessageBoxes() {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-    return GetDevice().messageBoxes;
+    const std::deque<MessageBoxRecord>& boxes = GetDevice().messageBoxes;
+    return std::vector<MessageBoxRecord>(boxes.begin(), boxes.end());
 }
 
 int SystemIdleResets() {

@@ -62,7 +62,7 @@ struct SoundState {
     hssSpeaker* output = nullptr;     // the open one
     unsigned nextSerial = 1;
     bool refuse16Bit = false;
-    bool capture = true;
+    bool capture = false;
     std::vector<int16_t> captured;
     uint64_t mixedFrames = 0;         // since the output opened
     uint64_t dueMilliseconds = 0;     // device time since the output opened
@@ -73,9 +73,6 @@ SoundState& State() {
     static SoundState state;
     return state;
 }
-
-// Samples kept in the test buffer at most (two minutes of 44100 Hz stereo).
-constexpr size_t kCaptureLimit = size_t{44100} * 2 * 120;
 
 void Record(const std::string& text) { AddTrace("sound", text); }
 
@@ -500,17 +497,17 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
         }
         const uint64_t frame = v.position >> 32;
         const int64_t fraction = static_cast<int64_t>((v.position >> 16) & 0xFFFF);
-        int64_t side[2];
-        for (int k = 0; k < channels; ++k) {
-            const int64_t a = sample(frame, k), b = sample(frame + 1, k);
-            side[k] = a + ((b - a) * fraction >> 16);
-        }
-        if (channels == 1) side[1] = side[0];
+        auto between = [&](int side) {
+            const int64_t a = sample(frame, side), b = sample(frame + 1, side);
+            return a + ((b - a) * fraction >> 16);
+        };
+        // A mono sound plays the same on both sides.
+        const int64_t left = between(0), right = channels == 2 ? between(1) : left;
         if (stereo) {
-            mix[i * 2] += static_cast<int32_t>(side[0] * level * gainLeft >> 20);
-            mix[i * 2 + 1] += static_cast<int32_t>(side[1] * level * gainRight >> 20);
+            mix[i * 2] += static_cast<int32_t>(left * level * gainLeft >> 20);
+            mix[i * 2 + 1] += static_cast<int32_t>(right * level * gainRight >> 20);
         } else {
-            mix[i] += static_cast<int32_t>((side[0] + side[1]) / 2 * level >> 12);
+            mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
         }
         v.position += step;
     }
@@ -558,7 +555,7 @@ void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
             }
             byteCount = count * 2;
         }
-        if (s.capture && s.captured.size() + count <= host::kCaptureLimit) s.captured.insert(s.captured.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+        if (s.capture && s.captured.size() + count <= host::kSoundCaptureLimit) s.captured.insert(s.captured.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
         host::SdlAudioQueue(bytes.data(), static_cast<uint32_t>(byteCount));
         s.mixedFrames += static_cast<uint64_t>(n);
         frames -= static_cast<uint64_t>(n);
@@ -595,7 +592,7 @@ void ResetSound() {
     s.output = nullptr;
     s.nextSerial = 1;
     s.refuse16Bit = false;
-    s.capture = true;
+    s.capture = false;
     s.captured.clear();
     s.mixedFrames = 0;
     s.dueMilliseconds = 0;

@@ -86,7 +86,12 @@ const Module* FindModule(HMODULE handle) {
     return nullptr;
 }
 
-std::u16string OrdinalKey(WORD ordinal) { return u"#" + Widen(std::to_string(ordinal)); }
+// Appended rather than u"#" + ...: GCC 12's optimiser warns falsely of an
+// overlapping copy in a literal plus a temporary string.
+std::u16string OrdinalKey(WORD ordinal) {
+    std::u16string key = u"#";
+    return key.append(Widen(std::to_string(ordinal)));
+}
 
 }  // namespace
 

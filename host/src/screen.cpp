@@ -123,6 +123,7 @@ PixelBlock ScreenBlock() {
 void ResetScreen() {
     Screen& s = GetDevice().screen;
     s.dcs.clear();
+    s.spareDc = {};
     s.bitmaps.clear();
     s.nextDc = s.nextBitmap = 1;
     s.hiResAware = true;

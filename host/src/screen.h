@@ -50,6 +50,10 @@ struct Screen {
     LONG orientationAnswer = DISP_CHANGE_SUCCESSFUL;
 
     std::map<uintptr_t, Dc> dcs;
+    // The record of the last DC released, kept for the next one: a program
+    // takes and releases the screen's DC every frame, and a long run should
+    // not allocate for it each time.
+    std::map<uintptr_t, Dc>::node_type spareDc;
     std::map<uintptr_t, Bitmap> bitmaps;
     uintptr_t nextDc = 1;
     uintptr_t nextBitmap = 1;

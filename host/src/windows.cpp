@@ -511,13 +511,24 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE, LPCWSTR name) {
     return reinterpret_cast<HCURSOR>(0x300000 + (reinterpret_cast<uintptr_t>(name) & 0xFFFF) * 16);
 }
 
+// The device draws no cursor; the count is kept and each call traced.
+int WINAPI ShowCursor(BOOL show) {
+    int count;
+    {
+        std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
+        count = GetDevice().cursorCount += show ? 1 : -1;
+    }
+    host::AddTrace("cursor", show ? "show " + std::to_string(count) : "hide " + std::to_string(count));
+    return count;
+}
+
 UINT WINAPI MapVirtualKeyW(UINT code, UINT mapType) { return mapType == MAPVK_VSC_TO_VK ? (code & 0xFF) : 0; }
 
 int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     host::MessageBoxRecord record{host::FromWide(text), host::FromWide(caption), type};
     {
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-        GetDevice().messageBoxes.push_back(record);
+        host::KeepRecent(GetDevice().messageBoxes, record);
     }
     host::AddTrace("messagebox", host::Narrow(record.caption) + ": " + host::Narrow(record.text));
     if (host::GetBackend() == host::Backend::Sdl && host::SdlMessageBox(record.caption, record.text, type)) return IDOK;

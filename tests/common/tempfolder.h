@@ -1,6 +1,7 @@
-// A unique folder under /tmp for one test, made with mkdtemp and removed with
-// everything in it; helpers to lay out and read back host files and to name
-// them by device path.
+// A unique folder in the system's temporary folder for one test, made with
+// mkdtemp and removed with everything in it; helpers to lay out and read back
+// host files and to name them by device path. TestOutputPath names a file a
+// test keeps for a person to look at, in the build folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,8 +20,9 @@
 class TempFolder {
 public:
     TempFolder() {
-        char pattern[] = "/tmp/vorn-files-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+        std::error_code ignored;
+        std::string pattern = (std::filesystem::temp_directory_path(ignored) / "vorn-files-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempFolder() { Remove(); }
     TempFolder(const TempFolder&) = delete;
@@ -81,6 +83,15 @@ public:
 private:
     std::string path_;
 };
+
+#ifdef VORN_TEST_OUTPUT_DIR
+// A file in the test programs' output folder (made when missing).
+inline std::string TestOutputPath(const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::create_directories(VORN_TEST_OUTPUT_DIR, ignored);
+    return std::string(VORN_TEST_OUTPUT_DIR) + "/" + name;
+}
+#endif
 
 // A fresh device whose program folder is a temporary folder; every file the
 // test opened must be closed again by its end.

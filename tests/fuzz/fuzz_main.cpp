@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "tests/fuzz/fuzz_targets.h"
+#include "tests/fuzz/game_fuzz_targets.h"
 
 namespace {
 
 uint32_t (*FindTarget())(const uint8_t*, size_t) {
     for (const vornfuzz::Target& target : vornfuzz::kTargets) {
+        if (std::strcmp(target.name, VORN_FUZZ_TARGET) == 0) return target.run;
+    }
+    for (const vornfuzz::Target& target : vornfuzz::kGameTargets) {
         if (std::strcmp(target.name, VORN_FUZZ_TARGET) == 0) return target.run;
     }
     vornfuzz::AbortViolation("no such target: " VORN_FUZZ_TARGET);

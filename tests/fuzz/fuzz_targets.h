@@ -579,6 +579,11 @@ struct Target {
     uint32_t (*run)(const uint8_t* data, size_t size);
 };
 
+// The one list of targets: the fuzz build makes a fuzz_NAME program for each
+// entry and ./fuzz lists and runs them, so adding a target is its Run function
+// and one line here ({"name", Function}, one a line). Seeds go in
+// tests/fuzz/seeds/NAME; ./fuzz's prepare() and dictionary() take the test
+// images and dictionary that fit.
 inline constexpr Target kTargets[] = {
     {"bmp", RunBmp},
     {"gif", RunGif},

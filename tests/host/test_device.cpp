@@ -2,6 +2,7 @@
 // objects, heap, clock and the input script.
 #include <gtest/gtest.h>
 #include <host/harness.h>
+#include <aygshell.h>
 #include <windows.h>
 
 #include <atomic>
@@ -264,6 +265,25 @@ TEST_F(Device, ClockTimeZoneAndPower) {
     SYSTEM_POWER_STATUS_EX status{};
     host::SetPowerStatus(FALSE, status);
     EXPECT_FALSE(GetSystemPowerStatusEx(&status, TRUE));
+}
+
+// A long run calls the device's libraries without end; the trace keeps the
+// most recent calls, in order, and stays at its size.
+TEST_F(Device, TheTraceKeepsARecentWindowOfALongRun) {
+    const DWORD calls = static_cast<DWORD>(host::kTraceLimit) * 3 + 7;
+    for (DWORD i = 1; i <= calls; ++i) {
+        SHFullScreen(nullptr, i);
+        if (i % 1000 == 0) host::AdvanceClock(1);
+    }
+    const std::vector<host::TraceEntry> trace = host::Trace();
+    ASSERT_EQ(trace.size(), host::kTraceLimit);
+    EXPECT_EQ(trace.front().text, std::to_string(calls - host::kTraceLimit + 1));
+    EXPECT_EQ(trace.back().text, std::to_string(calls));
+    EXPECT_EQ(trace.back().time, host::Now());
+    EXPECT_EQ(host::LastFullScreenState(), calls);
+    host::ClearTrace();
+    SHFullScreen(nullptr, 1);
+    EXPECT_EQ(host::Trace("fullscreen").size(), 1u);
 }
 
 }  // namespace

@@ -2,9 +2,17 @@
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -33,6 +41,56 @@ TEST(HostEntry, StartsTheProgramHeadlessWithItsOwnCommandLine) {
     // Ten seconds of virtual time, and the last frame's work.
     EXPECT_GE(time, 10000u);
     EXPECT_LE(time, 10002u);
+}
+
+// Runs the test application with its output left to the test's and returns
+// its exit status (-1 when it could not run) and its peak resident memory.
+int RunForPeakMemory(const std::vector<std::string>& arguments, long* peakKilobytes) {
+    std::vector<std::string> words = {VORN_TESTAPP_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Under AddressSanitizer freed blocks wait in a quarantine of up to 256
+    // MB before they are reused: the run measures what the program keeps, so
+    // it runs without one (its leak check at exit stays on).
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) environment.push_back(*e);
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                          "quarantine_size_mb=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
+    *peakKilobytes = usage.ru_maxrss;
+    return WEXITSTATUS(status);
+}
+
+TEST(HostEntry, AMillionFrameRunStaysFlatInMemory) {
+    long start = 0, end = 0;
+    ASSERT_EQ(RunForPeakMemory({"quit=1000"}, &start), 0);
+    ASSERT_EQ(RunForPeakMemory({"quit=1000000"}, &end), 0);
+    std::printf("peak resident memory: %ld KB after 1,000 frames, %ld KB after 1,000,000\n", start, end);
+    EXPECT_LT(end - start, 4 * 1024) << "a million frames grew the program by " << end - start << " KB";
+}
+
+TEST(HostEntry, HelpAndUnknownArgumentsPrintTheUsage) {
+    for (const char* arguments : {"--help", "quit=5 --verbose", "quit=five"}) {
+        int status = -1;
+        const std::string output = RunProgram(arguments, &status);
+        ASSERT_TRUE(WIFEXITED(status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
+        EXPECT_NE(output.find("usage: vorn_testapp"), std::string::npos) << arguments << ": " << output;
+        EXPECT_NE(output.find("--backend=headless|sdl"), std::string::npos) << arguments;
+        EXPECT_EQ(output.find("testapp: frames="), std::string::npos) << arguments;
+    }
 }
 
 TEST(HostEntry, RefusesAMalformedHostOption) {

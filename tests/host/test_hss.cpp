@@ -30,7 +30,10 @@ size_t Audible(const std::vector<int16_t>& s) {
 
 class HssTest : public ::testing::Test {
 protected:
-    void SetUp() override { host::ResetDevice(); }
+    void SetUp() override {
+        host::ResetDevice();
+        host::CaptureSound(true);
+    }
     void TearDown() override { host::ResetDevice(); }
 
     hssSound* Sound(const std::vector<uint8_t>& bytes, bool loop = false) {
@@ -78,6 +81,28 @@ TEST_F(HssTest, ToneMixesAtChannelTimesMasterVolume) {
     host::ClearSoundOutput();
     host::AdvanceClock(10);
     EXPECT_EQ(Peak(host::SoundOutput()), 0);
+}
+
+// Mixed output is kept only when a test asks for it, and then at most two
+// minutes of it, however long the speaker plays.
+TEST_F(HssTest, OutputIsKeptOnlyWhenAskedAndBounded) {
+    ASSERT_EQ(speaker_.open(44100, 16, true, 2, 8), HSS_OK);
+    hssSound* tone = Sound(MakeWave(44100, 16, 1, Square(4410, 8000)), true);
+    ASSERT_GE(speaker_.playSound(tone, HSS_ANY_CHANNEL), 0);
+    const auto play = [](uint32_t seconds) {
+        for (uint32_t s = 0; s < seconds; ++s) host::AdvanceClock(1000);
+    };
+    host::CaptureSound(false);
+    play(150);
+    EXPECT_TRUE(host::SoundOutput().empty());
+    EXPECT_EQ(host::MixedSoundFrames(), 44100u * 150);
+    host::CaptureSound(true);
+    play(150);
+    const std::vector<int16_t> out = host::SoundOutput();
+    EXPECT_LE(out.size(), host::kSoundCaptureLimit);
+    EXPECT_GT(out.size(), host::kSoundCaptureLimit - 44100u);
+    EXPECT_GT(Peak(out, out.size() - 4410), 1000);   // the tone, up to the last sample kept
+    EXPECT_EQ(host::MixedSoundFrames(), 44100u * 300);
 }
 
 TEST_F(HssTest, PanningFollowsTheBalanceLaw) {

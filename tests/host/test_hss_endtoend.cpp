@@ -18,6 +18,7 @@
 #include "engine/runtime/soundmanager.h"
 #include "engine/runtime/types.h"
 #include "test_hss_support.h"
+#include "tests/common/tempfolder.h"
 #include "tests/support/testapp.h"
 
 namespace {
@@ -61,6 +62,7 @@ TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
     SetTestAppOptions(options);
     std::string error;
     ASSERT_TRUE(host::LoadScript("wait 300\ntap 120 160\n", &error)) << error;
+    host::CaptureSound(true);
     RunWinMain();
     EXPECT_EQ(record().count("OnPenDown"), 1);
 
@@ -112,8 +114,9 @@ std::vector<int> WindowPeaks(const std::string& path) {
 }
 
 TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
-    const std::string file = ::testing::TempDir() + "hss_disk_audio.raw";
-    std::remove(file.c_str());
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string file = folder.Host("hss_disk_audio.raw");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -148,7 +151,6 @@ TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
     const auto withMusic = std::count_if(peaks.begin(), peaks.end(), [](int p) { return p > kToneLevel + 50; });
     EXPECT_GT(toneOnly, 20);
     EXPECT_GT(withMusic, 10);
-    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/tempfolder.h"
+
 namespace {
 
 static_assert(sizeof(DEVMODEW) == 192, "the display-settings record the engine passes");
@@ -199,7 +201,9 @@ TEST_F(Screen, EscapeFailuresAndDrawsThatDoNotPresent) {
     EXPECT_TRUE(host::PresentedFrame().empty());
     EXPECT_EQ(host::PresentedFrameCrc(), 0u);
     std::string error;
-    EXPECT_FALSE(host::WritePresentedFrame(testing::TempDir() + "none.png", &error));
+    TempFolder folder;
+    EXPECT_FALSE(host::WritePresentedFrame(folder.Host("none.png"), &error));
+    EXPECT_FALSE(folder.Exists("none.png"));
 
     host::ScreenConfig config;
     config.rawEscape = false;
@@ -214,8 +218,9 @@ TEST_F(Screen, PresentedFramesAreCapturedCountedAndEndTheRunAtTheLimit) {
     HWND window = MakeWindow();
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
-    const std::string scripted = testing::TempDir() + "scripted.png";
-    std::remove(scripted.c_str());
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string scripted = folder.Host("scripted.png");
     std::string error;
     ASSERT_TRUE(host::LoadScript("wait 10\ncapture " + scripted + "\n", &error)) << error;
     host::SetFrameLimit(3);
@@ -239,7 +244,7 @@ TEST_F(Screen, PresentedFramesAreCapturedCountedAndEndTheRunAtTheLimit) {
     EXPECT_EQ(ReadPng(scripted, &pngWidth, &pngHeight), rgb);
     EXPECT_EQ(pngWidth, 240);
     EXPECT_EQ(pngHeight, 320);
-    const std::string written = testing::TempDir() + "written.png";
+    const std::string written = folder.Host("written.png");
     ASSERT_TRUE(host::WritePresentedFrame(written, &error)) << error;
     EXPECT_EQ(ReadPng(written, &pngWidth, &pngHeight), rgb);
 
@@ -249,8 +254,6 @@ TEST_F(Screen, PresentedFramesAreCapturedCountedAndEndTheRunAtTheLimit) {
     std::vector<UINT> got;
     while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) got.push_back(message.message);
     EXPECT_EQ(got, (std::vector<UINT>{WM_CLOSE}));
-    std::remove(scripted.c_str());
-    std::remove(written.c_str());
 }
 
 TEST_F(Screen, HostOptionsSetTheFrameLimit) {

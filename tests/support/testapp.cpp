@@ -67,7 +67,7 @@ TestApp::~TestApp() {
 }
 
 void TestApp::Call(const std::string& text) {
-    GetTestAppRecord().calls.push_back(text);
+    if (options_.keepRecord) GetTestAppRecord().calls.push_back(text);
     if (options_.onCall) options_.onCall(*this, text);
 }
 
@@ -105,8 +105,10 @@ uint32_t TestApp::OnDisplayInit(HINSTANCE, ClassDisplay*) {
 uint32_t TestApp::OnFrame(ClassDisplay*, uint32_t elapsed) {
     TestAppRecord& record = GetTestAppRecord();
     ++record.frames;
-    record.elapsed.push_back(elapsed);
-    record.frameTimes.push_back(GetTickCount());
+    if (options_.keepRecord) {
+        record.elapsed.push_back(elapsed);
+        record.frameTimes.push_back(GetTickCount());
+    }
     if (options_.recordFrames) Call("OnFrame");
     if (options_.workPerFrame != 0) host::AdvanceClock(options_.workPerFrame);
     if (options_.onFrame) options_.onFrame(*this, record.frames, elapsed);

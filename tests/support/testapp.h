@@ -20,6 +20,9 @@ struct TestAppOptions {
     uint32_t displayPrepareResult = 0;
     uint32_t displayInitResult = 0;
     bool recordFrames = true;       // record each OnFrame in the call list
+    // false: keep only the counts (a long run stays flat): no call list, no
+    // elapsed values or frame times.
+    bool keepRecord = true;
     bool printSummary = false;      // print one summary line when the application is deleted
     std::function<void(FrameworkConfig*)> frameworkConfig;
     std::function<void(DisplayConfig*)> displayConfig;

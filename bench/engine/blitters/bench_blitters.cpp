@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 #include <pixman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -255,9 +256,11 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
     }
 }
 
-// Keeps every run's figure (the median when repetitions are asked for).
+// Keeps every run's figure (the median when repetitions are asked for);
+// colours only on a terminal, plain text into a file or a pipe.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    Collector() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, double> figures;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {

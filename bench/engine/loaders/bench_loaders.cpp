@@ -1,6 +1,7 @@
 // Decode times of the engine's image loaders beside the reference decoders
-// on the same bytes: libpng (expanding to 8-bit RGBA), giflib (slurped and
-// mapped to RGBA) and stb_image (for every format). The files are made in
+// on the same bytes: libpng (expanding to 8-bit RGBA), giflib (the first
+// image read record by record and mapped to RGBA) and stb_image (for every
+// format), through the tests' reference decoders. The files are made in
 // memory at start-up, two sizes per format and kind, from deterministic
 // content: gradients with a little noise under flat shapes. Before a file is
 // timed, every decoder's picture is checked against the content it was
@@ -9,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -38,6 +38,7 @@
 #include "engine/loaders/tgaloader.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/types.h"
+#include "tests/support/imagereference.h"
 
 // The engine's start-up code comes in with the surfaces; no application runs here.
 ClassApplication* CreateApplication(AppStartInfo*) { return nullptr; }
@@ -288,50 +289,23 @@ Bytes EncodeGif(const Picture& p, int transparent) {
     return ok ? out : Bytes{};
 }
 
-void Put16(Bytes& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// An uncompressed bottom-up BMP of 4, 8 or 24 bits.
+// An uncompressed bottom-up BMP of 4, 8 or 24 bits, every palette entry stored.
 Bytes EncodeBmp(const Picture& p, uint32_t bits) {
+    imagetest::BmpSpec s;
+    s.width = p.width;
+    s.height = int32_t(p.height);
+    s.bits = uint16_t(bits);
     const uint32_t rowBytes = ((bits * p.width + 31) / 32) * 4;
     const uint32_t paletteEntries = bits <= 8 ? 1u << bits : 0;
-    const uint32_t offset = 14 + 40 + paletteEntries * 4;
-    const uint32_t imageBytes = rowBytes * p.height;
-    Bytes out;
-    out.reserve(offset + imageBytes);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, offset + imageBytes);
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, p.width);
-    Put32(out, p.height);
-    Put16(out, 1);
-    Put16(out, bits);
-    Put32(out, 0);
-    Put32(out, imageBytes);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, paletteEntries);
-    Put32(out, 0);
+    s.coloursUsed = paletteEntries;
     for (uint32_t i = 0; i < paletteEntries; ++i) {
         const uint32_t c = i < p.palette.size() ? p.palette[i] : 0;
-        out.push_back(uint8_t(Blue(c)));
-        out.push_back(uint8_t(Green(c)));
-        out.push_back(uint8_t(Red(c)));
-        out.push_back(0);
+        s.palette.push_back(Red(c) << 16 | Green(c) << 8 | Blue(c));
     }
-    std::vector<uint8_t> row(rowBytes);
+    s.pixels.assign(size_t{rowBytes} * p.height, 0);
     for (uint32_t r = 0; r < p.height; ++r) {
         const uint32_t y = p.height - 1 - r;
-        std::fill(row.begin(), row.end(), 0);
+        uint8_t* row = s.pixels.data() + size_t{r} * rowBytes;
         for (uint32_t x = 0; x < p.width; ++x) {
             const size_t at = size_t{y} * p.width + x;
             if (bits == 24) {
@@ -344,53 +318,42 @@ Bytes EncodeBmp(const Picture& p, uint32_t bits) {
                 row[x / 2] |= uint8_t((x & 1) == 0 ? p.indices[at] << 4 : p.indices[at]);
             }
         }
-        out.insert(out.end(), row.begin(), row.end());
     }
-    return out;
+    return imagetest::MakeBmp(s);
 }
 
 // An uncompressed TGA: true colour of 24 bits (bottom-up) or 32 bits
 // (top-down), or colour-mapped with a 24-bit map (top-down).
 Bytes EncodeTga(const Picture& p, uint32_t depth) {
-    Bytes out;
+    imagetest::TgaSpec s;
     const bool mapped = p.paletted;
     const bool topDown = depth != 24;
-    out.push_back(0);                               // no id
-    out.push_back(mapped ? 1 : 0);                  // map type
-    out.push_back(mapped ? 1 : 2);                  // image type
-    Put16(out, 0);                                  // first map entry
-    Put16(out, mapped ? p.colours : 0);             // map length
-    out.push_back(mapped ? 24 : 0);                 // map entry bits
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, p.width);
-    Put16(out, p.height);
-    out.push_back(uint8_t(depth));
-    out.push_back(uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0)));
+    s.mapType = mapped ? 1 : 0;
+    s.imageType = mapped ? 1 : 2;
+    s.mapLength = uint16_t(mapped ? p.colours : 0);
+    s.mapBits = mapped ? 24 : 0;
+    s.width = uint16_t(p.width);
+    s.height = uint16_t(p.height);
+    s.depth = uint8_t(depth);
+    s.descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
     if (mapped) {
-        for (uint32_t c : p.palette) {
-            out.push_back(uint8_t(Blue(c)));
-            out.push_back(uint8_t(Green(c)));
-            out.push_back(uint8_t(Red(c)));
-        }
+        for (uint32_t c : p.palette) s.map.insert(s.map.end(), {uint8_t(Blue(c)), uint8_t(Green(c)), uint8_t(Red(c))});
     }
-    out.reserve(out.size() + size_t{p.width} * p.height * (depth / 8));
+    s.pixels.reserve(size_t{p.width} * p.height * (depth / 8));
     for (uint32_t r = 0; r < p.height; ++r) {
         const uint32_t y = topDown ? r : p.height - 1 - r;
         for (uint32_t x = 0; x < p.width; ++x) {
             const size_t at = size_t{y} * p.width + x;
             if (mapped) {
-                out.push_back(p.indices[at]);
+                s.pixels.push_back(p.indices[at]);
                 continue;
             }
             const uint32_t w = p.words[at];
-            out.push_back(uint8_t(Blue(w)));
-            out.push_back(uint8_t(Green(w)));
-            out.push_back(uint8_t(Red(w)));
-            if (depth == 32) out.push_back(uint8_t(Alpha(w)));
+            s.pixels.insert(s.pixels.end(), {uint8_t(Blue(w)), uint8_t(Green(w)), uint8_t(Red(w))});
+            if (depth == 32) s.pixels.push_back(uint8_t(Alpha(w)));
         }
     }
-    return out;
+    return imagetest::MakeTga(s);
 }
 
 // ---- the engine's side ---------------------------------------------------------
@@ -413,10 +376,7 @@ public:
         return pixels != nullptr ? uint32_t{RESULT_OK} : uint32_t{RESULT_NOMEMORY};
     }
     uint32_t AddImagePalette(ImageDesc* desc) override {
-        const auto* words = static_cast<const uint32_t*>(desc->data);
-        uint32_t i = 0;
-        for (; i < desc->dataSize / 4 && desc->paletteIndex + i < 256; ++i) palette[desc->paletteIndex + i] = words[i];
-        desc->paletteIndex += i;
+        imagetest::StorePalette(desc, palette);
         return RESULT_OK;
     }
     uint32_t WriteImageRows(ImageDesc* desc) override {
@@ -474,146 +434,9 @@ std::unique_ptr<FormatLoader> MakeLoader(Format f) {
 
 // ---- the references ------------------------------------------------------------
 
-// A decode into 8-bit RGBA (byte order R, G, B, A, as the colour words).
-struct Rgba {
-    uint32_t width = 0, height = 0;
-    uint8_t* pixels = nullptr;   // malloc'ed (stb's own block for stb)
-    bool fromStb = false;
-    Rgba() = default;
-    Rgba(const Rgba&) = delete;
-    Rgba& operator=(const Rgba&) = delete;
-    ~Rgba() { Release(); }
-    void Release() {
-        if (fromStb) {
-            stbi_image_free(pixels);
-        } else {
-            std::free(pixels);
-        }
-        pixels = nullptr;
-    }
-    std::vector<uint32_t> Words() const {
-        std::vector<uint32_t> out(size_t{width} * height);
-        if (pixels != nullptr) std::memcpy(out.data(), pixels, out.size() * 4);
-        return out;
-    }
-};
-
-struct MemoryReader {
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-};
-
-void PngRead(png_structp png, png_bytep out, png_size_t length) {
-    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > reader->size - reader->position) png_error(png, "read past the end");
-    std::memcpy(out, reader->data + reader->position, length);
-    reader->position += length;
-}
-
-// libpng, every colour type expanded to 8-bit RGBA. The row pointers are
-// made before the jump point and freed after it (nothing with a destructor
-// lives across setjmp).
-bool DecodeLibpng(const Bytes& file, Rgba* out) {
-    MemoryReader reader{file.data(), file.size(), 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    png_bytep* rows = nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        std::free(rows);
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &reader, PngRead);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    out->width = png_get_image_width(png, info);
-    out->height = png_get_image_height(png, info);
-    out->fromStb = false;
-    out->pixels = static_cast<uint8_t*>(std::malloc(size_t{out->width} * out->height * 4));
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * out->height));
-    if (out->pixels == nullptr || rows == nullptr) png_error(png, "no memory");
-    for (uint32_t y = 0; y < out->height; ++y) rows[y] = out->pixels + size_t{y} * out->width * 4;
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    std::free(rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-int GifRead(GifFileType* gif, GifByteType* out, int length) {
-    auto* reader = static_cast<MemoryReader*>(gif->UserData);
-    const size_t left = reader->size - reader->position;
-    const size_t n = size_t(length) < left ? size_t(length) : left;
-    std::memcpy(out, reader->data + reader->position, n);
-    reader->position += n;
-    return int(n);
-}
-
-// giflib: the first image slurped, mapped through its colour table onto the
-// logical screen (alpha 0 for the transparent index).
-bool DecodeGiflib(const Bytes& file, Rgba* out) {
-    MemoryReader reader{file.data(), file.size(), 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&reader, GifRead, &error);
-    if (gif == nullptr) return false;
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-        DGifCloseFile(gif, &error);
-        return false;
-    }
-    const SavedImage& image = gif->SavedImages[0];
-    const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &control);
-    uint32_t table[256];
-    for (int i = 0; i < 256; ++i) {
-        table[i] = 0xFF000000u;
-        if (map != nullptr && i < map->ColorCount) {
-            const GifColorType& c = map->Colors[i];
-            table[i] = Word(c.Red, c.Green, c.Blue, 255);
-        }
-    }
-    if (control.TransparentColor >= 0 && control.TransparentColor < 256) table[control.TransparentColor] &= 0x00FFFFFFu;
-    out->width = uint32_t(gif->SWidth);
-    out->height = uint32_t(gif->SHeight);
-    out->fromStb = false;
-    const size_t count = size_t{out->width} * out->height;
-    out->pixels = static_cast<uint8_t*>(std::calloc(count != 0 ? count : 1, 4));
-    if (out->pixels == nullptr) {
-        DGifCloseFile(gif, &error);
-        return false;
-    }
-    auto* words = reinterpret_cast<uint32_t*>(out->pixels);
-    const GifImageDesc& d = image.ImageDesc;
-    for (int y = 0; y < d.Height; ++y) {
-        const int sy = d.Top + y;
-        if (sy < 0 || sy >= gif->SHeight) continue;
-        const GifByteType* src = image.RasterBits + size_t(y) * size_t(d.Width);
-        uint32_t* dst = words + size_t(sy) * out->width;
-        for (int x = 0; x < d.Width; ++x) {
-            const int sx = d.Left + x;
-            if (sx >= 0 && sx < gif->SWidth) dst[sx] = table[src[x]];
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return true;
-}
-
-bool DecodeStb(const Bytes& file, Rgba* out) {
-    int w = 0, h = 0, channels = 0;
-    out->pixels = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &channels, 4);
-    out->fromStb = true;
-    out->width = uint32_t(w);
-    out->height = uint32_t(h);
-    return out->pixels != nullptr;
-}
+// The references' decodes (tests/support/imagereference.h): 8-bit RGBA
+// colour words, as the engine's side delivers them.
+using imagetest::Decoded;
 
 enum class Decoder { Engine, Libpng, Giflib, Stb };
 constexpr Decoder kDecoders[] = {Decoder::Engine, Decoder::Libpng, Decoder::Giflib, Decoder::Stb};
@@ -671,11 +494,11 @@ std::string Compare(const std::vector<uint32_t>& got, uint32_t width, uint32_t h
     return text;
 }
 
-bool DecodeWith(Decoder d, const Bytes& file, Rgba* out) {
+Decoded DecodeWith(Decoder d, const Bytes& file) {
     switch (d) {
-    case Decoder::Libpng: return DecodeLibpng(file, out);
-    case Decoder::Giflib: return DecodeGiflib(file, out);
-    default: return DecodeStb(file, out);
+    case Decoder::Libpng: return imagetest::DecodeWithLibpng(file);
+    case Decoder::Giflib: return imagetest::DecodeWithGiflib(file);
+    default: return imagetest::DecodeWithStb(file);
     }
 }
 
@@ -700,11 +523,11 @@ void Prepare(Case& c) {
         }
     }
     for (Decoder d : c.References()) {
-        Rgba picture;
-        if (!DecodeWith(d, c.file, &picture)) {
+        const Decoded picture = DecodeWith(d, c.file);
+        if (!picture.ok) {
             c.problem[d] = "the reference refuses the file";
         } else {
-            c.problem[d] = Compare(picture.Words(), picture.width, picture.height, expected, c.width, c.height);
+            c.problem[d] = Compare(picture.pixels, picture.width, picture.height, expected, c.width, c.height);
         }
     }
 }
@@ -842,10 +665,9 @@ void TimeReference(benchmark::State& state, Case* c, Decoder d) {
         return;
     }
     for (auto _ : state) {
-        Rgba picture;
-        const bool ok = DecodeWith(d, c->file, &picture);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(picture.pixels);
+        Decoded picture = DecodeWith(d, c->file);
+        benchmark::DoNotOptimize(picture.ok);
+        benchmark::DoNotOptimize(picture.pixels.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);

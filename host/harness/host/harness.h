@@ -124,6 +124,9 @@ struct TraceEntry {
     std::string kind;   // "messagebox", "loadlibrary", "getprocaddress", "sleep", "fullscreen", ...
     std::string text;
 };
+// The trace and the message boxes keep the most recent kTraceLimit entries
+// each, so that a long run stays flat in memory; older ones are dropped.
+constexpr size_t kTraceLimit = 10000;
 std::vector<TraceEntry> Trace();
 std::vector<TraceEntry> Trace(const std::string& kind);
 void ClearTrace();
@@ -277,8 +280,10 @@ namespace host {
 void RefuseSixteenBitSound(bool refuse);
 // The open speaker's output format; false while no speaker is open.
 bool SoundOutputFormat(unsigned* rate, unsigned* bits, unsigned* channels);
-// Whether mixed output is kept for SoundOutput (on after a reset; at most
-// two minutes of 44100 Hz stereo are kept).
+// Whether mixed output is kept for SoundOutput: off after a reset, so a test
+// that reads the output turns it on; at most kSoundCaptureLimit samples (two
+// minutes of 44100 Hz stereo) are kept, later output is mixed but not kept.
+constexpr size_t kSoundCaptureLimit = size_t{44100} * 2 * 120;
 void CaptureSound(bool on);
 // Mixes the open speaker up to the current time (the device does so at
 // every Sleep and every look at the message queue).

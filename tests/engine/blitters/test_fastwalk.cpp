@@ -131,11 +131,11 @@ void CompareEverySlot(std::index_sequence<kSlots...>) {
 }
 
 TEST(FastWalk, Rgb565MatchesThePairWalk) {
-    CompareEverySlot<Walk16, pixel16::Rgb565>(std::make_index_sequence<BLITTER_TEMPLATE_SLOTS>());
+    CompareEverySlot<Walk16, pixeltraits::Format565>(std::make_index_sequence<BLITTER_TEMPLATE_SLOTS>());
 }
 
 TEST(FastWalk, Rgb444MatchesThePairWalk) {
-    CompareEverySlot<Walk16, pixel16::Rgb444>(std::make_index_sequence<BLITTER_TEMPLATE_SLOTS>());
+    CompareEverySlot<Walk16, pixeltraits::Format444>(std::make_index_sequence<BLITTER_TEMPLATE_SLOTS>());
 }
 
 TEST(FastWalk, Pixel32MatchesThePixelWalk) {

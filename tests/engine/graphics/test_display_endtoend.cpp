@@ -1,7 +1,7 @@
 // Whole runs on the emulated device: the test application fills, blits and
 // writes a line of text in the built-in font each frame; the captured frame
 // is compared with a stored CRC and written as a PNG for a person to look
-// at, and the same run on the desktop back end shows it scaled 2x.
+// at (in the build folder's tests/output/), and the same run on the desktop back end shows it scaled 2x.
 #include <gtest/gtest.h>
 #include <ddraw.h>
 #include <gx.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/tempfolder.h"
 #include "tests/support/displayfixture.h"
 #include "tests/support/scene.h"
 #include "tests/support/testapp.h"
@@ -42,7 +43,7 @@ TEST_F(DisplayRun, AlphaAndTransformedScene) {
     RunWinMain();
     EXPECT_EQ(record().frames, 3);
     std::string error;
-    EXPECT_TRUE(host::WritePresentedFrame("display_alpha_scene.png", &error)) << error;
+    EXPECT_TRUE(host::WritePresentedFrame(TestOutputPath("display_alpha_scene.png"), &error)) << error;
     const uint32_t crc = host::PresentedFrameCrc();
     std::printf("alpha scene: frame CRC 0x%08X\n", crc);
     EXPECT_EQ(crc, kAlphaSceneCrc);
@@ -57,7 +58,7 @@ TEST_F(DisplayRun, HeadlessCaptureMatchesTheStoredFrame) {
     ASSERT_EQ(width, 240);
     ASSERT_EQ(height, 320);
     std::string error;
-    EXPECT_TRUE(host::WritePresentedFrame("display_end_to_end.png", &error)) << error;
+    EXPECT_TRUE(host::WritePresentedFrame(TestOutputPath("display_end_to_end.png"), &error)) << error;
     const uint32_t crc = host::PresentedFrameCrc();
     std::printf("display end to end: frame CRC 0x%08X\n", crc);
     EXPECT_EQ(crc, kSceneCrc);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/blitters/pixelmemory.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/displaydevice.h"
-#include "engine/graphics/pixelmemory.h"
 #include "engine/graphics/surface.h"
 #include "tests/support/devicetest.h"
 #include "tests/support/displayfixture.h"

@@ -1,9 +1,9 @@
-// Shared pieces of the BMP and TGA loader tests: the stb_image reference
-// decode and the per-file expectation of a conformance table.
+// Shared pieces of the loader tests: the per-file expectation of a
+// conformance table and the pixel comparison with a reference decode
+// (tests/support/imagereference.h).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,27 +15,9 @@
 
 #include "engine/loaders/formatloader.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
+#include "tests/support/imagereference.h"
 
 namespace loadertest {
-
-// The reference decode as colour words 0xAABBGGRR; empty when it refuses.
-struct Reference {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-inline Reference DecodeReference(const std::vector<uint8_t>& bytes) {
-    Reference ref;
-    int channels = 0;
-    stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &ref.width, &ref.height,
-                                          &channels, 4);
-    if (rgba == nullptr) return ref;
-    ref.pixels.resize(size_t{static_cast<uint32_t>(ref.width)} * static_cast<uint32_t>(ref.height));
-    std::memcpy(ref.pixels.data(), rgba, ref.pixels.size() * 4);
-    stbi_image_free(rgba);
-    return ref;
-}
 
 // What the loader makes of one conformance file.
 enum class Outcome {
@@ -57,11 +39,11 @@ using DifferenceCheck = std::function<void(const std::vector<uint8_t>& bytes, co
 
 // Compares two pictures pixel for pixel, where keep (if given) says which
 // pixels count.
-inline void ExpectSamePixels(const RecordingSink& sink, const Reference& ref,
+inline void ExpectSamePixels(const RecordingSink& sink, const imagetest::Decoded& ref,
                              const std::function<bool(size_t)>& keep = nullptr) {
     ASSERT_FALSE(ref.pixels.empty()) << "the reference refuses the file";
-    ASSERT_EQ(sink.width, static_cast<uint32_t>(ref.width));
-    ASSERT_EQ(sink.height, static_cast<uint32_t>(ref.height));
+    ASSERT_EQ(sink.width, ref.width);
+    ASSERT_EQ(sink.height, ref.height);
     size_t mismatches = 0;
     size_t compared = 0;
     size_t first = 0;
@@ -122,7 +104,7 @@ inline void CheckFile(FormatLoader& loader, const std::filesystem::path& path, c
         differs(bytes, sink, c.difference);
         return;
     }
-    ExpectSamePixels(sink, DecodeReference(bytes));
+    ExpectSamePixels(sink, imagetest::DecodeWithStb(bytes));
 }
 
 // The suite's folder, or empty when the images are absent.

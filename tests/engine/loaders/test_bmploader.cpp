@@ -16,46 +16,8 @@ namespace {
 using loadertest::FileCase;
 using loadertest::Outcome;
 using loadertest::RecordingSink;
-
-struct BmpSpec {
-    uint32_t width = 2;
-    int32_t height = 2;
-    uint16_t bits = 24;
-    uint32_t headerSize = 40;
-    uint32_t compression = 0;
-    uint16_t planes = 1;
-    uint32_t coloursUsed = 0;
-    std::vector<uint32_t> palette;  // stored entries as 0x00RRGGBB (blue in the low byte, as in the file)
-    std::vector<uint8_t> pixels;    // the stored rows, bottom row first, padding included
-};
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
-    const size_t paletteAt = 14 + s.headerSize;
-    const size_t pixelAt = paletteAt + s.palette.size() * 4;
-    std::vector<uint8_t> out(std::max<size_t>(54, pixelAt + s.pixels.size()), 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, static_cast<uint32_t>(pixelAt));
-    Put32(out, 14, s.headerSize);
-    Put32(out, 18, s.width);
-    Put32(out, 22, static_cast<uint32_t>(s.height));
-    Put16(out, 26, s.planes);
-    Put16(out, 28, s.bits);
-    Put32(out, 30, s.compression);
-    Put32(out, 46, s.coloursUsed);
-    for (size_t i = 0; i < s.palette.size(); ++i) Put32(out, paletteAt + i * 4, s.palette[i]);
-    if (!s.pixels.empty()) std::memcpy(out.data() + pixelAt, s.pixels.data(), s.pixels.size());
-    return out;
-}
+using imagetest::BmpSpec;
+using imagetest::MakeBmp;
 
 uint32_t Load(const std::vector<uint8_t>& file, RecordingSink& sink) {
     BmpLoader loader;
@@ -256,7 +218,7 @@ TEST(BmpLoader, MissingRowBytesReadAsZeros) {
     EXPECT_EQ(sink.Pixel(0, 0), 0xFF000000u);
     // A pixel offset near the top of the range neither wraps nor reads
     // outside the block.
-    Put32(file, 10, 0xFFFFFFF0u);
+    imagetest::Put32At(file, 10, 0xFFFFFFF0u);
     RecordingSink far;
     ASSERT_EQ(Load(file, far), uint32_t{RESULT_OK});
     for (uint32_t p : far.pixels) EXPECT_EQ(p, 0xFF000000u);
@@ -339,8 +301,8 @@ std::vector<uint8_t> Relaid(const std::vector<uint8_t>& bytes) {
 void CheckDifference(const std::vector<uint8_t>& bytes, const RecordingSink& sink, int difference) {
     switch (difference) {
     case kRelaid:
-        EXPECT_TRUE(loadertest::DecodeReference(bytes).pixels.empty()) << "the reference now takes the file";
-        loadertest::ExpectSamePixels(sink, loadertest::DecodeReference(Relaid(bytes)));
+        EXPECT_TRUE(imagetest::DecodeWithStb(bytes).pixels.empty()) << "the reference now takes the file";
+        loadertest::ExpectSamePixels(sink, imagetest::DecodeWithStb(Relaid(bytes)));
         break;
     case kIndicesPastUsed: {
         const uint32_t used = Get32(bytes, 46);
@@ -348,7 +310,7 @@ void CheckDifference(const std::vector<uint8_t>& bytes, const RecordingSink& sin
         size_t past = 0;
         for (uint8_t index : sink.indices) past += index >= used ? 1 : 0;
         EXPECT_GT(past, 0u);
-        loadertest::ExpectSamePixels(sink, loadertest::DecodeReference(bytes),
+        loadertest::ExpectSamePixels(sink, imagetest::DecodeWithStb(bytes),
                                      [&](size_t i) { return sink.indices[i] < used; });
         break;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/folderfiles.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
 #include "tests/fuzz/fuzz_targets.h"
 
@@ -18,18 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void ThrowViolation(const char* what) { throw std::runtime_error(what); }
-
-std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& prefix) {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(folder)) return files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().filename().string().rfind(prefix, 0) == 0) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // Runs one input; false (with a failure) when a check broke.
 bool Replay(const vornfuzz::Target& target, const fs::path& file, uint32_t* answer) {

@@ -4,10 +4,7 @@
 // graphic control extension before it at alpha 0).
 #include <gtest/gtest.h>
 
-#include <gif_lib.h>
-
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,111 +13,11 @@
 #include "engine/loaders/gifloader.h"
 #include "tests/engine/loaders/loader_reference.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
+#include "tests/support/imagereference.h"
 
 namespace {
 
-using loadertest::kUnwritten;
 using loadertest::RecordingSink;
-
-struct Memory {
-    const std::vector<uint8_t>* bytes;
-    size_t position;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* out, int n) {
-    auto* memory = static_cast<Memory*>(gif->UserData);
-    const size_t left = memory->bytes->size() - memory->position;
-    const size_t count = std::min(left, static_cast<size_t>(n));
-    std::memcpy(out, memory->bytes->data() + memory->position, count);
-    memory->position += count;
-    return static_cast<int>(count);
-}
-
-struct GifReference {
-    bool found = false;   // an image was found
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-void ApplyMap(const ColorMapObject* map, uint32_t* palette) {
-    if (map == nullptr) return;
-    for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-        const GifColorType& c = map->Colors[i];
-        palette[i] = 0xFF000000u | uint32_t{c.Blue} << 16 | uint32_t{c.Green} << 8 | c.Red;
-    }
-}
-
-GifReference DecodeWithGiflib(const std::vector<uint8_t>& bytes) {
-    GifReference ref;
-    Memory memory{&bytes, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&memory, ReadMemory, &error);
-    if (gif == nullptr) return ref;
-    ref.width = static_cast<uint32_t>(gif->SWidth);
-    ref.height = static_cast<uint32_t>(gif->SHeight);
-    ref.pixels.assign(size_t{ref.width} * ref.height, kUnwritten);
-    int transparent = -1;
-    for (bool searching = true; searching;) {
-        GifRecordType type;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) break;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
-                transparent = (block[1] & 1) != 0 ? block[4] : -1;
-            }
-            bool ok = true;
-            while (block != nullptr && (ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR)) {}
-            if (!ok) break;
-        } else if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) == GIF_ERROR) break;
-            const GifImageDesc& d = gif->Image;
-            const uint32_t w = static_cast<uint32_t>(d.Width), h = static_cast<uint32_t>(d.Height);
-            std::vector<uint8_t> indices(size_t{w} * h, 0);
-            for (uint32_t i = 0; i < h; ++i) {
-                if (DGifGetLine(gif, indices.data() + size_t{i} * w, static_cast<int>(w)) == GIF_ERROR) break;
-            }
-            uint32_t palette[256];
-            std::fill(palette, palette + 256, 0xFF000000u);
-            ApplyMap(gif->SColorMap, palette);
-            uint32_t local[256];
-            std::fill(local, local + 256, 0xFF000000u);
-            ApplyMap(d.ColorMap, local);
-            if (d.ColorMap != nullptr) ApplyMap(d.ColorMap, palette);
-            if (transparent >= 0) {
-                uint32_t global[256];
-                std::fill(global, global + 256, 0xFF000000u);
-                ApplyMap(gif->SColorMap, global);
-                palette[transparent] = (d.ColorMap != nullptr ? local : global)[transparent] & 0xFFFFFFu;
-            }
-            // Interlaced rows arrive in the order 0, 8, ... 4, ... 2, ... 1, ...
-            std::vector<uint32_t> order;
-            if (d.Interlace) {
-                const uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-                for (int p = 0; p < 4; ++p) for (uint32_t y = start[p]; y < h; y += step[p]) order.push_back(y);
-            } else {
-                for (uint32_t y = 0; y < h; ++y) order.push_back(y);
-            }
-            for (uint32_t i = 0; i < h; ++i) {
-                const uint32_t sy = static_cast<uint32_t>(d.Top) + order[i];
-                if (sy >= ref.height) continue;
-                for (uint32_t x = 0; x < w; ++x) {
-                    const uint32_t sx = static_cast<uint32_t>(d.Left) + x;
-                    if (sx >= ref.width) continue;
-                    ref.pixels[size_t{sy} * ref.width + sx] = palette[indices[size_t{i} * w + x]];
-                }
-            }
-            ref.found = true;
-            searching = false;
-        } else {
-            searching = false;
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return ref;
-}
 
 enum class Outcome { Decoded, Unsupported, Failed, FileOpen };
 
@@ -216,8 +113,8 @@ TEST(GifConformance, EveryFileAsTheTableSays) {
             // file, row by row in stored (interlaced) order. The rows before
             // the cut match, the one at the cut may be partly decoded, the
             // rest hold index 0.
-            const GifReference whole = DecodeWithGiflib(loadertest::ReadFile(root / expect.truncatedOf));
-            ASSERT_TRUE(whole.found) << name;
+            const imagetest::Decoded whole = imagetest::DecodeWithGiflib(loadertest::ReadFile(root / expect.truncatedOf));
+            ASSERT_TRUE(whole.ok) << name;
             ASSERT_EQ(sink.width, whole.width) << name;
             ASSERT_EQ(sink.rowStarts.size(), whole.height) << name;
             uint32_t matching = 0, zero = 0, partial = 0;
@@ -242,10 +139,10 @@ TEST(GifConformance, EveryFileAsTheTableSays) {
             ++decoded;
             continue;
         }
-        const GifReference ref = DecodeWithGiflib(bytes);
-        ASSERT_TRUE(ref.found) << name;
+        const imagetest::Decoded ref = imagetest::DecodeWithGiflib(bytes);
+        ASSERT_TRUE(ref.ok) << name;
         SCOPED_TRACE(name);
-        loadertest::ExpectSamePixels(sink, {static_cast<int>(ref.width), static_cast<int>(ref.height), ref.pixels});
+        loadertest::ExpectSamePixels(sink, ref);
         ++decoded;
     }
     EXPECT_GE(decoded, 20u);

@@ -143,7 +143,9 @@ TEST(Ms3dLoader, JointParentsByNameWithinTheirFields) {
 
 TEST(Ms3dLoader, CountsBeyondTheDataAreClipped) {
     Ms3dSpec m;
-    for (int i = 0; i < 130; ++i) m.joints.push_back({"j" + std::to_string(i), "", {}, {}, {}, {}});
+    // Appended rather than "j" + temporary, where GCC 12's optimiser warns
+    // falsely of an overlapping copy.
+    for (int i = 0; i < 130; ++i) m.joints.push_back({std::string("j").append(std::to_string(i)), "", {}, {}, {}, {}});
     m.joints[0].rotationKeys = {{0, 0, 0, 0}};
     RecordingSink many;
     ASSERT_EQ(Load<Ms3dLoader>(MakeMs3d(m), many), uint32_t{RESULT_OK});

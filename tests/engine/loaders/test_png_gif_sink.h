@@ -13,11 +13,12 @@
 
 #include "engine/graphics/surface.h"
 #include "engine/runtime/types.h"
+#include "tests/support/imagereference.h"
 
 namespace loadertest {
 
 // What a pixel the loader never wrote holds.
-constexpr uint32_t kUnwritten = 0x5A5A5A5Au;
+using imagetest::kUnwritten;
 
 // Records every sink call; keeps the palette and each pixel's colour word
 // (indices looked up in the palette when written).
@@ -43,10 +44,7 @@ public:
         ++calls;
         paletteCalls.push_back({desc->paletteIndex, desc->dataSize / 4});
         if (desc->paletteIndex >= 256) return RESULT_NOTHING;
-        const auto* words = static_cast<const uint32_t*>(desc->data);
-        uint32_t i = 0;
-        for (; i < desc->dataSize / 4 && desc->paletteIndex + i < 256; ++i) palette[desc->paletteIndex + i] = words[i];
-        desc->paletteIndex += i;
+        imagetest::StorePalette(desc, palette);
         return RESULT_OK;
     }
     uint32_t WriteImageRows(ImageDesc* desc) override {

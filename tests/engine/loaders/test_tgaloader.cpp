@@ -14,46 +14,8 @@ namespace {
 using loadertest::FileCase;
 using loadertest::Outcome;
 using loadertest::RecordingSink;
-
-struct TgaSpec {
-    uint8_t mapType = 0;
-    uint8_t imageType = 2;
-    uint16_t mapFirst = 0;
-    uint16_t mapLength = 0;
-    uint8_t mapBits = 0;
-    uint16_t width = 2;
-    uint16_t height = 2;
-    uint8_t depth = 24;
-    uint8_t descriptor = 0;
-    std::vector<uint8_t> id;
-    std::vector<uint8_t> map;     // stored map bytes
-    std::vector<uint8_t> pixels;  // stored rows
-};
-
-std::vector<uint8_t> MakeTga(const TgaSpec& s) {
-    std::vector<uint8_t> out = {static_cast<uint8_t>(s.id.size()),
-                                s.mapType,
-                                s.imageType,
-                                static_cast<uint8_t>(s.mapFirst),
-                                static_cast<uint8_t>(s.mapFirst >> 8),
-                                static_cast<uint8_t>(s.mapLength),
-                                static_cast<uint8_t>(s.mapLength >> 8),
-                                s.mapBits,
-                                0,
-                                0,
-                                0,
-                                0,
-                                static_cast<uint8_t>(s.width),
-                                static_cast<uint8_t>(s.width >> 8),
-                                static_cast<uint8_t>(s.height),
-                                static_cast<uint8_t>(s.height >> 8),
-                                s.depth,
-                                s.descriptor};
-    out.insert(out.end(), s.id.begin(), s.id.end());
-    out.insert(out.end(), s.map.begin(), s.map.end());
-    out.insert(out.end(), s.pixels.begin(), s.pixels.end());
-    return out;
-}
+using imagetest::MakeTga;
+using imagetest::TgaSpec;
 
 uint32_t Load(const std::vector<uint8_t>& file, RecordingSink& sink) {
     TgaLoader loader;

@@ -32,6 +32,8 @@ TEST_F(FileTest, BuildsPaths) {
         std::u16string expected;
         uint8_t fits;
     };
+    // Long paths are appended rather than u"..." + temporary, where GCC 12's
+    // optimiser warns falsely of an overlapping copy.
     const Case cases[] = {
         {"relative", u"\\base\\", u"a.txt", u"\\base\\a.txt", 1},
         {"base without separator", u"\\base", u"a.txt", u"\\base\\a.txt", 1},
@@ -43,10 +45,10 @@ TEST_F(FileTest, BuildsPaths) {
         {"drive with slash", u"\\base\\", u"C:/x.txt", u"C:\\x.txt", 1},
         {"drive-relative stays relative", u"\\base\\", u"C:x.txt", u"\\base\\C:x.txt", 1},
         {"the program folder", nullptr, u"sub/a.txt", Program() + u"sub\\a.txt", 1},
-        {"511 characters fit", u"\\b\\", std::u16string(508, u'x'), u"\\b\\" + std::u16string(508, u'x'), 1},
+        {"511 characters fit", u"\\b\\", std::u16string(508, u'x'), std::u16string(u"\\b\\").append(508, u'x'), 1},
         {"512 do not", u"\\b\\", std::u16string(509, u'x'), u"", 0},
         {"too long with the base", u"\\base\\", long500 + u"bbbbbb", u"", 0},
-        {"too long absolute", u"\\base\\", u"\\" + std::u16string(511, u'y'), u"", 0},
+        {"too long absolute", u"\\base\\", std::u16string(u"\\").append(511, u'y'), u"", 0},
     };
     for (const Case& c : cases) {
         ClassFile file;

@@ -11,6 +11,7 @@
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/soundmanager.h"
 #include "engine/runtime/types.h"
+#include "tests/common/tempfolder.h"
 
 namespace {
 
@@ -184,14 +185,11 @@ TEST_F(SoundManagerTest, SlotCodesAndOwnership) {
 
 TEST_F(SoundManagerTest, LoadsSoundFilesThroughTheCountedRead) {
     ASSERT_EQ(manager_.Open(), RESULT_OK);
-    const std::string folder = ::testing::TempDir() + "soundmanager_files/";
-    std::system(("mkdir -p " + folder).c_str());
-    FILE* f = std::fopen((folder + "tone.wav").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite("RIFFdata", 1, 8, f);
-    std::fclose(f);
-    std::fclose(std::fopen((folder + "empty.wav").c_str(), "wb"));
-    host::SetProgramFolder(folder);
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    folder.Write("tone.wav", std::string("RIFFdata"));
+    folder.Write("empty.wav", std::string());
+    host::SetProgramFolder(folder.path() + "/");
     EXPECT_EQ(manager_.LoadSoundFile(3, u"tone.wav"), RESULT_OK);
     EXPECT_EQ(backend_.calls.back(), "load sound 2 8");
     EXPECT_EQ(manager_.LoadSoundFile(3, u"missing.wav"), RESULT_FAILED);

@@ -1,6 +1,10 @@
-// Installation of the blitter tables for the display's drawing format.
+// The blitter level and the installation of the blitter tables for the
+// display's drawing format.
 #include "engine/blitters/blitters.h"
+
 #include "engine/runtime/classmemory.h"
+
+int32_t GetBlitterLevel() { return 1000; }
 
 uint8_t InstallBlitterTables(BlitterTable* block, uint8_t format) {
     ClassMemory::Set(block->straight, 0, sizeof(block->straight));

@@ -1,0 +1,219 @@
+#include "game/classmain.h"
+
+#include <devicecrt.h>
+
+#include <new>
+
+#include "engine/loaders/bmploader.h"
+#include "engine/runtime/classstd.h"
+#include "game/asset.h"
+#include "game/gamesession.h"
+#include "game/gamestate.h"
+#include "game/gmstintro.h"
+#include "game/utilities.h"
+
+namespace {
+
+// "Settings.dat" values are read into a buffer of this size.
+constexpr uint32_t kSettingsValueSize = 24;
+
+int32_t ClampVolume(int32_t volume) { return volume < 0 ? 0 : volume > 100 ? 100 : volume; }
+
+ClassString SettingsPath(EngineServices* services) {
+    ClassString path;
+    ClassFile* file = services->Get<ClassFile>(SERVICE_FILE);
+    if (file != nullptr) path = file->GetBaseFolder();
+    path.Append("Settings.dat");
+    return path;
+}
+
+}  // namespace
+
+ClassMain::~ClassMain() {
+    if (CAsset::allocatedSurfaces != 0) {
+        LogLine(128, "ClassMain::~ClassMain() - Surfaces allocated: %d", CAsset::allocatedSurfaces);
+    }
+    if (CAsset::createdSurfaces != 0) {
+        LogLine(128, "ClassMain::~ClassMain() - Surfaces created: %d", CAsset::createdSurfaces);
+    }
+}
+
+int32_t ClassMain::ParseDecimal(const char* text) {
+    if (text == nullptr) return 0;
+    while (ClassStd::IsSpace(static_cast<uint8_t>(*text))) ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') negative = *text++ == '-';
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+uint32_t ClassMain::OnFrameworkConfig(FrameworkConfig* config) {
+    config->frameLock = 60;
+    config->flags = 0;
+    config->connectionCount = 1;
+    config->reserved = 1;
+    config->suspendOnDeactivate = 0;
+    config->keepBacklight = 1;
+    config->networkLog = 1;
+    config->captureKeys = 1;
+    config->activationHook = 0;
+    language_ = "EN";
+    variant_ = "QVGA-P";
+    firstFrame_ = 1;
+    session_ = new (std::nothrow) CGYGameSession(GetServices(), language_);
+    if (session_ == nullptr) return RESULT_NOMEMORY;
+    stack_ = new (std::nothrow) CGYGameStateStack(session_, language_);
+    if (stack_ == nullptr) {
+        delete session_;
+        session_ = nullptr;
+        return RESULT_NOMEMORY;
+    }
+    ClassFile log;
+    log.Create("log.txt");
+    log.Close();
+    Log("ClassMain::OnFrameworkConfig() - OK", 1);
+    return 0;
+}
+
+GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
+    GameSettings settings;
+    const uint32_t flags = ini.Exists(path) ? FILE_READ : FILE_READ | FILE_RESERVED;
+    if (!ini.Open(path, flags)) return settings;
+    const char* const keys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode", "Soft-Buttons mode"};
+    int32_t* const values[4] = {&settings.musicVolume, &settings.soundVolume, &settings.fullscreenMode,
+                                &settings.softButtonsMode};
+    for (int i = 0; i < 4; ++i) {
+        char buffer[kSettingsValueSize] = {};
+        if (ini.GetValue(keys[i], buffer, kSettingsValueSize, 0)) *values[i] = ParseDecimal(buffer);
+    }
+    ini.Close();
+    settings.musicVolume = ClampVolume(settings.musicVolume);
+    settings.soundVolume = ClampVolume(settings.soundVolume);
+    return settings;
+}
+
+uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings) {
+    ClassFile created;
+    created.Create(path);
+    created.Close();
+    if (!ini.Open(path, FILE_WRITE)) return 0;
+    ini.WriteValue("Music volume", settings.musicVolume);
+    ini.WriteValue("Sound effects volume", settings.soundVolume);
+    ini.WriteValue("Fullscreen mode", settings.fullscreenMode);
+    ini.WriteValue("Soft-Buttons mode", settings.softButtonsMode);
+    ini.Close();
+    return 1;
+}
+
+uint32_t ClassMain::OnDisplayConfig(DisplayConfig* config) {
+    GameSettings settings;
+    if (IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE)) {
+        settings = ReadSettingsFile(*ini, SettingsPath(GetServices()).Get());
+    }
+    musicVolume_ = settings.musicVolume;
+    soundVolume_ = settings.soundVolume;
+    fullscreenMode_ = settings.fullscreenMode;
+    softButtonsMode_ = settings.softButtonsMode;
+    session_->fullscreenMode = fullscreenMode_;
+    session_->softButtonsMode = softButtonsMode_;
+    ClassStd::StrCpy(config->caption, "Gyrell", int32_t(sizeof(config->caption) / sizeof(config->caption[0])));
+    config->icon = 101;
+    config->width = 240;
+    config->height = 320;
+    Log("ClassMain::OnDisplayConfig() - OK", 1);
+    return 0;
+}
+
+uint32_t ClassMain::OnInit(HINSTANCE) {
+    srand(ClassStd::GetTimeStamp(1));
+    CSoundPlayer& sound = session_->GetSoundPlayer();
+    sound.SetSoundEffectsVolume(soundVolume_);
+    sound.SetMusicVolume(musicVolume_);
+    InputManager& input = GetInput();
+    const uint32_t* k = GetDeviceKeys().keys;
+    input.MapKey(ACTION_MENU_UP, k[4]);
+    input.MapKey(ACTION_MENU_DOWN, k[5]);
+    input.MapKey(ACTION_MENU_LEFT, k[6]);
+    input.MapKey(ACTION_MENU_RIGHT, k[7]);
+    input.MapKeys(ACTION_MENU_SELECT, 3, k[3], k[12], k[13]);
+    input.MapKey(ACTION_MENU_BACK, k[10]);
+    input.MapKey(ACTION_DISC_UP, k[4]);
+    input.MapKey(ACTION_DISC_DOWN, k[5]);
+    input.MapKey(ACTION_ROTATE_RIGHT, k[12]);
+    input.MapKey(ACTION_ROTATE_LEFT, k[13]);
+    input.MapKey(ACTION_DROP_GEM, k[11]);
+    input.MapKey(ACTION_PAUSE, k[10]);
+    input.MapKey(ACTION_PAUSE_LEFT, k[6]);
+    input.MapKey(ACTION_PAUSE_RIGHT, k[7]);
+    input.MapKeys(ACTION_PAUSE_SELECT, 2, k[12], k[13]);
+    Log("ClassMain::OnInit() - OK", 1);
+    return 0;
+}
+
+uint32_t ClassMain::OnDisplayPrepare(ClassDisplay* display) {
+    BmpLoader* loader = new (std::nothrow) BmpLoader;
+    if (loader == nullptr) return 2;
+    if (!display->AddLoader(loader)) {
+        delete loader;
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t ClassMain::OnDisplayInit(HINSTANCE, ClassDisplay*) {
+    ShowCursor(1);
+    Log("ClassMain::OnDisplayInit() - OK", 1);
+    return 0;
+}
+
+uint32_t ClassMain::OnFrame(ClassDisplay*, uint32_t elapsed) {
+    if (firstFrame_) {
+        firstFrame_ = 0;
+        stack_->ChangeState(new (std::nothrow) CGYGmStIntro(session_, stack_, language_, variant_));
+        return 0;
+    }
+    session_->GetSoundPlayer().Tick(elapsed);
+    session_->BeginFrame(stack_);
+    stack_->Update(GetClock().GetTime(), elapsed);
+    stack_->Render();
+    session_->EndFrame();
+    if (!session_->running) Quit();
+    return 0;
+}
+
+void ClassMain::OnExit(HINSTANCE) {
+    IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE);
+    GameSettings settings;
+    if (session_ != nullptr) {
+        settings.musicVolume = session_->GetSoundPlayer().GetMusicVolume();
+        settings.soundVolume = session_->GetSoundPlayer().GetSoundEffectsVolume();
+        settings.fullscreenMode = session_->fullscreenMode;
+        settings.softButtonsMode = session_->softButtonsMode;
+    }
+    if (ini == nullptr || session_ == nullptr ||
+        !WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings)) {
+        Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
+    }
+    delete stack_;
+    stack_ = nullptr;
+    delete session_;
+    session_ = nullptr;
+    Log("ClassMain::OnExit() - OK", 1);
+}
+
+void ClassMain::OnKeyDown(uint32_t, DeviceKeyTable*) {}
+
+void ClassMain::SetPointer(int32_t x, int32_t y) {
+    if (session_ != nullptr) session_->GetInput().SetPointer(x, y);
+}
+
+void ClassMain::OnPenUp(int32_t x, int32_t y) { SetPointer(x, y); }
+void ClassMain::OnPenDown(int32_t x, int32_t y) { SetPointer(x, y); }
+void ClassMain::OnPenDoubleTap(int32_t x, int32_t y) { SetPointer(x, y); }
+void ClassMain::OnPenMove(int32_t x, int32_t y) { SetPointer(x, y); }

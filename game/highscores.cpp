@@ -1,0 +1,107 @@
+#include "game/highscores.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t GetU32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void PutU32(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+}  // namespace
+
+CGYHighScores::CGYHighScores() { SetDefault(); }
+
+void CGYHighScores::SetDefault() {
+    for (HighScoreEntry& entry : entries_) entry = HighScoreEntry{};
+}
+
+int32_t CGYHighScores::Load(const ClassString& path) {
+    ClassFile file;
+    if (!file.Open(path.Get(), FILE_READ)) return -1;
+    Decode(file);
+    file.Close();
+    return 0;
+}
+
+int32_t CGYHighScores::Save(const ClassString& path) {
+    ClassFile file;
+    if (!file.Open(path.Get(), 0)) return -1;
+    Encode(file);
+    file.Close();
+    return 0;
+}
+
+int32_t CGYHighScores::CreateDefault(const ClassString& path) {
+    ClassFile file;
+    if (file.Exists(path.Get())) return 0;
+    file.Create(path.Get());
+    file.Close();
+    if (!file.Open(path.Get(), 0)) return -1;
+    SetDefault();
+    Encode(file);
+    file.Close();
+    return 0;
+}
+
+void CGYHighScores::Decode(ClassFile& file) {
+    uint8_t buffer[kHighScoreFileSize] = {};
+    const uint32_t got = file.ReadBytes(buffer, kHighScoreFileSize);
+    for (int32_t i = 0; i < kHighScoreEntries; ++i) {
+        HighScoreEntry& entry = entries_[i];
+        const uint32_t at = uint32_t(i) * kHighScoreEntrySize;
+        if (got < at + kHighScoreEntrySize) {
+            entry = HighScoreEntry{};
+            continue;
+        }
+        const uint8_t* p = buffer + at;
+        entry.master = p[0];
+        for (int32_t c = 0; c < 8; ++c) entry.name[c] = static_cast<char>(255 - p[1 + c]);
+        entry.name[8] = 0;
+        entry.lines = ~GetU32(p + 12);
+        entry.score = static_cast<int32_t>(~GetU32(p + 16));
+    }
+}
+
+uint8_t CGYHighScores::Encode(ClassFile& file) {
+    uint8_t buffer[kHighScoreFileSize] = {};
+    for (int32_t i = 0; i < kHighScoreEntries; ++i) {
+        const HighScoreEntry& entry = entries_[i];
+        uint8_t* p = buffer + uint32_t(i) * kHighScoreEntrySize;
+        p[0] = entry.master;
+        for (int32_t c = 0; c < 8; ++c) p[1 + c] = static_cast<uint8_t>(255 - static_cast<uint8_t>(entry.name[c]));
+        PutU32(p + 12, ~entry.lines);
+        PutU32(p + 16, ~static_cast<uint32_t>(entry.score));
+    }
+    return file.Write(buffer, kHighScoreFileSize);
+}
+
+int32_t CGYHighScores::FindPosition(uint8_t master, int32_t score) const {
+    for (int32_t i = 0; i < kHighScoreEntries; ++i) {
+        const HighScoreEntry& entry = entries_[i];
+        if (master == 0) {
+            if (entry.master == 0 && entry.score < score) return i;
+        } else if (entry.master == 0 || entry.score < score) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CGYHighScores::Insert(int32_t index, uint8_t master, const char* name, uint32_t lines, int32_t score) {
+    if (index < 0 || index >= kHighScoreEntries) return;
+    for (int32_t i = kHighScoreEntries - 1; i > index; --i) entries_[i] = entries_[i - 1];
+    HighScoreEntry& entry = entries_[index];
+    entry = HighScoreEntry{};
+    entry.master = master;
+    for (int32_t c = 0; c < 8 && name != nullptr && name[c] != 0; ++c) entry.name[c] = name[c];
+    entry.lines = lines;
+    entry.score = score;
+}

@@ -1,0 +1,49 @@
+// The table of the ten best results, in memory and in "HS.dat": 200 bytes,
+// ten 20-byte entries in index order, the name and both numbers stored
+// bitwise inverted (numbers little-endian).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/runtime/classfile.h"
+#include "engine/runtime/classstring.h"
+
+struct HighScoreEntry {
+    uint8_t master = 0;     // 1: the game completed all ten levels
+    char name[10] = {};     // 8 characters and a terminator at index 8; index 9 unused
+    uint32_t lines = 0;
+    int32_t score = -1;     // -1 in an empty entry
+};
+
+constexpr int32_t kHighScoreEntries = 10;
+constexpr uint32_t kHighScoreEntrySize = 20;
+constexpr uint32_t kHighScoreFileSize = kHighScoreEntries * kHighScoreEntrySize;
+
+class CGYHighScores {
+public:
+    CGYHighScores();
+
+    // 0; -1 when the file does not open (the table is left as it was).
+    int32_t Load(const ClassString& path);
+    // 0; -1 when the file does not open.
+    int32_t Save(const ClassString& path);
+    // Creates the file with the default table when it is missing: 0 when it
+    // exists or was written, -1 when it was made but does not open.
+    int32_t CreateDefault(const ClassString& path);
+    // The index where a result goes (master results rank above all others,
+    // a tie goes below), or -1.
+    int32_t FindPosition(uint8_t master, int32_t score) const;
+    // Moves the entries from index down (the last one drops) and stores the
+    // result at index; an index outside 0..9 changes nothing.
+    void Insert(int32_t index, uint8_t master, const char* name, uint32_t lines, int32_t score);
+    // Reads the table; entries the file does not wholly hold become default.
+    void Decode(ClassFile& file);
+    // Writes the table; the write's result.
+    uint8_t Encode(ClassFile& file);
+    void SetDefault();
+
+    const HighScoreEntry& GetEntry(int32_t index) const { return entries_[index < 0 || index >= kHighScoreEntries ? 0 : index]; }
+
+private:
+    HighScoreEntry entries_[kHighScoreEntries];
+};
