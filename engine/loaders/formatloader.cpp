@@ -5,6 +5,7 @@
 #include "engine/graphics/display.h"
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/gifloader.h"
+#include "engine/loaders/jpegloader.h"
 #include "engine/loaders/ms3dloader.h"
 #include "engine/loaders/nativemodelloader.h"
 #include "engine/loaders/pngloader.h"

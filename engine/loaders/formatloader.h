@@ -97,11 +97,6 @@ private:
     uint32_t size_ = 0;
 };
 
-// Loaders without a decoder of their own yet: the base answers
-// RESULT_UNSUPPORTED to every image and model, so each keeps its slot in the
-// registration order until its decoder lands.
-class JpegLoader : public FormatLoader {};
-
 // Registers the engine's loaders with the display, in their fixed order:
 // BMP, GIF, PNG, JPEG, TGA, 3DS, MilkShape 3D, the engine's model format
 // (slots 0 to 7 on a fresh display). Answers 1 when all eight were taken, 0 at

@@ -4,7 +4,7 @@
 // (the fuzz programs abort, the replay test throws).
 //
 // Input layouts (bytes at the front steer the run, the rest is the data):
-//   bmp, gif, png, tga    [sink control] file
+//   bmp, gif, png, tga, jpeg [sink control] file
 //       sink control, low 2 bits: 1 refuse BeginImage with one of four
 //       answers (bits 2-3), 2 refuse row (bits 2-7) + 1, else take everything
 //   surface, alphasurface [PixelFormat] [flags bits 0-7] [flags bits 8-15] file
@@ -31,6 +31,7 @@
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/loaders/gifloader.h"
+#include "engine/loaders/jpegloader.h"
 #include "engine/loaders/modelsink.h"
 #include "engine/loaders/ms3dloader.h"
 #include "engine/loaders/nativemodelloader.h"
@@ -207,6 +208,7 @@ inline uint32_t RunBmp(const uint8_t* data, size_t size) { return RunLoader<BmpL
 inline uint32_t RunGif(const uint8_t* data, size_t size) { return RunLoader<GifLoader>(data, size); }
 inline uint32_t RunPng(const uint8_t* data, size_t size) { return RunLoader<PngLoader>(data, size); }
 inline uint32_t RunTga(const uint8_t* data, size_t size) { return RunLoader<TgaLoader>(data, size); }
+inline uint32_t RunJpeg(const uint8_t* data, size_t size) { return RunLoader<JpegLoader>(data, size); }
 
 // ---- the model-sink protocol -------------------------------------------------------------
 
@@ -587,6 +589,7 @@ inline constexpr Target kTargets[] = {
     {"gif", RunGif},
     {"png", RunPng},
     {"tga", RunTga},
+    {"jpeg", RunJpeg},
     {"3ds", Run3ds},
     {"ms3d", RunMs3d},
     {"native_model", RunNativeModel},

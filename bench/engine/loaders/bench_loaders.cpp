@@ -29,6 +29,7 @@
 #include <malloc.h>
 #endif
 
+#include "bench/engine/loaders/table_reporter.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/formatloader.h"
@@ -671,27 +672,6 @@ void TimeReference(benchmark::State& state, Case* c, Decoder d) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
 }
-
-// Passes every report to the console and keeps each run's time per image.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    TableReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the median stands for the image; otherwise the one run.
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string& name = run.run_name.function_name;
-            if (!median && medians.count(name) != 0) continue;
-            if (median) medians.insert(name);
-            seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-    std::set<std::string> medians;
-};
 
 std::string Cell(double value, const char* format) {
     char text[32];

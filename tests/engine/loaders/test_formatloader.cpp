@@ -13,6 +13,7 @@
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/loaders/gifloader.h"
+#include "engine/loaders/jpegloader.h"
 #include "engine/loaders/ms3dloader.h"
 #include "engine/loaders/nativemodelloader.h"
 #include "engine/loaders/pngloader.h"
@@ -176,7 +177,7 @@ TEST(FormatLoaderRegistration, EightLoadersInTheirOrder) {
     // The game's second bitmap loader takes slot 8.
     ASSERT_EQ(display.AddLoader(new BmpLoader), 1);
     EXPECT_NE(dynamic_cast<BmpLoader*>(display.GetLoader(8)), nullptr);
-    // The model loaders and the JPEG placeholder take no image.
+    // The model loaders take no image, and the JPEG loader no plain text.
     const char text[] = "plain text, not an image of any kind";
     for (uint32_t slot : {3u, 5u, 6u, 7u}) {
         EXPECT_EQ(display.GetLoader(slot)->LoadImage(nullptr, text, sizeof(text), PIXFMT_565, 0),

@@ -1,0 +1,641 @@
+// The JPEG decoder's frame layout, sequential scans, restarts, the inverse
+// DCT and the colour output.
+#include <cstring>
+
+#include "engine/loaders/jpegloader.h"
+
+#if VORN_JPEG_SSE2
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+inline uint8_t DcSample(int32_t dc) {
+    const int32_t pass1 = static_cast<int16_t>(static_cast<uint32_t>(dc) * 4u);
+    return Clamp(((pass1 + 16) >> 5) + 128);
+}
+
+// The inverse transform's 8-point passes take v[k] as input k and form the
+// products of two inputs by pairs (the constants of the separate products
+// folded together; the sums wrap in 32 bits exactly as the sums of the
+// separate products do). Lane is one input, Halves one sum: with SSE2 eight
+// passes side by side, one per 16-bit lane; otherwise one pass at a time.
+#if VORN_JPEG_SSE2
+using Lane = __m128i;
+
+struct Halves {
+    __m128i lo, hi;
+};
+
+inline __m128i Pair(int16_t a, int16_t b) { return _mm_setr_epi16(a, b, a, b, a, b, a, b); }
+
+inline Halves Madd(__m128i a, __m128i b, __m128i k) {
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k)};
+}
+inline Halves Add(Halves a, Halves b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Halves Sub(Halves a, Halves b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+
+inline void Transpose(__m128i* r) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+#else
+using Lane = int16_t;
+using Halves = int32_t;
+
+struct Factors {
+    int16_t first, second;
+};
+
+inline Factors Pair(int16_t a, int16_t b) { return {a, b}; }
+
+inline int32_t Wrapped(uint32_t x) { return static_cast<int32_t>(x); }
+inline Halves Madd(int16_t a, int16_t b, Factors k) {
+    return Wrapped(static_cast<uint32_t>(int32_t{a} * k.first) + static_cast<uint32_t>(int32_t{b} * k.second));
+}
+inline Halves Add(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline Halves Sub(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+#endif
+
+// out[i] receives the sums of result i.
+inline void IdctLanes(const Lane* v, Halves* out) {
+    const Halves t2 = Madd(v[2], v[6], Pair(4433, -10704));
+    const Halves t3 = Madd(v[2], v[6], Pair(10703, 4433));
+    const Halves t0 = Madd(v[0], v[4], Pair(8192, 8192));
+    const Halves t1 = Madd(v[0], v[4], Pair(8192, -8192));
+    const Halves t10 = Add(t0, t3), t13 = Sub(t0, t3), t11 = Add(t1, t2), t12 = Sub(t1, t2);
+    const Halves o0 = Add(Madd(v[7], v[1], Pair(-11363, 2260)), Madd(v[3], v[5], Pair(-6436, 9633)));
+    const Halves o1 = Add(Madd(v[5], v[3], Pair(2261, -11362)), Madd(v[1], v[7], Pair(6437, 9633)));
+    const Halves o2 = Add(Madd(v[3], v[5], Pair(-2259, -11362)), Madd(v[7], v[1], Pair(-6436, 9633)));
+    const Halves o3 = Add(Madd(v[1], v[7], Pair(11363, 2260)), Madd(v[5], v[3], Pair(6437, 9633)));
+    out[0] = Add(t10, o3);
+    out[7] = Sub(t10, o3);
+    out[1] = Add(t11, o2);
+    out[6] = Sub(t11, o2);
+    out[2] = Add(t12, o1);
+    out[5] = Sub(t12, o1);
+    out[3] = Add(t13, o0);
+    out[4] = Sub(t13, o0);
+}
+
+#if VORN_JPEG_SSE2
+// (x + 1024) >> 11, kept to its low 16 bits.
+inline __m128i FirstPassOut(Halves x) {
+    const __m128i round = _mm_set1_epi32(1024);
+    const __m128i lo = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.lo, round), 11), 16), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.hi, round), 11), 16), 16);
+    return _mm_packs_epi32(lo, hi);
+}
+
+// ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
+inline __m128i SecondPassOut(Halves x) {
+    const __m128i round = _mm_set1_epi32(131072);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(x.lo, round), 18);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(x.hi, round), 18);
+    return _mm_add_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(128));
+}
+#else
+// (x + 1024) >> 11, kept to its low 16 bits.
+inline int16_t FirstPassOut(Halves x) {
+    return static_cast<int16_t>(Wrapped(static_cast<uint32_t>(x) + 1024u) >> 11);
+}
+
+// ((x + 131072) >> 18) + 128, clamped to 0..255.
+inline uint8_t SecondPassOut(Halves x) { return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128); }
+#endif
+
+} // namespace
+
+// Rows first, then columns. A row or column whose AC terms are all zero
+// comes out of the general sums as its DC term alone (c0 << 2 from the rows,
+// clamp (((c0 + 16) >> 5) + 128) from the columns), so no shortcut is
+// needed for the result to match.
+void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
+#if VORN_JPEG_SSE2
+    __m128i v[8];
+    for (uint32_t i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i * 8));
+    Transpose(v);
+    Halves sums[8];
+    IdctLanes(v, sums);
+    for (uint32_t i = 0; i < 8; ++i) v[i] = FirstPassOut(sums[i]);
+    Transpose(v);
+    IdctLanes(v, sums);
+    for (uint32_t i = 0; i < 8; i += 2) {
+        const __m128i rows = _mm_packus_epi16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i * 8), rows);
+    }
+#else
+    int16_t rows[64];
+    int16_t v[8];
+    Halves sums[8];
+    for (uint32_t r = 0; r < 8; ++r) {
+        for (uint32_t k = 0; k < 8; ++k) v[k] = c[r * 8 + k];
+        IdctLanes(v, sums);
+        for (uint32_t i = 0; i < 8; ++i) rows[r * 8 + i] = FirstPassOut(sums[i]);
+    }
+    for (uint32_t col = 0; col < 8; ++col) {
+        for (uint32_t k = 0; k < 8; ++k) v[k] = rows[k * 8 + col];
+        IdctLanes(v, sums);
+        for (uint32_t i = 0; i < 8; ++i) samples[i * 8 + col] = SecondPassOut(sums[i]);
+    }
+#endif
+}
+
+// ---- decoding ----------------------------------------------------------------------------
+
+int32_t JpegDecoder::BeginDecoding() {
+    if (ready_ != 0) return 0;
+    if (error_ != 0) return -1;
+    StartDecoding();
+    ready_ = 1;
+    return error_ != 0 ? -1 : 0;
+}
+
+void JpegDecoder::StartDecoding() {
+    InitFrame();
+    if (error_ != 0) return;
+    if (progressive_ != 0) {
+        InitProgressive();
+    } else {
+        InitSequential();
+    }
+}
+
+void JpegDecoder::InitFrame() {
+    static constexpr struct {
+        uint8_t h, v;
+        JpegScanType type;
+        uint8_t blocks;
+    } kLayouts[] = {
+        {1, 1, JPEG_YH1V1, 3},
+        {2, 1, JPEG_YH2V1, 4},
+        {1, 2, JPEG_YH1V2, 4},
+        {2, 2, JPEG_YH2V2, 6},
+    };
+    if (componentCount_ == 1) {
+        const Component& c = components_[0];
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) {
+            SetError(JPEG_ERR_UNSUPPORTED_SAMPLING);
+            return;
+        }
+        scanType_ = JPEG_GREY;
+        blocksPerMcu_ = 1;
+        mcuComponent_[0] = 0;
+        mcuWidth_ = 8;
+        mcuHeight_ = 8;
+        bytesPerPixel_ = 1;
+    } else if (componentCount_ == 3) {
+        const Component* c = components_;
+        if (c[1].h != 1 || c[1].v != 1 || c[2].h != 1 || c[2].v != 1) {
+            SetError(JPEG_ERR_UNSUPPORTED_SAMPLING);
+            return;
+        }
+        uint32_t i = 0;
+        while (i < 4 && (kLayouts[i].h != c[0].h || kLayouts[i].v != c[0].v)) ++i;
+        if (i == 4) {
+            SetError(JPEG_ERR_UNSUPPORTED_SAMPLING);
+            return;
+        }
+        scanType_ = kLayouts[i].type;
+        blocksPerMcu_ = kLayouts[i].blocks;
+        for (uint32_t b = 0; b < blocksPerMcu_; ++b) mcuComponent_[b] = 0;
+        mcuComponent_[blocksPerMcu_ - 2] = 1;
+        mcuComponent_[blocksPerMcu_ - 1] = 2;
+        mcuWidth_ = 8u * c[0].h;
+        mcuHeight_ = 8u * c[0].v;
+        bytesPerPixel_ = 4;
+    } else {
+        SetError(JPEG_ERR_UNSUPPORTED_COLOUR_SPACE);
+        return;
+    }
+    mcusPerRow_ = (width_ + mcuWidth_ - 1) / mcuWidth_;
+    mcusPerColumn_ = (height_ + mcuHeight_ - 1) / mcuHeight_;
+    blocksPerMcuRow_ = blocksPerMcu_ * mcusPerRow_;
+    lineBytes_ = width_ * bytesPerPixel_;
+    const uint32_t bufferBytes = ((width_ + 15) & ~15u) * bytesPerPixel_;
+    lines_[0] = static_cast<uint8_t*>(Alloc(bufferBytes));
+    lines_[1] = static_cast<uint8_t*>(Alloc(bufferBytes));
+    if (error_ != 0) return;
+    if (blocksPerMcuRow_ > kMaxBlocksPerMcuRow) {
+        SetError(JPEG_ERR_TOO_MANY_BLOCKS);
+        return;
+    }
+    coefficients_ = static_cast<int16_t*>(Alloc(uint64_t{blocksPerMcuRow_} * 128));
+    extents_ = static_cast<uint8_t*>(Alloc(blocksPerMcuRow_));
+    samples_ = static_cast<uint8_t*>(Alloc(uint64_t{blocksPerMcuRow_} * 64));
+    if (error_ != 0) return;
+    std::memset(extents_, 64, blocksPerMcuRow_);
+    mcuLinesLeft_ = 0;
+    linesLeft_ = height_;
+}
+
+void JpegDecoder::InitSequential() {
+    if (InitScan() == 0) {
+        SetError(JPEG_ERR_UNEXPECTED_MARKER);
+        return;
+    }
+    // One interleaved scan carries the whole image.
+    if (scanCount_ != componentCount_) {
+        SetError(JPEG_ERR_NOT_ONE_SCAN);
+        return;
+    }
+    for (uint32_t i = 0; i < scanCount_; ++i) {
+        if (scanComponents_[i] != i) {
+            SetError(JPEG_ERR_NOT_ONE_SCAN);
+            return;
+        }
+    }
+}
+
+uint8_t JpegDecoder::InitScan() {
+    if (LocateSos() == 0) return 0;
+    CalcMcuInfo();
+    CheckHuffmanTables();
+    if (error_ != 0) return 0;
+    CheckQuantTables();
+    if (error_ != 0) return 0;
+    for (uint32_t& p : prediction_) p = 0;
+    eobRun_ = 0;
+    if (restartInterval_ != 0) {
+        restartsLeft_ = restartInterval_;
+        nextRestart_ = 0;
+    }
+    ResetBitBuffer();
+    return 1;
+}
+
+void JpegDecoder::CalcMcuInfo() {
+    maxH_ = 1;
+    maxV_ = 1;
+    for (uint32_t i = 0; i < componentCount_; ++i) {
+        if (components_[i].h > maxH_) maxH_ = components_[i].h;
+        if (components_[i].v > maxV_) maxV_ = components_[i].v;
+    }
+    for (uint32_t i = 0; i < componentCount_; ++i) {
+        Component& c = components_[i];
+        const uint32_t across = (width_ * c.h + maxH_ - 1) / maxH_;
+        const uint32_t down = (height_ * c.v + maxV_ - 1) / maxV_;
+        c.blocksPerLine = (across + 7) / 8;
+        c.blocksPerColumn = (down + 7) / 8;
+    }
+    if (scanCount_ == 1) {
+        const Component& c = components_[scanComponents_[0]];
+        scanMcusPerRow_ = c.blocksPerLine;
+        scanMcusPerColumn_ = c.blocksPerColumn;
+    } else {
+        scanMcusPerRow_ = ((width_ + 7) / 8 + maxH_ - 1) / maxH_;
+        scanMcusPerColumn_ = ((height_ + 7) / 8 + maxV_ - 1) / maxV_;
+    }
+}
+
+void JpegDecoder::CheckHuffmanTables() {
+    for (uint32_t i = 0; i < scanCount_; ++i) {
+        const Component& c = components_[scanComponents_[i]];
+        if ((spectralStart_ == 0 && (c.dcTable > 3 || huffman_[c.dcTable].counts == nullptr)) ||
+            (spectralEnd_ > 0 && (c.acTable > 7 || huffman_[c.acTable].counts == nullptr))) {
+            SetError(JPEG_ERR_UNDEFINED_HUFFMAN_TABLE);
+            return;
+        }
+    }
+    for (uint32_t slot = 0; slot < 8 && error_ == 0; ++slot) {
+        if (huffman_[slot].counts != nullptr && huffman_[slot].built == 0) BuildHuffmanTable(slot);
+    }
+}
+
+void JpegDecoder::CheckQuantTables() {
+    for (uint32_t i = 0; i < scanCount_; ++i) {
+        const uint8_t q = components_[scanComponents_[i]].quant;
+        if (q > 3 || quant_[q] == nullptr) {
+            SetError(JPEG_ERR_UNDEFINED_QUANT_TABLE);
+            return;
+        }
+    }
+}
+
+void JpegDecoder::ProcessRestart() {
+    ResetBitBuffer();
+    constexpr uint32_t kLookAhead = 1536;
+    uint32_t looked = 0;
+    uint8_t c = 0;
+    while (looked < kLookAhead && (c = GetRawByte()) != 0xFF) ++looked;
+    while (looked < kLookAhead && (c = GetRawByte()) == 0xFF) ++looked;
+    if (looked >= kLookAhead || c != 0xD0 + nextRestart_) {
+        SetError(JPEG_ERR_BAD_RESTART_MARKER);
+        return;
+    }
+    for (uint32_t& p : prediction_) p = 0;
+    eobRun_ = 0;
+    restartsLeft_ = restartInterval_;
+    nextRestart_ = (nextRestart_ + 1) & 7;
+}
+
+uint8_t JpegDecoder::StartMcu() {
+    if (restartInterval_ == 0) return 1;
+    if (restartsLeft_ == 0) {
+        ProcessRestart();
+        if (error_ != 0) return 0;
+    }
+    --restartsLeft_;
+    return 1;
+}
+
+void JpegDecoder::FinishImage() {
+    ResetBitBuffer();
+    ProcessMarkers();
+}
+
+int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
+    if (ready_ == 0 || (error_ != 0 && lastRowReady_ == 0)) return -1;
+    if (linesLeft_ == 0) return 1;
+    if (mcuLinesLeft_ == 0) {
+        if (progressive_ != 0) {
+            LoadCoefficientRow();
+        } else {
+            DecodeMcuRow();
+        }
+        if (error_ != 0) return -1;
+        if (linesLeft_ <= mcuHeight_) {
+            lastRowReady_ = 1;
+            if (progressive_ == 0) FinishImage();
+        }
+        TransformMcuRow();
+        mcuLinesLeft_ = mcuHeight_;
+    }
+    const uint32_t row = mcuHeight_ - mcuLinesLeft_;
+    const uint8_t* out = lines_[0];
+    switch (scanType_) {
+    case JPEG_GREY: ConvertGrey(row); break;
+    case JPEG_YH1V1: ConvertH1V1(row); break;
+    case JPEG_YH2V1: ConvertH2V1(row); break;
+    case JPEG_YH1V2:
+    case JPEG_YH2V2:
+        if ((mcuLinesLeft_ & 1) != 0) {
+            out = lines_[1];
+        } else if (scanType_ == JPEG_YH1V2) {
+            ConvertH1V2(row);
+        } else {
+            ConvertH2V2(row);
+        }
+        break;
+    }
+    *line = out;
+    *lineBytes = lineBytes_;
+    --mcuLinesLeft_;
+    --linesLeft_;
+    return 0;
+}
+
+void JpegDecoder::DecodeMcuRow() {
+    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+        if (StartMcu() == 0) return;
+        for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
+            DecodeBlock(mcuComponent_[b], m * blocksPerMcu_ + b);
+            if (error_ != 0) return;
+        }
+    }
+}
+
+void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
+    const Component& comp = components_[ci];
+    const uint16_t* q = quant_[comp.quant];
+    int16_t* block = coefficients_ + uint64_t{position} * 64;
+    const uint32_t extent = extents_[position];
+
+    const int32_t size = DecodeHuffman(comp.dcTable);
+    if (size > 15) {
+        SetError(JPEG_ERR_BAD_DATA);
+        return;
+    }
+    if (size > 0) {
+        const uint32_t n = static_cast<uint32_t>(size);
+        prediction_[ci] += static_cast<uint32_t>(Extend(GetBits(n), n));
+    }
+    block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
+
+    // A code and its extra bits take at most 16 + 15 bits: with 32 in the
+    // buffer both are taken without another look at the input.
+    const HuffmanTable& table = huffman_[comp.acTable];
+    uint32_t k = 1;
+    while (k < 64) {
+        if (bitCount_ < 32) FillBits();
+        const int32_t entry = table.lookup[bitBuffer_ >> 56];
+        uint32_t rs;
+        if (entry >= 0) {
+            const uint32_t codeSize = static_cast<uint32_t>(entry) >> 8;
+            bitBuffer_ <<= codeSize;
+            bitCount_ -= static_cast<int32_t>(codeSize);
+            rs = static_cast<uint32_t>(entry) & 0xFF;
+        } else {
+            rs = static_cast<uint32_t>(DecodeHuffman(comp.acTable));
+        }
+        const uint32_t r = rs >> 4;
+        const uint32_t s = rs & 15;
+        if (s != 0) {
+            for (uint32_t j = k; j < k + r && j < extent; ++j) block[kJpegZigZag[j]] = 0;
+            k += r;
+            if (k > 63) {
+                SetError(JPEG_ERR_BAD_DATA);
+                return;
+            }
+            const uint32_t bits = static_cast<uint32_t>(bitBuffer_ >> (64 - s));
+            bitBuffer_ <<= s;
+            bitCount_ -= static_cast<int32_t>(s);
+            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(bits, s)));
+            ++k;
+        } else if (r == 15) {
+            if (k + 15 > 63) {
+                SetError(JPEG_ERR_BAD_DATA);
+                return;
+            }
+            for (uint32_t j = k; j < k + 16 && j < extent; ++j) block[kJpegZigZag[j]] = 0;
+            k += 16;
+        } else {
+            break;
+        }
+    }
+    for (uint32_t j = k; j < extent; ++j) block[kJpegZigZag[j]] = 0;
+    extents_[position] = static_cast<uint8_t>(k);
+}
+
+void JpegDecoder::TransformMcuRow() {
+    for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
+        const int16_t* block = coefficients_ + uint64_t{p} * 64;
+        uint8_t* out = samples_ + uint64_t{p} * 64;
+        if (extents_[p] <= 1) {
+            std::memset(out, DcSample(block[0]), 64);
+            continue;
+        }
+        Idct(block, out);
+    }
+}
+
+// ---- output ------------------------------------------------------------------------------
+
+void JpegDecoder::ConvertGrey(uint32_t row) {
+    uint8_t* out = lines_[0];
+    for (uint32_t m = 0; m < mcusPerRow_; ++m) std::memcpy(out + m * 8, samples_ + m * 64 + row * 8, 8);
+}
+
+namespace {
+
+#if VORN_JPEG_SSE2
+// The chroma terms of eight pixels, exactly as the tables give them: the
+// 16.16 products split into a whole multiple of 65536 and a part small
+// enough for the 16-bit pair products.
+struct ChromaTerms {
+    __m128i red, green, blue;
+};
+
+inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i centre = _mm_set1_epi16(128);
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)), zero), centre);
+    const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)), zero), centre);
+    auto shifted = [](Halves x) { return _mm_packs_epi32(_mm_srai_epi32(x.lo, 16), _mm_srai_epi32(x.hi, 16)); };
+    ChromaTerms t;
+    // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
+    t.red = _mm_add_epi16(cr, shifted(Madd(cr, two, Pair(26346, 16384))));
+    // 116130 c + 32768 = 131072 c + (-14942 c + 2 x 16384)
+    t.blue = _mm_add_epi16(_mm_add_epi16(cb, cb), shifted(Madd(cb, two, Pair(-14942, 16384))));
+    // -22554 cb - 46802 cr + 32768 = -65536 cr + (-22554 cb + 18734 cr + 32768)
+    Halves g = Madd(cb, cr, Pair(-22554, 18734));
+    g.lo = _mm_add_epi32(g.lo, _mm_set1_epi32(32768));
+    g.hi = _mm_add_epi32(g.hi, _mm_set1_epi32(32768));
+    t.green = _mm_sub_epi16(shifted(g), cr);
+    return t;
+}
+
+// Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
+inline void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, t.red), zero);
+    const __m128i g = _mm_packus_epi16(_mm_add_epi16(y, t.green), zero);
+    const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, t.blue), zero);
+    const __m128i rg = _mm_unpacklo_epi8(r, g);
+    const __m128i b0 = _mm_unpacklo_epi8(b, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, b0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, b0));
+}
+
+inline __m128i Luma8(const uint8_t* y8) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y8)), _mm_setzero_si128());
+}
+
+// Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
+inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    const ChromaTerms left = {_mm_unpacklo_epi16(t.red, t.red), _mm_unpacklo_epi16(t.green, t.green),
+                              _mm_unpacklo_epi16(t.blue, t.blue)};
+    const ChromaTerms right = {_mm_unpackhi_epi16(t.red, t.red), _mm_unpackhi_epi16(t.green, t.green),
+                               _mm_unpackhi_epi16(t.blue, t.blue)};
+    Store8(out, Luma8(yLeft), left);
+    Store8(out + 32, Luma8(yRight), right);
+}
+#else
+// The chroma terms of eight pixels in 16.16 fixed point, rounded.
+struct ChromaTerms {
+    int16_t red[8], green[8], blue[8];
+};
+
+inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
+    ChromaTerms t;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const int32_t cb = int32_t{cb8[i]} - 128, cr = int32_t{cr8[i]} - 128;
+        t.red[i] = static_cast<int16_t>((91882 * cr + 32768) >> 16);
+        t.green[i] = static_cast<int16_t>((-22554 * cb - 46802 * cr + 32768) >> 16);
+        t.blue[i] = static_cast<int16_t>((116130 * cb + 32768) >> 16);
+    }
+    return t;
+}
+
+// Writes eight pixels red, green, blue, 0 from the luma samples plus terms.
+inline void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t) {
+    for (uint32_t i = 0; i < 8; ++i, out += 4) {
+        out[0] = Clamp(y[i] + t.red[i]);
+        out[1] = Clamp(y[i] + t.green[i]);
+        out[2] = Clamp(y[i] + t.blue[i]);
+        out[3] = 0;
+    }
+}
+
+inline const uint8_t* Luma8(const uint8_t* y8) { return y8; }
+
+// Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
+inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    ChromaTerms left, right;
+    for (uint32_t i = 0; i < 8; ++i) {
+        left.red[i] = t.red[i / 2], left.green[i] = t.green[i / 2], left.blue[i] = t.blue[i / 2];
+        right.red[i] = t.red[4 + i / 2], right.green[i] = t.green[4 + i / 2], right.blue[i] = t.blue[4 + i / 2];
+    }
+    Store8(out, Luma8(yLeft), left);
+    Store8(out + 32, Luma8(yRight), right);
+}
+#endif
+
+} // namespace
+
+void JpegDecoder::ConvertH1V1(uint32_t row) {
+    uint8_t* out = lines_[0];
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
+        const uint8_t* y = samples_ + m * 192 + row * 8;
+        Store8(out, Luma8(y), Chroma8(y + 64, y + 128));
+    }
+}
+
+void JpegDecoder::ConvertH2V1(uint32_t row) {
+    uint8_t* out = lines_[0];
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
+        const uint8_t* mcu = samples_ + m * 256 + row * 8;
+        Store16Shared(out, mcu, mcu + 64, Chroma8(mcu + 128, mcu + 192));
+    }
+}
+
+void JpegDecoder::ConvertH1V2(uint32_t row) {
+    uint8_t* top = lines_[0];
+    uint8_t* bottom = lines_[1];
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
+        const uint8_t* mcu = samples_ + m * 256;
+        const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
+        const ChromaTerms t = Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
+        Store8(top, Luma8(y), t);
+        Store8(bottom, Luma8(y + 8), t);
+    }
+}
+
+void JpegDecoder::ConvertH2V2(uint32_t row) {
+    uint8_t* top = lines_[0];
+    uint8_t* bottom = lines_[1];
+    for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
+        const uint8_t* mcu = samples_ + m * 384;
+        const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
+        const ChromaTerms t = Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
+        Store16Shared(top, y, y + 64, t);
+        Store16Shared(bottom, y + 8, y + 72, t);
+    }
+}
+
+void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
+    uint8_t luma[8], blue[8], red[8];
+    std::memset(luma, y, 8);
+    std::memset(blue, cb, 8);
+    std::memset(red, cr, 8);
+    uint8_t pixels[32];
+    Store8(pixels, Luma8(luma), Chroma8(blue, red));
+    std::memcpy(rgb, pixels, 3);
+}
