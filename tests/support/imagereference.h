@@ -238,7 +238,7 @@ inline void Put32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }
 
 // The file header, the information header (its other fields 0), the palette
-// and the rows, as the spec gives them.
+// and the rows, as the description gives them.
 inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
     const size_t paletteAt = 14 + s.headerSize;
     const size_t pixelAt = paletteAt + s.palette.size() * 4;
