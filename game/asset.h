@@ -35,9 +35,9 @@ public:
     virtual uint32_t LoadFromVORNPacketInner(CGYGameSession* session, const void* data, uint32_t size) = 0;
 
     std::string id;
-    uint8_t created = 0;          // a blank surface was made at construction
-    uint8_t loaded = 0;           // a load has started; never cleared
-    uint8_t freeOnShutdown = 1;   // 0: the resource outlives the asset
+    uint8_t created = 0;         // a blank surface was made at construction
+    uint8_t loaded = 0;          // a load has started; never cleared
+    uint8_t freeOnShutdown = 1;  // 0: the resource outlives the asset
 
     // Shared by every image asset: surface objects allocated, and surfaces
     // holding pixels; read at the end of the run.
@@ -68,7 +68,7 @@ public:
     RECT GetRect() const;
 
     ClassSurface* surface = nullptr;
-    uint32_t colorKey = 0;        // 0x00BBGGRR; 0: none
+    uint32_t colorKey = 0;  // 0x00BBGGRR; 0: none
     uint8_t ownsSurface = 1;
     int32_t x = 0;
     int32_t y = 0;
@@ -106,7 +106,7 @@ public:
     uint32_t LoadFromChunkFileInner(CGYGameSession* session, const void* data, uint32_t size) override;
     uint32_t LoadFromVORNPacketInner(CGYGameSession* session, const void* data, uint32_t size) override;
 
-    uint32_t index;               // music slot 0..31
+    uint32_t index;  // music slot 0..31
     CSoundPlayer* player;
 };
 
@@ -119,6 +119,6 @@ public:
     uint32_t LoadFromChunkFileInner(CGYGameSession* session, const void* data, uint32_t size) override;
     uint32_t LoadFromVORNPacketInner(CGYGameSession* session, const void* data, uint32_t size) override;
 
-    uint32_t index;               // sound slot 0..255
+    uint32_t index;  // sound slot 0..255
     CSoundPlayer* player;
 };

@@ -154,8 +154,8 @@ int32_t CAssetMngr::LoadAssetListFromFile(const std::string& name) {
     if (session_ != nullptr) session_->BuildPath(name.c_str(), path);
     ClassFile file;
     if (session_ == nullptr || !file.Open(path.Get(), FILE_READ | FILE_RESERVED)) {
-        LogWide(512, u"CAssetMngr::LoadAssetListFromFile() - The asset list located at " + std::u16string(path.Get()) +
-                         u" cannotbe loaded.");
+        LogWide(512, u"CAssetMngr::LoadAssetListFromFile() - The asset list located at " +
+                         std::u16string(path.Get()) + u" cannotbe loaded.");
         return -1;
     }
     const uint32_t size = file.GetSize(nullptr);
@@ -258,8 +258,12 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
                 asset = new (std::nothrow)
                     CStaticImageAlphaAsset(1, x, y, preloaded ? width : 0, preloaded ? height : 0, preloadSession);
                 break;
-            case ASSET_MUSIC: asset = new (std::nothrow) CMusicAsset(location.index, player_); break;
-            default: asset = new (std::nothrow) CSoundEffectAsset(location.index, player_); break;
+            case ASSET_MUSIC:
+                asset = new (std::nothrow) CMusicAsset(location.index, player_);
+                break;
+            default:
+                asset = new (std::nothrow) CSoundEffectAsset(location.index, player_);
+                break;
         }
         if (asset == nullptr) continue;
         locations_.emplace(key, location);
@@ -288,9 +292,15 @@ CAsset* CAssetMngr::RetrieveElement(std::string id) {
     const AssetLocation& where = location->second;
     if (!a->loaded) {
         switch (where.storageType) {
-            case STORAGE_REGULAR_FILE: a->LoadFromFile(session_, where.filePath); break;
-            case STORAGE_VORN_PACKET: a->LoadFromVORNPacket(session_, where.packPath, where.filePath); break;
-            default: a->LoadFromChunkFile(session_, where.filePath, where.offset, where.length); break;
+            case STORAGE_REGULAR_FILE:
+                a->LoadFromFile(session_, where.filePath);
+                break;
+            case STORAGE_VORN_PACKET:
+                a->LoadFromVORNPacket(session_, where.packPath, where.filePath);
+                break;
+            default:
+                a->LoadFromChunkFile(session_, where.filePath, where.offset, where.length);
+                break;
         }
     }
     return a;

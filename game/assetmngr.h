@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 #include "engine/runtime/classstring.h"
 #include "game/asset.h"
 #include "game/xmlreader.h"
@@ -17,23 +16,23 @@ class CGYGameSession;
 class CSoundPlayer;
 
 enum eAssetKindT : uint32_t {
-    ASSET_STATIC_IMAGE = 0,         // "StaticImage"
-    ASSET_STATIC_IMAGE_ALPHA = 1,   // "StaticImageAlpha"
-    ASSET_MUSIC = 2,                // "Music"
-    ASSET_SOUND_EFFECT = 3,         // "SoundEffect"
+    ASSET_STATIC_IMAGE = 0,        // "StaticImage"
+    ASSET_STATIC_IMAGE_ALPHA = 1,  // "StaticImageAlpha"
+    ASSET_MUSIC = 2,               // "Music"
+    ASSET_SOUND_EFFECT = 3,        // "SoundEffect"
 };
 
 enum eStorageTypeT : uint32_t {
-    STORAGE_REGULAR_FILE = 0,       // "REGULAR_FILE": a file of its own
-    STORAGE_VORN_PACKET = 1,        // "VORN_PACKET": an entry of a pack file
-    STORAGE_CHUNK_FILE = 2,         // "CHUNK_FILE": Length bytes at Offset of a file
+    STORAGE_REGULAR_FILE = 0,  // "REGULAR_FILE": a file of its own
+    STORAGE_VORN_PACKET = 1,   // "VORN_PACKET": an entry of a pack file
+    STORAGE_CHUNK_FILE = 2,    // "CHUNK_FILE": Length bytes at Offset of a file
 };
 
 struct AssetLocation {
     uint32_t kind = ASSET_STATIC_IMAGE;
     uint32_t storageType = STORAGE_REGULAR_FILE;
-    ClassString packPath;           // as the list writes it
-    ClassString filePath;           // the program folder and the list's file name
+    ClassString packPath;  // as the list writes it
+    ClassString filePath;  // the program folder and the list's file name
     uint32_t offset = 0;
     uint32_t length = 0;
     uint32_t index = 0;

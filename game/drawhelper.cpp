@@ -27,7 +27,8 @@ uint16_t CDrawHelper::RotationOf(float angle) {
     return static_cast<uint16_t>(static_cast<uint32_t>(steps));
 }
 
-int32_t CDrawHelper::DrawImage(ClassSurface* surface, const RECT* rect, float angle, int32_t opacity, int32_t scale) {
+int32_t CDrawHelper::DrawImage(ClassSurface* surface, const RECT* rect, float angle, int32_t opacity,
+                               int32_t scale) {
     ClassDisplay* display = Display();
     if (display == nullptr || surface == nullptr || rect == nullptr) return 0;
     ClassSurface* back = display->GetBackBuffer();

@@ -49,7 +49,7 @@ public:
     // Appends the "Text" of every "String" element, widened.
     int32_t LoadStringTable(irr::io::IrrXMLReader* reader);
 
-    uint8_t active = 1;   // 0 while hidden under the menu
+    uint8_t active = 1;  // 0 while hidden under the menu
 
     CAssetMngr& GetAssets() { return assets_; }
     const std::vector<std::u16string>& GetStringTable() const { return strings_; }
@@ -98,5 +98,5 @@ private:
 
     std::string language_;
     CGYGameSession* session_;
-    std::vector<CGYGmStBase*> states_;   // bottom first
+    std::vector<CGYGmStBase*> states_;  // bottom first
 };

@@ -60,7 +60,8 @@ int32_t CGYGmStIntro::Render() {
     CStaticImageAsset* logo = assets_.GetImage("LOGO");
     if (logo == nullptr || drawHelper_ == nullptr) return 0;
     const RECT rect = logo->GetRect();
-    return drawHelper_->DrawImage(logo->surface, &rect, 0.0f, static_cast<int32_t>(opacity_), 0x10000) == -1 ? -1 : 0;
+    return drawHelper_->DrawImage(logo->surface, &rect, 0.0f, static_cast<int32_t>(opacity_), 0x10000) == -1 ? -1
+                                                                                                             : 0;
 }
 
 void CGYGmStIntro::Restart() {

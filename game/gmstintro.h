@@ -30,7 +30,7 @@ private:
     // Replaces the intro with the menu; the intro is gone afterwards.
     void GoToMenu();
 
-    uint32_t phase_ = 0;          // 0 fade-in, 1 hold, 2 fade-out
+    uint32_t phase_ = 0;  // 0 fade-in, 1 hold, 2 fade-out
     uint8_t skipFirstAnimation_ = 1;
     float opacity_ = 0.0f;
     uint32_t holdTime_ = 0;

@@ -138,9 +138,15 @@ uint8_t CGYInput::HitTestSoftButtons(CAssetMngr* assets, uint8_t upDownGateOpen,
                 game_.discDown = 1;
                 lastSoftPress_ = now;
                 break;
-            case 2: game_.rotateLeft = 1; break;
-            case 3: game_.rotateRight = 1; break;
-            default: game_.pause = 1; break;
+            case 2:
+                game_.rotateLeft = 1;
+                break;
+            case 3:
+                game_.rotateRight = 1;
+                break;
+            default:
+                game_.pause = 1;
+                break;
         }
         return 1;
     }

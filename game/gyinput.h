@@ -61,8 +61,8 @@ public:
     uint8_t HitTestSoftButtons(CAssetMngr* assets, uint8_t upDownGateOpen, uint8_t dropGateOpen, uint32_t now);
 
     // Read directly by the states.
-    uint8_t pointerReleased = 0;   // the stylus was seen up since the menu reading's reset
-    uint8_t pointerHeld = 0;       // the stylus is down, as of the last reading
+    uint8_t pointerReleased = 0;  // the stylus was seen up since the menu reading's reset
+    uint8_t pointerHeld = 0;      // the stylus is down, as of the last reading
 
     int32_t GetPointerX() const { return pointerX_; }
     int32_t GetPointerY() const { return pointerY_; }

@@ -9,10 +9,10 @@
 #include "engine/runtime/classstring.h"
 
 struct HighScoreEntry {
-    uint8_t master = 0;     // 1: the game completed all ten levels
-    char name[10] = {};     // 8 characters and a terminator at index 8; index 9 unused
+    uint8_t master = 0;  // 1: the game completed all ten levels
+    char name[10] = {};  // 8 characters and a terminator at index 8; index 9 unused
     uint32_t lines = 0;
-    int32_t score = -1;     // -1 in an empty entry
+    int32_t score = -1;  // -1 in an empty entry
 };
 
 constexpr int32_t kHighScoreEntries = 10;
@@ -42,7 +42,9 @@ public:
     uint8_t Encode(ClassFile& file);
     void SetDefault();
 
-    const HighScoreEntry& GetEntry(int32_t index) const { return entries_[index < 0 || index >= kHighScoreEntries ? 0 : index]; }
+    const HighScoreEntry& GetEntry(int32_t index) const {
+        return entries_[index < 0 || index >= kHighScoreEntries ? 0 : index];
+    }
 
 private:
     HighScoreEntry entries_[kHighScoreEntries];

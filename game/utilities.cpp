@@ -16,10 +16,10 @@ float WrapAngleIntoSlot(float angle) {
 }
 
 const char kNameChars[69] = {
-    ' ', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q',
-    'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '0', '1', '2', '3', '4', '5', '6', '7', '8',
+    ' ', 'A', 'B',  'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q',
+    'R', 'S', 'T',  'U', 'V', 'W', 'X', 'Y', 'Z', '0', '1', '2', '3', '4', '5', '6', '7', '8',
     '9', '[', '\\', ']', '^', '_', '`', '{', '|', '}', '~', '!', '"', '#', '$', '%', '&', '\'',
-    '(', ')', '*', '+', ',', '-', '.', '/', ':', ';', '<', '=', '>', '?', '@',
+    '(', ')', '*',  '+', ',', '-', '.', '/', ':', ';', '<', '=', '>', '?', '@',
 };
 
 namespace {
@@ -58,7 +58,8 @@ uint8_t IsPointInRect(const RECT* rect, int32_t x, int32_t y) {
 void WideToNarrow(const WCHAR* source, char* destination, int32_t count) {
     if (destination == nullptr) return;
     int32_t i = 0;
-    for (; source != nullptr && i < count && source[i] != 0; ++i) destination[i] = static_cast<char>(source[i] & 0xFF);
+    for (; source != nullptr && i < count && source[i] != 0; ++i)
+        destination[i] = static_cast<char>(source[i] & 0xFF);
     destination[i] = 0;
 }
 

@@ -25,11 +25,16 @@ constexpr size_t kHeight = 84;
 
 int PixelValue(char c) {
     switch (c) {
-        case '.': return 0;
-        case '#': return 1;
-        case 'o': return 2;
-        case '+': return 3;
-        default: return -1;
+        case '.':
+            return 0;
+        case '#':
+            return 1;
+        case 'o':
+            return 2;
+        case '+':
+            return 3;
+        default:
+            return -1;
     }
 }
 

@@ -28,8 +28,8 @@ constexpr intptr_t WholePixelPitch(int32_t pitch) {
 // Rows first to last, each left to right; row r starts r x trunc(pitch /
 // pixel size) pixels after the first. Width 0 or below draws nothing.
 template <class Effect>
-uint32_t StraightRows(const Effect& effect, int32_t width, uint32_t height, void* destination,
-                      const void* source, int32_t destinationPitch, int32_t sourcePitch) {
+uint32_t StraightRows(const Effect& effect, int32_t width, uint32_t height, void* destination, const void* source,
+                      int32_t destinationPitch, int32_t sourcePitch) {
     if (height == 0 || width <= 0) return 1;
     constexpr intptr_t kBytes = Effect::kBytes;
     const intptr_t dstPitch = WholePixelPitch<kBytes>(destinationPitch);

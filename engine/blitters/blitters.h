@@ -36,29 +36,28 @@
 // and the colour are native pixel values; answers 1 (a result whose low byte
 // is 0 would send the dispatcher to its next road).
 using PixelBlitter = uint32_t (*)(int32_t width, uint32_t height, void* destination, const void* source,
-                                  int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
-                                  uint32_t color, uint32_t opacity);
+                                  int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
+                                  uint32_t opacity);
 
 // A stepped-table routine: as PixelBlitter, with the source advancing by
 // xStep pixels after each pixel and each row starting yStep pixels after the
 // start of the row before. The source pitch is carried but not needed.
 using SteppedPixelBlitter = uint32_t (*)(int32_t xStep, int32_t yStep, int32_t width, uint32_t height,
                                          void* destination, const void* source, int32_t destinationPitch,
-                                         int32_t sourcePitch, uint32_t colorKey, uint32_t color,
-                                         uint32_t opacity);
+                                         int32_t sourcePitch, uint32_t colorKey, uint32_t color, uint32_t opacity);
 
 enum : uint32_t {
-    BLITTER_SLOTS = 256,          // slots of each table
-    BLITTER_TEMPLATE_SLOTS = 168, // slots a filler writes (0-167); the rest stay empty
+    BLITTER_SLOTS = 256,           // slots of each table
+    BLITTER_TEMPLATE_SLOTS = 168,  // slots a filler writes (0-167); the rest stay empty
     BLITTER_COLUMNS = 8,
-    BLITTER_TEMPLATE_GROUPS = BLITTER_TEMPLATE_SLOTS / BLITTER_COLUMNS, // 21
+    BLITTER_TEMPLATE_GROUPS = BLITTER_TEMPLATE_SLOTS / BLITTER_COLUMNS,  // 21
 };
 
 // Columns: the three low bits of a slot.
 enum : uint32_t {
     BLITTER_COLUMN_COPY = 0,
     BLITTER_COLUMN_KEY = 1,
-    BLITTER_COLUMN_FILL = 2, // never filled: a plain fill is a rectangle fill
+    BLITTER_COLUMN_FILL = 2,  // never filled: a plain fill is a rectangle fill
     BLITTER_COLUMN_KEYFILL = 3,
     BLITTER_COLUMN_TINT = 4,
     BLITTER_COLUMN_KEYTINT = 5,

@@ -35,20 +35,34 @@ inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof(v)); }
 // A pixel of 8, 16, 24 or 32 bits; other depths read 0 and write nothing.
 inline uint32_t LoadPixel(const uint8_t* p, uint8_t bits) {
     switch (bits) {
-        case 8: return Load8(p);
-        case 16: return Load16(p);
-        case 24: return Load24(p);
-        case 32: return Load32(p);
-        default: return 0;
+        case 8:
+            return Load8(p);
+        case 16:
+            return Load16(p);
+        case 24:
+            return Load24(p);
+        case 32:
+            return Load32(p);
+        default:
+            return 0;
     }
 }
 inline void StorePixel(uint8_t* p, uint32_t v, uint8_t bits) {
     switch (bits) {
-        case 8: Store8(p, v); break;
-        case 16: Store16(p, v); break;
-        case 24: Store24(p, v); break;
-        case 32: Store32(p, v); break;
-        default: break;
+        case 8:
+            Store8(p, v);
+            break;
+        case 16:
+            Store16(p, v);
+            break;
+        case 24:
+            Store24(p, v);
+            break;
+        case 32:
+            Store32(p, v);
+            break;
+        default:
+            break;
     }
 }
 

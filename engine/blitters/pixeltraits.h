@@ -161,7 +161,9 @@ struct Format8 {
         const uint32_t sum = (d & 0xFF) + (x & 0xFF);
         return sum > 0xFF ? 0xFF : sum;
     }
-    static constexpr uint32_t Sub(uint32_t d, uint32_t x) { return (x & 0xFF) > (d & 0xFF) ? 0 : (d & 0xFF) - (x & 0xFF); }
+    static constexpr uint32_t Sub(uint32_t d, uint32_t x) {
+        return (x & 0xFF) > (d & 0xFF) ? 0 : (d & 0xFF) - (x & 0xFF);
+    }
 };
 
 // The shift and mask of an opacity shortcut, p - ((p >> shift) & mask) the
@@ -174,19 +176,28 @@ struct Shortcut {
 };
 constexpr uint32_t HighShortcutShift(uint32_t opacity) {
     switch (opacity) {
-        case 128: return 1;
-        case 192: return 2;
-        case 224: return 3;
-        case 240: return 4;
-        default: return 0;
+        case 128:
+            return 1;
+        case 192:
+            return 2;
+        case 224:
+            return 3;
+        case 240:
+            return 4;
+        default:
+            return 0;
     }
 }
 constexpr uint32_t LowShortcutShift(uint32_t opacity) {
     switch (opacity) {
-        case 64: return 2;
-        case 32: return 3;
-        case 16: return 4;
-        default: return 0;
+        case 64:
+            return 2;
+        case 32:
+            return 3;
+        case 16:
+            return 4;
+        default:
+            return 0;
     }
 }
 template <class F>

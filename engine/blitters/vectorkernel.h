@@ -38,12 +38,9 @@ public:
         __m128i key, color, weightD, weightX, mask, shift;
     };
     Lanes MakeLanes() const {
-        return {L::Splat(this->key_),
-                L::Splat(this->color_),
-                L::WeightD(this->q_),
-                L::WeightX(this->q_),
-                L::Splat(this->shortcut_.mask),
-                _mm_cvtsi32_si128(static_cast<int>(this->shortcut_.shift))};
+        return {L::Splat(this->key_),           L::Splat(this->color_),
+                L::WeightD(this->q_),           L::WeightX(this->q_),
+                L::Splat(this->shortcut_.mask), _mm_cvtsi32_si128(static_cast<int>(this->shortcut_.shift))};
     }
 
     // Pixel for a block of pixels; requires VectorExact.

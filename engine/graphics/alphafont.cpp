@@ -47,10 +47,13 @@ void ClassSurface::DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font
         uint32_t flags;
         uint32_t value;
     } job{this, font, flags & BLIT_EFFECT_MASK, value};
-    font->LayOutText(x, y, text, flags, [](void* context, int32_t gx, int32_t gy, const RECT& glyph) {
-        const Job& j = *static_cast<const Job*>(context);
-        j.target->BltAlpha(gx, gy, j.font, &glyph, j.flags, j.value);
-    }, &job);
+    font->LayOutText(
+        x, y, text, flags,
+        [](void* context, int32_t gx, int32_t gy, const RECT& glyph) {
+            const Job& j = *static_cast<const Job*>(context);
+            j.target->BltAlpha(gx, gy, j.font, &glyph, j.flags, j.value);
+        },
+        &job);
 
     font->Unlock();
     Unlock();

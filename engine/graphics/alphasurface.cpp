@@ -37,7 +37,8 @@ uint32_t Premultiply(uint32_t v, uint32_t a, uint8_t format) {
         }
         case PIXFMT_555: {
             const uint32_t w = a >> 3;
-            return (((v >> 10) & 0x1Fu) * w >> 5) << 10 | (((v >> 5) & 0x1Fu) * w >> 5) << 5 | ((v & 0x1Fu) * w >> 5);
+            return (((v >> 10) & 0x1Fu) * w >> 5) << 10 | (((v >> 5) & 0x1Fu) * w >> 5) << 5 |
+                   ((v & 0x1Fu) * w >> 5);
         }
         case PIXFMT_565: {
             // Stored with a 5-bit alpha; the alpha blit blends the
@@ -127,7 +128,8 @@ uint32_t ClassAlphaSurface::Create(int32_t width, int32_t height, uint8_t format
     const uint32_t physicalHeight = static_cast<uint32_t>(swap ? width : height);
     const uint32_t pitchPixels = (physicalWidth + 3u) & ~3u;
     const uint64_t size = uint64_t{physicalHeight} * pitchPixels * 4;
-    pixels_ = size <= UINT32_MAX ? static_cast<uint8_t*>(memory->AllocTracked(static_cast<uint32_t>(size))) : nullptr;
+    pixels_ = size <= UINT32_MAX ? static_cast<uint8_t*>(memory->AllocTracked(static_cast<uint32_t>(size)))
+                                 : nullptr;
     if (pixels_ == nullptr) {
         ReleaseStorage();
         return RESULT_NOMEMORY;
@@ -178,10 +180,12 @@ uint32_t ClassAlphaSurface::LoadFromMemory(const void* data, uint32_t size, uint
 }
 
 uint32_t ClassAlphaSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
-    return LoadImageFile(path, format, flags, [](ClassSurfaceBase& surface, const void* data, uint32_t size,
-                                                 uint8_t imageFormat, uint32_t imageFlags) {
-        return static_cast<ClassAlphaSurface&>(surface).LoadFromMemory(data, size, imageFormat, imageFlags);
-    });
+    return LoadImageFile(path, format, flags,
+                         [](ClassSurfaceBase& surface, const void* data, uint32_t size, uint8_t imageFormat,
+                            uint32_t imageFlags) {
+                             return static_cast<ClassAlphaSurface&>(surface).LoadFromMemory(data, size, imageFormat,
+                                                                                            imageFlags);
+                         });
 }
 
 uint8_t* ClassAlphaSurface::Lock(SurfaceLockInfo* info) {

@@ -115,8 +115,8 @@ void BltAlphaPremultiplied(int32_t x, int32_t y, const RECT& source, uint8_t* de
                            const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                            uint8_t format);
 void BltAlphaEffects(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
-                     int32_t destinationPitch, int32_t sourcePitch, uint8_t format, uint32_t flags,
-                     uint32_t opacity, uint32_t color);
+                     int32_t destinationPitch, int32_t sourcePitch, uint8_t format, uint32_t flags, uint32_t opacity,
+                     uint32_t color);
 void BltAlphaEffectsPremultiplied(int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                                   const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                                   uint8_t format, uint32_t flags, uint32_t opacity, uint32_t color);

@@ -88,27 +88,27 @@ uint32_t Dispatch(int32_t width, uint32_t height, void* destination, const void*
 uint32_t BlitDispatch8(int32_t width, uint32_t height, void* destination, const void* source,
                        int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                        uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
-    return Dispatch<pixeltraits::Format8>(width, height, destination, source, destinationPitch, sourcePitch, colorKey,
-                                       color, opacity, table, flags);
+    return Dispatch<pixeltraits::Format8>(width, height, destination, source, destinationPitch, sourcePitch,
+                                          colorKey, color, opacity, table, flags);
 }
 
 uint32_t BlitDispatch444(int32_t width, uint32_t height, void* destination, const void* source,
                          int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                          uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format444>(width, height, destination, source, destinationPitch, sourcePitch,
-                                         colorKey, color, opacity, table, flags);
+                                            colorKey, color, opacity, table, flags);
 }
 
 uint32_t BlitDispatch565(int32_t width, uint32_t height, void* destination, const void* source,
                          int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                          uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format565>(width, height, destination, source, destinationPitch, sourcePitch,
-                                         colorKey, color, opacity, table, flags);
+                                            colorKey, color, opacity, table, flags);
 }
 
 uint32_t BlitDispatch32(int32_t width, uint32_t height, void* destination, const void* source,
                         int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,
                         uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format32>(width, height, destination, source, destinationPitch, sourcePitch,
-                                        colorKey, color, opacity, table, flags);
+                                           colorKey, color, opacity, table, flags);
 }

@@ -31,11 +31,11 @@ enum : uint32_t {
 
 // Parts of the effect byte.
 enum : uint32_t {
-    BLIT_EFFECT_MASK = 0xFF,   // the bits that select a blitter slot
-    BLIT_COLUMN_MASK = 0x07,   // key and colour part
-    BLIT_COLOR_PART = 0x06,    // fill, tint or colourise
-    BLIT_BLEND_MASK = 0x30,    // add or subtract
-    BLIT_SHORTCUT_MASK = 0xC0, // either opacity shortcut
+    BLIT_EFFECT_MASK = 0xFF,    // the bits that select a blitter slot
+    BLIT_COLUMN_MASK = 0x07,    // key and colour part
+    BLIT_COLOR_PART = 0x06,     // fill, tint or colourise
+    BLIT_BLEND_MASK = 0x30,     // add or subtract
+    BLIT_SHORTCUT_MASK = 0xC0,  // either opacity shortcut
 };
 
 // The plain-opacity flags of the same column and blend as an opacity

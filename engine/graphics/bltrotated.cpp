@@ -67,15 +67,14 @@ const ClassMath& Math(const EngineServices* services) {
     return own;
 }
 
-int32_t ToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 int16_t ToInt16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
 
 // ClassSurface::ClipRect against another surface's clip rectangle.
 bool ClipToRect(RECT* rect, const RECT& clip) {
     if (rect->left >= rect->right || rect->top >= rect->bottom) return false;
-    if (rect->right <= clip.left || rect->bottom <= clip.top || rect->left >= clip.right || rect->top >= clip.bottom) {
+    if (rect->right <= clip.left || rect->bottom <= clip.top || rect->left >= clip.right ||
+        rect->top >= clip.bottom) {
         return false;
     }
     rect->left = std::max(rect->left, clip.left);
@@ -244,7 +243,8 @@ uint32_t ClassSurface::PrepareSpans(int32_t x, int32_t y, const ClassSurfaceBase
     const int32_t v[4] = {cut.top * 256, cut.top * 256, cut.bottom * 256, cut.bottom * 256};
     const auto side = [&](int from, int to) {
         ScanSide(static_cast<int32_t>(cornerX[from]), static_cast<int32_t>(cornerY[from]),
-                 static_cast<int32_t>(cornerX[to]), static_cast<int32_t>(cornerY[to]), u[from], v[from], u[to], v[to]);
+                 static_cast<int32_t>(cornerX[to]), static_cast<int32_t>(cornerY[to]), u[from], v[from], u[to],
+                 v[to]);
     };
     side(0, 1);
     side(3, 2);

@@ -98,8 +98,8 @@ uint32_t ClassSurface::BltTurned(int32_t x, int32_t y, ClassSurface* source, con
 
     const int64_t b = bits_ / 8u;
     const int64_t p = source->pitch_;
-    const TurnedWalk walk =
-        MakeTurnedWalk(quarter, bits, b, p, int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top);
+    const TurnedWalk walk = MakeTurnedWalk(quarter, bits, b, p, int64_t{rect.right} - rect.left,
+                                           int64_t{rect.bottom} - rect.top);
     const int64_t xStep = walk.xStep;
     const int64_t yStep = walk.yStep;
     const int64_t start = walk.start;

@@ -109,7 +109,8 @@ uint8_t ClassSurface::ClipBlit(int32_t* x, int32_t* y, RECT* rect, int32_t sourc
 uint8_t ClassSurface::ClipRect(RECT* rect) const {
     if (rect == nullptr || IsEmpty(rect)) return 0;
     const RECT& clip = clip_;
-    if (rect->right <= clip.left || rect->bottom <= clip.top || rect->left >= clip.right || rect->top >= clip.bottom) {
+    if (rect->right <= clip.left || rect->bottom <= clip.top || rect->left >= clip.right ||
+        rect->top >= clip.bottom) {
         return 0;
     }
     if (rect->left < clip.left) rect->left = clip.left;
@@ -127,8 +128,8 @@ uint32_t ClassSurface::PrepareBlit(int32_t* x, int32_t* y, RECT* out, const RECT
     const int32_t sourceHeight = static_cast<int32_t>(source->GetPhysicalHeight());
     const ClassDisplay* display = GetDisplay();
     if (display != nullptr) {
-        MapBlit(x, y, &rect, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_), sourceWidth,
-                sourceHeight, display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+        MapBlit(x, y, &rect, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
+                sourceWidth, sourceHeight, display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
     }
     if (ClipBlit(x, y, &rect, sourceWidth, sourceHeight) == 0) return RESULT_BADARG;
     if (out != nullptr) *out = rect;

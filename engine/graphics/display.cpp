@@ -124,8 +124,8 @@ const DisplayConfig* ClassDisplay::GetConfig() const {
 }
 
 uint32_t ClassDisplay::GetFrameworkFlags() const {
-    const FrameworkConfig* config =
-        services_ != nullptr ? services_->Get<FrameworkConfig>(SERVICE_FRAMEWORKCONFIG) : nullptr;
+    const FrameworkConfig* config = services_ != nullptr ? services_->Get<FrameworkConfig>(SERVICE_FRAMEWORKCONFIG)
+                                                         : nullptr;
     return config != nullptr ? config->flags : 0;
 }
 
@@ -258,8 +258,7 @@ uint32_t ClassDisplay::InitTables() {
     const uint32_t kind = config != nullptr ? (config->surfaceMemory & SURFACE_KIND_MASK) : SURFACE_SYSTEM;
     if (!(GetFrameworkFlags() & FRAMEWORK_NO_FONT)) {
         const uint8_t eightBit = drawingFormat_ == PIXFMT_8 ? 1 : 0;
-        if (BuildBuiltinFont(&builtinFont_, GetMemory(), kind, eightBit) != RESULT_OK ||
-            !builtinFont_.IsCreated()) {
+        if (BuildBuiltinFont(&builtinFont_, GetMemory(), kind, eightBit) != RESULT_OK || !builtinFont_.IsCreated()) {
             Close();
             return RESULT_FAILED;
         }
@@ -280,15 +279,16 @@ uint32_t ClassDisplay::InitTables() {
             InstallBlitterTables(blitterTables_, drawingFormat_);
         }
         if (accelDrawStates_ == nullptr) {
-            accelDrawStates_ =
-                static_cast<AccelDrawState*>(ClassMemory::Alloc(sizeof(AccelDrawState) * kAccelDrawStates));
+            accelDrawStates_ = static_cast<AccelDrawState*>(ClassMemory::Alloc(sizeof(AccelDrawState) *
+                                                                               kAccelDrawStates));
             if (accelDrawStates_ == nullptr) {
                 Close();
                 return RESULT_NOMEMORY;
             }
         }
         for (uint32_t i = 0; i < kAccelDrawStates; ++i) {
-            accelDrawStates_[i] = AccelDrawState{0, {0, 0, static_cast<int32_t>(0xFFFF0000u)}, 0, i == 0 ? 0xFFFFFFu : 0u};
+            accelDrawStates_[i] = AccelDrawState{
+                0, {0, 0, static_cast<int32_t>(0xFFFF0000u)}, 0, i == 0 ? 0xFFFFFFu : 0u};
         }
     }
     const int32_t lw = GetWidth();
@@ -632,8 +632,8 @@ void ClassDisplay::Flip(uint32_t flags) {
     const int64_t from = static_cast<int64_t>(info.origin) + static_cast<int64_t>(source.top) * info.yStep +
                          static_cast<int64_t>(source.left) * info.xStep;
     CopyPixelBlock(frameBuffer + target, pixels + from, stepX_, stepY_, info.xStep, info.yStep,
-                   source.right - source.left, source.bottom - source.top, logicalWidth_, logicalHeight_,
-                   info.width, info.height, screenBits_);
+                   source.right - source.left, source.bottom - source.top, logicalWidth_, logicalHeight_, info.width,
+                   info.height, screenBits_);
     frame->Unlock();
     device_->EndDraw();
 }
@@ -763,8 +763,7 @@ uint32_t ClassDisplay::LoadAlphaSurfaceFile(ClassAlphaSurface* surface, const WC
     return surface->LoadFromFile(path, drawingFormat_, flags);
 }
 
-void ClassDisplay::DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font, const char* text,
-                                   uint32_t flags) {
+void ClassDisplay::DrawStringAlpha(int32_t x, int32_t y, ClassAlphaSurface* font, const char* text, uint32_t flags) {
     backBuffer_.DrawStringAlpha(x, y, font, text, flags | BLIT_COLORKEY, 0);
 }
 

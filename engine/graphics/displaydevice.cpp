@@ -23,11 +23,16 @@ DisplayDevice::~DisplayDevice() { Close(); }
 
 DisplayDriver* DisplayDevice::DriverFor(uint8_t driver) {
     switch (driver) {
-        case DISPLAYDRIVER_RAWFRAMEBUFFER: return &rawFrameBuffer_;
-        case DISPLAYDRIVER_DIRECTDRAW: return &directDraw_;
-        case DISPLAYDRIVER_GDI: return &gdi_;
-        case DISPLAYDRIVER_GAPI: return &gapi_;
-        default: return nullptr;
+        case DISPLAYDRIVER_RAWFRAMEBUFFER:
+            return &rawFrameBuffer_;
+        case DISPLAYDRIVER_DIRECTDRAW:
+            return &directDraw_;
+        case DISPLAYDRIVER_GDI:
+            return &gdi_;
+        case DISPLAYDRIVER_GAPI:
+            return &gapi_;
+        default:
+            return nullptr;
     }
 }
 
@@ -56,8 +61,8 @@ uint32_t DisplayDevice::Open(HWND window, DisplayInfo* info) {
     static constexpr uint8_t kAware[] = {DISPLAYDRIVER_RAWFRAMEBUFFER, DISPLAYDRIVER_DIRECTDRAW};
     static constexpr uint8_t kNotAware[] = {DISPLAYDRIVER_GAPI};
     uint32_t result = DISPLAYOPEN_UNSUPPORTED;
-    for (uint8_t driver : notHighResolutionAware_ == 0 ? std::span<const uint8_t>(kAware)
-                                                       : std::span<const uint8_t>(kNotAware)) {
+    for (uint8_t driver :
+         notHighResolutionAware_ == 0 ? std::span<const uint8_t>(kAware) : std::span<const uint8_t>(kNotAware)) {
         result = OpenDriver(driver, window, info);
         if (result == DISPLAYOPEN_OK) {
             info->driver = driver;
@@ -146,7 +151,8 @@ uint32_t DisplayDevice::GetRotation() {
         // The metrics tell whether the system has really turned: a quarter
         // turn that left them in the native shape counts as none (or as a
         // half turn), and an unturned value with swapped metrics as a quarter.
-        if ((value == DMDO_90 || value == DMDO_270) && metricsWidth == nativeWidth && metricsHeight == nativeHeight) {
+        if ((value == DMDO_90 || value == DMDO_270) && metricsWidth == nativeWidth &&
+            metricsHeight == nativeHeight) {
             value = value == DMDO_90 ? DMDO_0 : DMDO_180;
         }
         if ((value == DMDO_0 || value == DMDO_180) && metricsWidth == nativeHeight && metricsHeight == nativeWidth) {
@@ -154,10 +160,14 @@ uint32_t DisplayDevice::GetRotation() {
         }
     }
     switch (value) {
-        case DMDO_90: return 270;
-        case DMDO_180: return 180;
-        case DMDO_270: return 90;
-        default: return 0;
+        case DMDO_90:
+            return 270;
+        case DMDO_180:
+            return 180;
+        case DMDO_270:
+            return 90;
+        default:
+            return 0;
     }
 }
 

@@ -58,8 +58,8 @@ ptrdiff_t Magnitude(ptrdiff_t v) { return v < 0 ? -v : v; }
 
 void CopyPixelBlock(void* destination, const void* source, int32_t destinationXStep, int32_t destinationYStep,
                     int32_t sourceXStep, int32_t sourceYStep, int32_t width, int32_t height,
-                    int32_t destinationWidth, int32_t destinationHeight, int32_t sourceWidth,
-                    int32_t sourceHeight, uint32_t bits) {
+                    int32_t destinationWidth, int32_t destinationHeight, int32_t sourceWidth, int32_t sourceHeight,
+                    uint32_t bits) {
     (void)destinationWidth, (void)destinationHeight, (void)sourceWidth, (void)sourceHeight;
     if (destination == nullptr || source == nullptr || width <= 0 || height <= 0) return;
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return;
@@ -131,7 +131,7 @@ void CopyPixelBlock(void* destination, const void* source, int32_t destinationXS
 namespace {
 
 struct PaletteColor {
-    uint32_t color;  // the entry's low 24 bits
+    uint32_t color;    // the entry's low 24 bits
     uint32_t r, g, b;  // 5-bit channels
     uint32_t brightness;
     uint8_t index;
@@ -277,11 +277,11 @@ void MapBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth,
                   mirrorY, swapAxes);
 }
 
-void MapRotatedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth,
-                    int32_t destinationHeight, int32_t sourceWidth, int32_t sourceHeight, uint16_t turn,
-                    int32_t mirrorX, int32_t mirrorY, uint8_t swapAxes) {
-    MapBlitCorner(x, y, sourceRect, destinationWidth, destinationHeight, sourceWidth, sourceHeight,
-                  turn % 2048 != 0, mirrorX, mirrorY, swapAxes);
+void MapRotatedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
+                    int32_t sourceWidth, int32_t sourceHeight, uint16_t turn, int32_t mirrorX, int32_t mirrorY,
+                    uint8_t swapAxes) {
+    MapBlitCorner(x, y, sourceRect, destinationWidth, destinationHeight, sourceWidth, sourceHeight, turn % 2048 != 0,
+                  mirrorX, mirrorY, swapAxes);
 }
 
 // ---- turning input -----------------------------------------------------------------

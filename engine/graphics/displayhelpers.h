@@ -28,8 +28,8 @@ struct DeviceKeyTable;
 // empty blocks copy nothing.
 void CopyPixelBlock(void* destination, const void* source, int32_t destinationXStep, int32_t destinationYStep,
                     int32_t sourceXStep, int32_t sourceYStep, int32_t width, int32_t height,
-                    int32_t destinationWidth, int32_t destinationHeight, int32_t sourceWidth,
-                    int32_t sourceHeight, uint32_t bits);
+                    int32_t destinationWidth, int32_t destinationHeight, int32_t sourceWidth, int32_t sourceHeight,
+                    uint32_t bits);
 
 // ---- palette matching ----------------------------------------------------------
 
@@ -97,9 +97,9 @@ void MapBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth,
 // As MapBlit for a blit turned by turn (4096 a whole turn): when turn is
 // not a multiple of 2048 the drawn image lies across, so the corner moves by
 // the mapped rectangle's height in x and its width in y.
-void MapRotatedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth,
-                    int32_t destinationHeight, int32_t sourceWidth, int32_t sourceHeight, uint16_t turn,
-                    int32_t mirrorX, int32_t mirrorY, uint8_t swapAxes);
+void MapRotatedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
+                    int32_t sourceWidth, int32_t sourceHeight, uint16_t turn, int32_t mirrorX, int32_t mirrorY,
+                    uint8_t swapAxes);
 
 // ---- turning input -----------------------------------------------------------------
 

@@ -107,11 +107,20 @@ template <bool kPow2>
 uint32_t Copy(const SpanFillJob& job) {
     if (!JobIsSound(job)) return RESULT_BADARG;
     switch (job.bits) {
-        case 8: WalkSpans<1, 1, kPow2>(job, CopyOp<1>{}); break;
-        case 16: WalkSpans<2, 2, kPow2>(job, CopyOp<2>{}); break;
-        case 24: WalkSpans<3, 3, kPow2>(job, CopyOp<3>{}); break;
-        case 32: WalkSpans<4, 4, kPow2>(job, CopyOp<4>{}); break;
-        default: return RESULT_UNSUPPORTED;
+        case 8:
+            WalkSpans<1, 1, kPow2>(job, CopyOp<1>{});
+            break;
+        case 16:
+            WalkSpans<2, 2, kPow2>(job, CopyOp<2>{});
+            break;
+        case 24:
+            WalkSpans<3, 3, kPow2>(job, CopyOp<3>{});
+            break;
+        case 32:
+            WalkSpans<4, 4, kPow2>(job, CopyOp<4>{});
+            break;
+        default:
+            return RESULT_UNSUPPORTED;
     }
     return RESULT_OK;
 }
@@ -120,11 +129,20 @@ template <bool kPow2>
 uint32_t CopyKeyed(const SpanFillJob& job) {
     if (!JobIsSound(job)) return RESULT_BADARG;
     switch (job.bits) {
-        case 8: WalkSpans<1, 1, kPow2>(job, KeyedOp<1>{job.colorKey}); break;
-        case 16: WalkSpans<2, 2, kPow2>(job, KeyedOp<2>{job.colorKey}); break;
-        case 24: WalkSpans<3, 3, kPow2>(job, KeyedOp<3>{job.colorKey}); break;
-        case 32: WalkSpans<4, 4, kPow2>(job, KeyedOp<4>{job.colorKey}); break;
-        default: return RESULT_UNSUPPORTED;
+        case 8:
+            WalkSpans<1, 1, kPow2>(job, KeyedOp<1>{job.colorKey});
+            break;
+        case 16:
+            WalkSpans<2, 2, kPow2>(job, KeyedOp<2>{job.colorKey});
+            break;
+        case 24:
+            WalkSpans<3, 3, kPow2>(job, KeyedOp<3>{job.colorKey});
+            break;
+        case 32:
+            WalkSpans<4, 4, kPow2>(job, KeyedOp<4>{job.colorKey});
+            break;
+        default:
+            return RESULT_UNSUPPORTED;
     }
     return RESULT_OK;
 }
@@ -160,14 +178,26 @@ uint32_t Fill(const SpanFillJob& job) {
             return RESULT_OK;
         case 16:
             switch (job.format) {
-                case PIXFMT_444: kFillLoops<pixeltraits::Format444, kPow2>[flags](job); return RESULT_OK;
-                case PIXFMT_555: kFillLoops<pixeltraits::Format555, kPow2>[flags](job); return RESULT_OK;
-                case PIXFMT_565: kFillLoops<pixeltraits::Format565, kPow2>[flags](job); return RESULT_OK;
-                default: return RESULT_UNSUPPORTED;
+                case PIXFMT_444:
+                    kFillLoops<pixeltraits::Format444, kPow2>[flags](job);
+                    return RESULT_OK;
+                case PIXFMT_555:
+                    kFillLoops<pixeltraits::Format555, kPow2>[flags](job);
+                    return RESULT_OK;
+                case PIXFMT_565:
+                    kFillLoops<pixeltraits::Format565, kPow2>[flags](job);
+                    return RESULT_OK;
+                default:
+                    return RESULT_UNSUPPORTED;
             }
-        case 24: kFillLoops<pixeltraits::Format24, kPow2>[flags](job); return RESULT_OK;
-        case 32: kFillLoops<pixeltraits::Format32, kPow2>[flags](job); return RESULT_OK;
-        default: return RESULT_UNSUPPORTED;
+        case 24:
+            kFillLoops<pixeltraits::Format24, kPow2>[flags](job);
+            return RESULT_OK;
+        case 32:
+            kFillLoops<pixeltraits::Format32, kPow2>[flags](job);
+            return RESULT_OK;
+        default:
+            return RESULT_UNSUPPORTED;
     }
 }
 
@@ -180,11 +210,20 @@ template <bool kPow2>
 uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
     const AlphaOp op{&mode};
     switch (job.bits) {
-        case 8: WalkSpans<1, 4, kPow2>(job, op); break;
-        case 16: WalkSpans<2, 4, kPow2>(job, op); break;
-        case 24: WalkSpans<3, 4, kPow2>(job, op); break;
-        case 32: WalkSpans<4, 4, kPow2>(job, op); break;
-        default: return RESULT_UNSUPPORTED;
+        case 8:
+            WalkSpans<1, 4, kPow2>(job, op);
+            break;
+        case 16:
+            WalkSpans<2, 4, kPow2>(job, op);
+            break;
+        case 24:
+            WalkSpans<3, 4, kPow2>(job, op);
+            break;
+        case 32:
+            WalkSpans<4, 4, kPow2>(job, op);
+            break;
+        default:
+            return RESULT_UNSUPPORTED;
     }
     return RESULT_OK;
 }

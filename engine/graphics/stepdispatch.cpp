@@ -10,13 +10,13 @@
 namespace {
 
 struct StepArgs {
-    intptr_t xStep;   // pixels
+    intptr_t xStep;  // pixels
     intptr_t yStep;
     intptr_t width;
     uint32_t height;
     uint8_t* destination;
     const uint8_t* source;
-    intptr_t destinationPitch;   // bytes, whole pixels
+    intptr_t destinationPitch;  // bytes, whole pixels
     uint32_t colorKey;
     uint32_t color;
     uint32_t opacity;
@@ -85,26 +85,26 @@ uint32_t StepBlitDispatch8(int32_t xStep, int32_t yStep, int32_t width, uint32_t
                            const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                            uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format8>(xStep, yStep, width, height, destination, source, destinationPitch,
-                                       sourcePitch, colorKey, color, opacity, table, flags);
+                                          sourcePitch, colorKey, color, opacity, table, flags);
 }
 
 uint32_t StepBlitDispatch444(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                              const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                              uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format444>(xStep, yStep, width, height, destination, source, destinationPitch,
-                                         sourcePitch, colorKey, color, opacity, table, flags);
+                                            sourcePitch, colorKey, color, opacity, table, flags);
 }
 
 uint32_t StepBlitDispatch565(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                              const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                              uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format565>(xStep, yStep, width, height, destination, source, destinationPitch,
-                                         sourcePitch, colorKey, color, opacity, table, flags);
+                                            sourcePitch, colorKey, color, opacity, table, flags);
 }
 
 uint32_t StepBlitDispatch32(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                             const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                             uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format32>(xStep, yStep, width, height, destination, source, destinationPitch,
-                                        sourcePitch, colorKey, color, opacity, table, flags);
+                                           sourcePitch, colorKey, color, opacity, table, flags);
 }

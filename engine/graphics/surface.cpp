@@ -290,8 +290,8 @@ void ClassSurface::FreeSpanBuffers() {
 
 uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uint32_t flags) {
     if ((flags & SURFACE_KIND_MASK) == 0) {
-        const DisplayConfig* config =
-            services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG) : nullptr;
+        const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG)
+                                                           : nullptr;
         flags |= config != nullptr ? (config->surfaceMemory & SURFACE_KIND_MASK) : SURFACE_SYSTEM;
     }
     uint32_t kind = flags & SURFACE_KIND_MASK;
@@ -440,10 +440,12 @@ uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t f
 }
 
 uint32_t ClassSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t flags) {
-    return LoadImageFile(path, format, flags, [](ClassSurfaceBase& surface, const void* data, uint32_t size,
-                                                 uint8_t imageFormat, uint32_t imageFlags) {
-        return static_cast<ClassSurface&>(surface).LoadFromMemory(data, size, imageFormat, imageFlags);
-    });
+    return LoadImageFile(path, format, flags,
+                         [](ClassSurfaceBase& surface, const void* data, uint32_t size, uint8_t imageFormat,
+                            uint32_t imageFlags) {
+                             return static_cast<ClassSurface&>(surface).LoadFromMemory(data, size, imageFormat,
+                                                                                       imageFlags);
+                         });
 }
 
 uint8_t* ClassSurface::Lock(SurfaceLockInfo* info) {

@@ -22,17 +22,17 @@ struct OffscreenSurface;
 
 // ---- the surface flags word ---------------------------------------------------------
 enum : uint32_t {
-    SURFACE_KIND_MASK = 0x0F,        // memory kind; 0 = the display configuration's
-    SURFACE_SYSTEM = 1,              // a tracked ClassMemory block
-    SURFACE_DRIVER = 2,              // an off-screen driver surface in system memory
-    SURFACE_VIDEO = 3,               // an off-screen driver surface in video memory
-    SURFACE_TEXTURE = 4,             // a texture of an accelerated device (never made)
-    SURFACE_DITHER = 0x10,           // ordered dither when decoding into 16-bit formats
-    SURFACE_PREMULTIPLIED = 0x20,    // alpha surfaces only
-    SURFACE_MAPPALETTE = 0x40,       // 8-bit surfaces map decoded colours onto the display palette
-    SURFACE_FORMAT_SHIFT = 8,        // bits 8-15: a PixelFormat replacing the format argument
+    SURFACE_KIND_MASK = 0x0F,      // memory kind; 0 = the display configuration's
+    SURFACE_SYSTEM = 1,            // a tracked ClassMemory block
+    SURFACE_DRIVER = 2,            // an off-screen driver surface in system memory
+    SURFACE_VIDEO = 3,             // an off-screen driver surface in video memory
+    SURFACE_TEXTURE = 4,           // a texture of an accelerated device (never made)
+    SURFACE_DITHER = 0x10,         // ordered dither when decoding into 16-bit formats
+    SURFACE_PREMULTIPLIED = 0x20,  // alpha surfaces only
+    SURFACE_MAPPALETTE = 0x40,     // 8-bit surfaces map decoded colours onto the display palette
+    SURFACE_FORMAT_SHIFT = 8,      // bits 8-15: a PixelFormat replacing the format argument
     SURFACE_FORMAT_MASK = 0xFF00,
-    SURFACE_FILE_RESERVED = 0x10000, // file loads: open with FILE_RESERVED added
+    SURFACE_FILE_RESERVED = 0x10000,  // file loads: open with FILE_RESERVED added
 };
 
 // Limits of Create: no side above this, no more pixels than SURFACE_MAX_PIXELS.
@@ -54,7 +54,7 @@ struct SurfaceLockInfo {
     int32_t yStep;
     int32_t pitch;
     int32_t origin;
-    int32_t width;           // logical
+    int32_t width;  // logical
     int32_t height;
     int32_t physicalWidth;
     int32_t physicalHeight;
@@ -67,15 +67,15 @@ struct SurfaceLockInfo {
 struct ImageDesc {
     uint32_t width;
     uint32_t height;
-    uint8_t paletted;        // 1: one index byte a pixel; 0: u32 words 0xAABBGGRR
-    uint8_t hasAlpha;        // the image carries transparency
-    const void* data;        // palette entries or pixels of this call
-    uint32_t dataSize;       // bytes of data
-    uint32_t lastFrame;      // last image of a multi-image file to decode
-    uint8_t format;          // requested PixelFormat
-    uint32_t flags;          // load flags (surface flags word)
-    uint32_t paletteIndex;   // where AddImagePalette stores; advanced by the sink
-    uint32_t pixelIndex;     // y * width + x where WriteImageRows stores; advanced
+    uint8_t paletted;       // 1: one index byte a pixel; 0: u32 words 0xAABBGGRR
+    uint8_t hasAlpha;       // the image carries transparency
+    const void* data;       // palette entries or pixels of this call
+    uint32_t dataSize;      // bytes of data
+    uint32_t lastFrame;     // last image of a multi-image file to decode
+    uint8_t format;         // requested PixelFormat
+    uint32_t flags;         // load flags (surface flags word)
+    uint32_t paletteIndex;  // where AddImagePalette stores; advanced by the sink
+    uint32_t pixelIndex;    // y * width + x where WriteImageRows stores; advanced
 };
 
 // A glyph's rectangle in the font surface's logical coordinates (right and
@@ -243,26 +243,26 @@ protected:
     void SwapBase(ClassSurfaceBase& other);
 
     EngineServices* services_ = nullptr;
-    uint32_t* palette_ = nullptr;          // 256 entries 0xAABBGGRR, platform heap
-    WCHAR* charMap_ = nullptr;             // tracked block
+    uint32_t* palette_ = nullptr;  // 256 entries 0xAABBGGRR, platform heap
+    WCHAR* charMap_ = nullptr;     // tracked block
     uint16_t firstChar_ = 32;
     uint16_t lastChar_ = 127;
     int32_t spacingX_ = 0;
     int32_t spacingY_ = 0;
     int32_t gridColumns_ = 128;
     uint32_t gridRows_ = 1;
-    RECT clip_{};                          // physical, right and bottom exclusive
+    RECT clip_{};  // physical, right and bottom exclusive
     int32_t textureHandle_ = -1;
-    GlyphTable* glyphTable_ = nullptr;     // tracked block
-    void* extraFontBlock_ = nullptr;       // tracked block; nothing allocates it
-    int32_t pitch_ = 0;                    // bytes; negative for some driver surfaces
+    GlyphTable* glyphTable_ = nullptr;  // tracked block
+    void* extraFontBlock_ = nullptr;    // tracked block; nothing allocates it
+    int32_t pitch_ = 0;                 // bytes; negative for some driver surfaces
     uint32_t pitchPixels_ = 0;
     uint32_t physicalHeight_ = 0;
     uint32_t physicalWidth_ = 0;
     uint32_t flags_ = 0;
     uint8_t format_ = PIXFMT_NONE;
     uint8_t bits_ = 0;
-    uint8_t kind_ = 0;                     // memory kind in bits 0-3; 0 = not created
+    uint8_t kind_ = 0;  // memory kind in bits 0-3; 0 = not created
 };
 
 // ---- turned, rotated and scaled blits: shared records ------------------------------------
@@ -271,12 +271,12 @@ struct AlphaBlitMode;
 // What a rotated blit does with its source. A null transform means flags 0,
 // value 0, both scales 1.0, rotation 0, no mirror.
 struct BlitTransform {
-    uint32_t flags;      // BlitFlags
-    uint32_t value;      // the blit value word
-    int32_t scaleX;      // 16.16, 0x10000 = 1.0
+    uint32_t flags;  // BlitFlags
+    uint32_t value;  // the blit value word
+    int32_t scaleX;  // 16.16, 0x10000 = 1.0
     int32_t scaleY;
-    uint16_t rotation;   // 4096 steps a turn, clockwise on the screen
-    uint8_t mirror;      // 1 mirrors the source's x axis, 2 its y axis
+    uint16_t rotation;  // 4096 steps a turn, clockwise on the screen
+    uint8_t mirror;     // 1 mirrors the source's x axis, 2 its y axis
 };
 
 // One call of a span filler. The span tables are those of the destination:
@@ -285,26 +285,26 @@ struct BlitTransform {
 // storage row: x (1/1024 destination pixel), then u, then v (1/1024 source
 // pixel). Pitches are signed and counted in pixels.
 struct SpanFillJob {
-    uint8_t* destination;           // pixels at the storage origin
+    uint8_t* destination;  // pixels at the storage origin
     const uint8_t* source;
     const int16_t* firstColumns;
     const int16_t* lastColumns;
     const int32_t* left;
     const int32_t* right;
     int32_t destinationPitch;
-    int32_t destinationHeight;      // storage rows: the distance between the blocks
+    int32_t destinationHeight;  // storage rows: the distance between the blocks
     int32_t sourcePitch;
-    int32_t sourceWidth;            // storage size; coordinates wrap around it
+    int32_t sourceWidth;  // storage size; coordinates wrap around it
     int32_t sourceHeight;
     int32_t firstRow;
     int32_t lastRow;
     int32_t clipLeft;
-    uint8_t bits;                   // destination bits per pixel (the source's for copies)
-    uint8_t format;                 // destination PixelFormat
-    uint32_t colorKey;              // native; keyed and effect fillers
-    uint32_t flags;                 // full flags; effect filler
-    uint8_t opacity;                // quantised; effect filler
-    uint32_t color;                 // native (tint already halved); effect filler
+    uint8_t bits;       // destination bits per pixel (the source's for copies)
+    uint8_t format;     // destination PixelFormat
+    uint32_t colorKey;  // native; keyed and effect fillers
+    uint32_t flags;     // full flags; effect filler
+    uint8_t opacity;    // quantised; effect filler
+    uint32_t color;     // native (tint already halved); effect filler
 };
 
 // 1 for 2, 4, 8, ... 4096, else 0.
@@ -390,7 +390,8 @@ public:
     uint32_t BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source, const RECT* sourceRect, uint32_t flags,
                       uint32_t value);
     // Storage-coordinate point and clipped source rectangle of a blit.
-    uint32_t PrepareBlit(int32_t* x, int32_t* y, RECT* out, const RECT* sourceRect, const ClassSurfaceBase* source) const;
+    uint32_t PrepareBlit(int32_t* x, int32_t* y, RECT* out, const RECT* sourceRect,
+                         const ClassSurfaceBase* source) const;
     uint32_t PrepareTurnedBlit(int32_t* x, int32_t* y, RECT* out, const RECT* sourceRect,
                                const ClassSurfaceBase* source, uint16_t turn, uint8_t* mirror) const;
     uint8_t ClipBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t sourceWidth, int32_t sourceHeight) const;
@@ -452,10 +453,10 @@ private:
     uint8_t DriverBlitsAllowed(uint32_t flags) const;
 
     OffscreenSurface* driverSurface_ = nullptr;
-    void* spanBuffers_[4] = {};    // 2, 2, 16, 16 bytes a row (tracked)
-    uint8_t* pixels_ = nullptr;    // tracked block (kind 1) or the driver's locked address
-    uint8_t* remap_ = nullptr;     // 256 bytes, platform heap
-    uint32_t colorKey_ = 0;        // native
+    void* spanBuffers_[4] = {};  // 2, 2, 16, 16 bytes a row (tracked)
+    uint8_t* pixels_ = nullptr;  // tracked block (kind 1) or the driver's locked address
+    uint8_t* remap_ = nullptr;   // 256 bytes, platform heap
+    uint32_t colorKey_ = 0;      // native
     uint32_t lockCount_ = 0;
 };
 

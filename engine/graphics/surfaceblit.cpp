@@ -95,8 +95,8 @@ uint32_t ClassSurface::Blt(int32_t x, int32_t y, ClassSurface* source, const REC
         source->lockCount_ == 0 && DriverBlitsAllowed(full) != 0 && (effect & 0xFEu) == 0) {
         DisplayDevice* device = display != nullptr ? display->GetDevice() : nullptr;
         const POINT point{x, y};
-        if (device != nullptr &&
-            device->BlitOffscreen(driverSurface_, source->driverSurface_, &point, &rect, effect & BLIT_COLORKEY) != 0) {
+        if (device != nullptr && device->BlitOffscreen(driverSurface_, source->driverSurface_, &point, &rect,
+                                                       effect & BLIT_COLORKEY) != 0) {
             return RESULT_OK;
         }
     }

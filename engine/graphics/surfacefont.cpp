@@ -259,10 +259,13 @@ void ClassSurface::DrawString(int32_t x, int32_t y, ClassSurface* font, const ch
         uint32_t flags;
         uint32_t value;
     } job{this, font, flags & (uint32_t{BLIT_EFFECT_MASK} | BLIT_HARDWARE | BLIT_NOHARDWARE), value};
-    font->LayOutText(x, y, text, flags, [](void* context, int32_t gx, int32_t gy, const RECT& glyph) {
-        const Job& j = *static_cast<const Job*>(context);
-        j.target->Blt(gx, gy, j.font, &glyph, j.flags, j.value);
-    }, &job);
+    font->LayOutText(
+        x, y, text, flags,
+        [](void* context, int32_t gx, int32_t gy, const RECT& glyph) {
+            const Job& j = *static_cast<const Job*>(context);
+            j.target->Blt(gx, gy, j.font, &glyph, j.flags, j.value);
+        },
+        &job);
 
     if (!unlocked) {
         font->Unlock();

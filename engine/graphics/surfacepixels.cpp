@@ -27,10 +27,14 @@ using pixelmemory::StorePixel;
 template <class Op>
 auto WithFormat(uint8_t format, Op op) {
     switch (format) {
-        case PIXFMT_444: return op(pixeltraits::Format444{});
-        case PIXFMT_555: return op(pixeltraits::Format555{});
-        case PIXFMT_565: return op(pixeltraits::Format565{});
-        default: return op(pixeltraits::Format32{});
+        case PIXFMT_444:
+            return op(pixeltraits::Format444{});
+        case PIXFMT_555:
+            return op(pixeltraits::Format555{});
+        case PIXFMT_565:
+            return op(pixeltraits::Format565{});
+        default:
+            return op(pixeltraits::Format32{});
     }
 }
 
@@ -108,7 +112,8 @@ void FillRows(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, ui
         }
     };
     if (rect->left == 0 && pitch > 0 && rect->right == pitch / static_cast<int32_t>(bytes)) {
-        fill(RowAt(pixels, pitch, rect->top, 0, bytes), static_cast<uint32_t>(height) * static_cast<uint32_t>(rect->right));
+        fill(RowAt(pixels, pitch, rect->top, 0, bytes),
+             static_cast<uint32_t>(height) * static_cast<uint32_t>(rect->right));
         return;
     }
     for (int32_t y = rect->top; y < rect->bottom; ++y) {
@@ -168,7 +173,8 @@ uint32_t ClassSurface::ReadPixel(int32_t x, int32_t y, const uint8_t* pixels) co
 }
 
 uint32_t ClassSurface::GetPixelPhysical(int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= physicalWidth_ || static_cast<uint32_t>(y) >= physicalHeight_) {
+    if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= physicalWidth_ ||
+        static_cast<uint32_t>(y) >= physicalHeight_) {
         return 0;
     }
     uint8_t* pixels = Lock(nullptr);
@@ -188,7 +194,8 @@ uint32_t ClassSurface::GetPixel(int32_t x, int32_t y) {
     return GetPixelPhysical(x, y);
 }
 
-void ClassSurface::BlendPixel(int32_t x, int32_t y, uint32_t color, uint32_t flags, uint32_t value, uint8_t* pixels) {
+void ClassSurface::BlendPixel(int32_t x, int32_t y, uint32_t color, uint32_t flags, uint32_t value,
+                              uint8_t* pixels) {
     if (ApplyColorEffects(&color, &flags, &value) == 0) return;
     // 8-bit pixels are palette indices: they take the colour byte unblended,
     // as the 8-bit fills do.
@@ -235,7 +242,8 @@ void ClassSurface::FillRect(const RECT* rect, uint32_t color, uint32_t flags, ui
 uint8_t ClassSurface::DriverBlitsAllowed(uint32_t flags) const {
     if ((flags & BLIT_HARDWARE) != 0) return 1;
     if ((flags & BLIT_NOHARDWARE) != 0) return 0;
-    const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG) : nullptr;
+    const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG)
+                                                       : nullptr;
     return config == nullptr || config->driverBlits != 0 ? 1 : 0;
 }
 
@@ -385,9 +393,8 @@ void FillChannelwise(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t b
 
 void ClassSurface::FillRectAdd(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,
                                uint32_t color) {
-    FillChannelwise(rect, pixels, pitch, bits, format, color, [](uint32_t a, uint32_t b, uint32_t max) {
-        return a + b > max ? max : a + b;
-    });
+    FillChannelwise(rect, pixels, pitch, bits, format, color,
+                    [](uint32_t a, uint32_t b, uint32_t max) { return a + b > max ? max : a + b; });
 }
 
 void ClassSurface::FillRectSubtract(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint8_t format,

@@ -39,7 +39,7 @@ uint32_t OpaqueColour(uint32_t blue, uint32_t green, uint32_t red) {
 // Inline: a call per pixel costs more than the rest of the conversion.
 void StoreWord(uint8_t* out, uint32_t x, uint32_t word) { std::memcpy(out + uint64_t{x} * 4, &word, 4); }
 
-} // namespace
+}  // namespace
 
 uint32_t BmpLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t size, uint8_t format,
                               uint32_t flags) {
@@ -120,23 +120,24 @@ uint32_t BmpLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
         ClassMemory::Set(raw, 0, rowBytes);
         ReadBytes(raw, rowBytes);
         switch (h.bits) {
-        case 1:
-            for (uint32_t x = 0; x < h.width; ++x) out[x] = static_cast<uint8_t>((raw[x >> 3] >> (7 - (x & 7))) & 1);
-            break;
-        case 4:
-            for (uint32_t x = 0; x < h.width; ++x) {
-                const uint32_t pair = raw[x >> 1];
-                out[x] = static_cast<uint8_t>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
-            }
-            break;
-        case 24:
-            for (uint32_t x = 0; x < h.width; ++x) {
-                const uint8_t* p = raw + uint64_t{x} * 3;
-                StoreWord(out, x, OpaqueColour(p[0], p[1], p[2]));
-            }
-            break;
-        default:
-            break;
+            case 1:
+                for (uint32_t x = 0; x < h.width; ++x)
+                    out[x] = static_cast<uint8_t>((raw[x >> 3] >> (7 - (x & 7))) & 1);
+                break;
+            case 4:
+                for (uint32_t x = 0; x < h.width; ++x) {
+                    const uint32_t pair = raw[x >> 1];
+                    out[x] = static_cast<uint8_t>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
+                }
+                break;
+            case 24:
+                for (uint32_t x = 0; x < h.width; ++x) {
+                    const uint8_t* p = raw + uint64_t{x} * 3;
+                    StoreWord(out, x, OpaqueColour(p[0], p[1], p[2]));
+                }
+                break;
+            default:
+                break;
         }
         desc.pixelIndex = (h.height - r - 1) * h.width;
         result = sink->WriteImageRows(&desc);

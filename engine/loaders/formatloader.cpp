@@ -80,7 +80,7 @@ uint8_t Register(ClassDisplay* display) {
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t InstallFormatLoaders(ClassDisplay* display) {
     if (display == nullptr) return 0;

@@ -31,7 +31,7 @@ uint8_t SkipSubBlocks(FormatLoader* stream) {
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t GifLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t size, uint8_t format,
                               uint32_t flags) {
@@ -105,9 +105,10 @@ uint32_t GifLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
         }
 
         // Rows and columns outside the logical screen are dropped.
-        const uint32_t visibleWidth =
-            info.left < screenWidth ? (info.width < screenWidth - info.left ? info.width : screenWidth - info.left)
-                                    : 0;
+        const uint32_t visibleWidth = info.left < screenWidth
+                                          ? (info.width < screenWidth - info.left ? info.width
+                                                                                  : screenWidth - info.left)
+                                          : 0;
         static constexpr uint8_t kPassStart[4] = {0, 4, 2, 1};
         static constexpr uint8_t kPassStep[4] = {8, 8, 4, 2};
         const uint32_t passes = info.interlaced != 0 ? 4 : 1;
@@ -177,7 +178,7 @@ uint8_t GifLoader::FindImage(uint32_t* blockPosition, GifImageInfo* info) {
             if (ReadU8(&info->minCodeSize) == 0) return 0;
             info->dataStart = Tell();
             info->dataLength = GetSize() - info->dataStart;
-            SkipSubBlocks(this);   // the image stands also when its data run to the end
+            SkipSubBlocks(this);  // the image stands also when its data run to the end
             *blockPosition = Tell();
             return 1;
         } else if (block == 0x00) {
@@ -222,13 +223,13 @@ uint8_t GifLoader::DecodeLzw(const uint8_t* input, uint32_t inputSize, uint8_t m
     uint32_t limit = 1u << codeSize;
     codesDefined_ = 0;
 
-    uint32_t in = 0;            // next input byte
-    uint32_t blockLeft = 0;     // bytes left in the current sub-block
+    uint32_t in = 0;         // next input byte
+    uint32_t blockLeft = 0;  // bytes left in the current sub-block
     bool chainEnded = false;
     uint32_t bits = 0;
     uint32_t bitCount = 0;
     bool first = true;
-    uint32_t position = 0;      // output position; the decode stops once it reaches the end
+    uint32_t position = 0;  // output position; the decode stops once it reaches the end
     uint32_t previousLength = 0;
 
     for (;;) {
@@ -257,7 +258,7 @@ uint8_t GifLoader::DecodeLzw(const uint8_t* input, uint32_t inputSize, uint8_t m
             continue;
         }
         if (code == end) break;
-        if (position >= outputSize) break;   // nothing more can be stored
+        if (position >= outputSize) break;  // nothing more can be stored
 
         const uint32_t room = outputSize - position;
         uint32_t length = 1;

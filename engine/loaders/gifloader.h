@@ -11,22 +11,22 @@
 
 // What the block walk learns about one image.
 struct GifImageInfo {
-    uint8_t controlSeen;       // a graphic control extension came before it
+    uint8_t controlSeen;  // a graphic control extension came before it
     uint8_t disposal;
     uint8_t userInput;
-    uint8_t transparent;       // the transparent index is in use
+    uint8_t transparent;  // the transparent index is in use
     uint16_t delay;
     uint8_t transparentIndex;
     uint16_t left;
     uint16_t top;
     uint16_t width;
     uint16_t height;
-    uint16_t localCount;       // local colour table entries (0: none)
-    uint32_t local[256];       // opaque black past localCount
+    uint16_t localCount;  // local colour table entries (0: none)
+    uint32_t local[256];  // opaque black past localCount
     uint8_t minCodeSize;
     uint8_t interlaced;
-    uint32_t dataStart;        // just after the minimum code size byte
-    uint32_t dataLength;       // from dataStart to the end of the file
+    uint32_t dataStart;   // just after the minimum code size byte
+    uint32_t dataLength;  // from dataStart to the end of the file
 };
 
 class GifLoader : public FormatLoader {

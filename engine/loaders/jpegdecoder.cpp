@@ -11,7 +11,7 @@ constexpr uint32_t kSoiSearchBytes = 511;
 constexpr uint32_t kHuffmanBlockBytes = 256 * 4 + 256 + 512 * 4;
 constexpr uint32_t kTreeEntries = 512;
 
-} // namespace
+}  // namespace
 
 JpegDecoder::JpegDecoder(const void* data, uint32_t size) {
     SetBuffer(data, size);
@@ -101,19 +101,19 @@ void JpegDecoder::DecodeHeaders() {
     const uint8_t marker = ProcessMarkers();
     if (error_ != 0) return;
     switch (marker) {
-    case 0xC0:
-    case 0xC1:
-        progressive_ = 0;
-        break;
-    case 0xC2:
-        progressive_ = 1;
-        break;
-    case 0xC9:
-        SetError(JPEG_ERR_ARITHMETIC);
-        return;
-    default:
-        SetError(JPEG_ERR_UNSUPPORTED_FRAME);
-        return;
+        case 0xC0:
+        case 0xC1:
+            progressive_ = 0;
+            break;
+        case 0xC2:
+            progressive_ = 1;
+            break;
+        case 0xC9:
+            SetError(JPEG_ERR_ARITHMETIC);
+            return;
+        default:
+            SetError(JPEG_ERR_UNSUPPORTED_FRAME);
+            return;
     }
     ReadFrameHeader();
 }
@@ -152,31 +152,50 @@ uint8_t JpegDecoder::ProcessMarkers() {
     for (;;) {
         const uint8_t marker = NextMarker();
         switch (marker) {
-        case 0xC0: case 0xC1: case 0xC2: case 0xC3:
-        case 0xC5: case 0xC6: case 0xC7:
-        case 0xC9: case 0xCA: case 0xCB:
-        case 0xCD: case 0xCE: case 0xCF:
-        case 0xD8: case 0xD9: case 0xDA:
-            return marker;
-        case 0xC4:
-            ReadHuffmanTables();
-            break;
-        case 0xDB:
-            ReadQuantTables();
-            break;
-        case 0xDD:
-            ReadRestartInterval();
-            break;
-        case 0xCC:
-            SetError(JPEG_ERR_ARITHMETIC);
-            break;
-        case 0xC8: case 0x01:
-        case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
-            SetError(JPEG_ERR_UNEXPECTED_MARKER);
-            break;
-        default:
-            SkipMarker();
-            break;
+            case 0xC0:
+            case 0xC1:
+            case 0xC2:
+            case 0xC3:
+            case 0xC5:
+            case 0xC6:
+            case 0xC7:
+            case 0xC9:
+            case 0xCA:
+            case 0xCB:
+            case 0xCD:
+            case 0xCE:
+            case 0xCF:
+            case 0xD8:
+            case 0xD9:
+            case 0xDA:
+                return marker;
+            case 0xC4:
+                ReadHuffmanTables();
+                break;
+            case 0xDB:
+                ReadQuantTables();
+                break;
+            case 0xDD:
+                ReadRestartInterval();
+                break;
+            case 0xCC:
+                SetError(JPEG_ERR_ARITHMETIC);
+                break;
+            case 0xC8:
+            case 0x01:
+            case 0xD0:
+            case 0xD1:
+            case 0xD2:
+            case 0xD3:
+            case 0xD4:
+            case 0xD5:
+            case 0xD6:
+            case 0xD7:
+                SetError(JPEG_ERR_UNEXPECTED_MARKER);
+                break;
+            default:
+                SkipMarker();
+                break;
         }
         if (error_ != 0) return 0;
     }

@@ -54,7 +54,7 @@ void ColourToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t JpegLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t size, uint8_t format,
                                uint32_t flags) {

@@ -122,14 +122,14 @@ private:
         uint8_t h;
         uint8_t v;
         uint8_t quant;
-        uint8_t dcTable;    // slot 0-3 (a scan's selector, checked when the scan is prepared)
-        uint8_t acTable;    // slot 4-7 (likewise)
+        uint8_t dcTable;  // slot 0-3 (a scan's selector, checked when the scan is prepared)
+        uint8_t acTable;  // slot 4-7 (likewise)
         uint32_t blocksPerLine;
         uint32_t blocksPerColumn;
     };
     struct HuffmanTable {
-        uint8_t* counts;     // 16 code counts, null while the slot is empty
-        uint8_t* symbols;    // 256 symbol bytes
+        uint8_t* counts;   // 16 code counts, null while the slot is empty
+        uint8_t* symbols;  // 256 symbol bytes
         // The built decoding table (3328 bytes): 256 lookup entries by the
         // next 8 bits (code size << 8 | symbol, or a negative tree node),
         // 256 code sizes by symbol index, and a 512-entry tree for longer
@@ -137,7 +137,7 @@ private:
         int32_t* lookup;
         uint8_t* codeSize;
         int32_t* tree;
-        uint8_t built;       // the decoding table matches the counts and symbols
+        uint8_t built;  // the decoding table matches the counts and symbols
     };
     // A progressive frame's coefficients of one component: one DC term a
     // block, or 64 AC terms a block in zig-zag order (the first unused).
@@ -232,13 +232,13 @@ private:
     // ---- state ----
     uint8_t error_ = 0;
     uint8_t ready_ = 0;
-    uint8_t lastRowReady_ = 0;     // the last block row is transformed
+    uint8_t lastRowReady_ = 0;  // the last block row is transformed
 
     const uint8_t* input_ = nullptr;
     size_t inputSize_ = 0;
-    size_t inputPosition_ = 0;     // past the end: 0xFF, 0xD9 alternately
+    size_t inputPosition_ = 0;  // past the end: 0xFF, 0xD9 alternately
 
-    uint64_t bitBuffer_ = 0;       // the next bits, most significant first
+    uint64_t bitBuffer_ = 0;  // the next bits, most significant first
     int32_t bitCount_ = 0;
 
     uint32_t width_ = 0;
@@ -247,7 +247,7 @@ private:
     uint8_t componentCount_ = 0;
     Component components_[4] = {};
 
-    uint16_t* quant_[4] = {};      // zig-zag order
+    uint16_t* quant_[4] = {};  // zig-zag order
     HuffmanTable huffman_[8] = {};
 
     uint32_t restartInterval_ = 0;
@@ -255,7 +255,7 @@ private:
     uint32_t nextRestart_ = 0;
 
     uint8_t scanCount_ = 0;
-    uint8_t scanComponents_[4] = {};   // frame component indices
+    uint8_t scanComponents_[4] = {};  // frame component indices
     uint8_t spectralStart_ = 0;
     uint8_t spectralEnd_ = 0;
     uint8_t approxHigh_ = 0;
@@ -276,7 +276,7 @@ private:
     uint32_t mcusPerColumn_ = 0;
     uint32_t blocksPerMcu_ = 0;
     uint32_t blocksPerMcuRow_ = 0;
-    uint8_t mcuComponent_[6] = {};     // frame component of each block of an MCU
+    uint8_t mcuComponent_[6] = {};  // frame component of each block of an MCU
     uint32_t bytesPerPixel_ = 1;
     uint32_t lineBytes_ = 0;
     uint8_t* lines_[2] = {};
@@ -286,7 +286,7 @@ private:
     uint32_t prediction_[4] = {};      // DC predictions (wrapping)
     uint32_t linesLeft_ = 0;
     uint32_t mcuLinesLeft_ = 0;
-    uint32_t mcuRow_ = 0;              // the next block row to fill
+    uint32_t mcuRow_ = 0;  // the next block row to fill
 
     CoefficientBuffer dcBuffers_[4] = {};
     CoefficientBuffer acBuffers_[4] = {};

@@ -14,7 +14,7 @@ inline int16_t Scaled(int32_t value, uint32_t shift) {
     return static_cast<int16_t>(static_cast<uint32_t>(value) << shift);
 }
 
-} // namespace
+}  // namespace
 
 void JpegDecoder::InitProgressive() {
     if (componentCount_ == 4) {
@@ -33,8 +33,8 @@ void JpegDecoder::InitProgressive() {
             buffer.blockWidth = b == 0 ? 1 : 8;
             buffer.blockHeight = b == 0 ? 1 : 8;
             buffer.bytesPerBlock = buffer.blockWidth * buffer.blockHeight * 2;
-            buffer.data = static_cast<int16_t*>(
-                Alloc(uint64_t{buffer.blocksAcross} * buffer.blocksDown * buffer.bytesPerBlock));
+            buffer.data = static_cast<int16_t*>(Alloc(uint64_t{buffer.blocksAcross} * buffer.blocksDown *
+                                                      buffer.bytesPerBlock));
             if (error_ != 0) return;
         }
     }
@@ -93,7 +93,8 @@ void JpegDecoder::DecodeScan(BlockDecoder decoder) {
         if (scanCount_ == 1) {
             ++blockRow_[scanComponents_[0]];
         } else {
-            for (uint32_t s = 0; s < scanCount_; ++s) blockRow_[scanComponents_[s]] += components_[scanComponents_[s]].v;
+            for (uint32_t s = 0; s < scanCount_; ++s)
+                blockRow_[scanComponents_[s]] += components_[scanComponents_[s]].v;
         }
     }
 }

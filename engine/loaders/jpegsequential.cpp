@@ -120,7 +120,7 @@ inline int16_t FirstPassOut(Halves x) {
 inline uint8_t SecondPassOut(Halves x) { return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128); }
 #endif
 
-} // namespace
+}  // namespace
 
 // Rows first, then columns. A row or column whose AC terms are all zero
 // comes out of the general sums as its DC term alone (c0 << 2 from the rows,
@@ -380,19 +380,25 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
     const uint32_t row = mcuHeight_ - mcuLinesLeft_;
     const uint8_t* out = lines_[0];
     switch (scanType_) {
-    case JPEG_GREY: ConvertGrey(row); break;
-    case JPEG_YH1V1: ConvertH1V1(row); break;
-    case JPEG_YH2V1: ConvertH2V1(row); break;
-    case JPEG_YH1V2:
-    case JPEG_YH2V2:
-        if ((mcuLinesLeft_ & 1) != 0) {
-            out = lines_[1];
-        } else if (scanType_ == JPEG_YH1V2) {
-            ConvertH1V2(row);
-        } else {
-            ConvertH2V2(row);
-        }
-        break;
+        case JPEG_GREY:
+            ConvertGrey(row);
+            break;
+        case JPEG_YH1V1:
+            ConvertH1V1(row);
+            break;
+        case JPEG_YH2V1:
+            ConvertH2V1(row);
+            break;
+        case JPEG_YH1V2:
+        case JPEG_YH2V2:
+            if ((mcuLinesLeft_ & 1) != 0) {
+                out = lines_[1];
+            } else if (scanType_ == JPEG_YH1V2) {
+                ConvertH1V2(row);
+            } else {
+                ConvertH2V2(row);
+            }
+            break;
     }
     *line = out;
     *lineBytes = lineBytes_;
@@ -506,8 +512,10 @@ inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i centre = _mm_set1_epi16(128);
     const __m128i two = _mm_set1_epi16(2);
-    const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)), zero), centre);
-    const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)), zero), centre);
+    const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)), zero),
+                                     centre);
+    const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)), zero),
+                                     centre);
     auto shifted = [](Halves x) { return _mm_packs_epi32(_mm_srai_epi32(x.lo, 16), _mm_srai_epi32(x.hi, 16)); };
     ChromaTerms t;
     // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
@@ -588,7 +596,7 @@ inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRi
 }
 #endif
 
-} // namespace
+}  // namespace
 
 void JpegDecoder::ConvertH1V1(uint32_t row) {
     uint8_t* out = lines_[0];

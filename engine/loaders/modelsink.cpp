@@ -17,7 +17,7 @@ int32_t Saturate(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 int32_t SnapFixed(int32_t value, uint32_t fractionBits) {
     const uint32_t mask = (uint32_t{1} << fractionBits) - 1;

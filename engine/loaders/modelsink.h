@@ -39,19 +39,19 @@ enum : uint8_t {
 
 // Filled by the loader on its stack and passed to every call that takes it.
 struct ModelDesc {
-    uint32_t vertexCount = 0;   // totals the file announces (for BeginModel)
+    uint32_t vertexCount = 0;  // totals the file announces (for BeginModel)
     uint32_t faceCount = 0;
     // Per loader, in order: texture coordinates per vertex (1) or per
     // triangle corner (0); normals per vertex (1) or per corner (0); colours
     // per vertex (1) or per face (0).
     uint8_t options[3] = {0, 0, 0};
-    const void* data = nullptr; // the batch of the current call
-    uint32_t dataSize = 0;      // its size in bytes
-    uint32_t flags = 0;         // LoadModel's flags, unchanged
+    const void* data = nullptr;  // the batch of the current call
+    uint32_t dataSize = 0;       // its size in bytes
+    uint32_t flags = 0;          // LoadModel's flags, unchanged
     uint32_t cleared[3] = {0, 0, 0};
-    uint32_t firstIndex = 0;    // AddColors: the element the run starts at
+    uint32_t firstIndex = 0;  // AddColors: the element the run starts at
     uint32_t clearedWord = 0;
-    uint32_t jointIndex = 0;    // AddJointKeys: the joint the keys belong to
+    uint32_t jointIndex = 0;  // AddJointKeys: the joint the keys belong to
     uint32_t keyWord = 0;
     uint8_t keyKind = MODEL_KEYS_TRANSLATION;
 };

@@ -79,7 +79,7 @@ uint32_t Channel(uint32_t floatBits) {
     return value > 255 ? 255u : value < 0 ? 0u : static_cast<uint32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t Ms3dLoader::LoadModel(ModelSink* sink, const void* data, uint32_t size, int8_t scale, uint32_t flags) {
     SetBuffer(data, size);
@@ -243,8 +243,9 @@ uint32_t Ms3dLoader::LoadModel(ModelSink* sink, const void* data, uint32_t size,
                                       for (uint32_t i = 0; i < n * 4; ++i) {
                                           const uint32_t bits = ReadFloat(this);
                                           const int32_t value = i % 4 == 0 ? ModelTime(bits)
-                                                                : kind == MODEL_KEYS_ROTATION ? ModelAngle(bits)
-                                                                                              : ModelFixed(bits, scale);
+                                                                : kind == MODEL_KEYS_ROTATION
+                                                                    ? ModelAngle(bits)
+                                                                    : ModelFixed(bits, scale);
                                           words[i] = static_cast<uint32_t>(value);
                                       }
                                   });

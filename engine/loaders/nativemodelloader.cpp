@@ -20,7 +20,7 @@ int32_t Scaled(int32_t value, int8_t scale) {
     return value >> (-scale < 31 ? -scale : 31);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t NativeModelLoader::SendChunk(const uint8_t* tag, uint32_t length, int8_t scale, ModelSink* sink,
                                       ModelDesc* desc) {

@@ -33,12 +33,16 @@ uint32_t ScaleGrey(uint32_t value, uint8_t depth) {
 // The colour type and bit depth pairs the format allows.
 bool ValidDepth(uint8_t colorType, uint8_t depth) {
     switch (colorType) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2:
-    case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+        case 0:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2:
+        case 4:
+        case 6:
+            return depth == 8 || depth == 16;
+        default:
+            return false;
     }
 }
 
@@ -82,7 +86,7 @@ void ApplyTransparentColor(uint32_t transparent, uint8_t* words, uint32_t count)
     }
 }
 
-} // namespace
+}  // namespace
 
 uint64_t PngLoader::RowBytes(const PngInfo& info, uint32_t width) {
     const uint64_t bits = uint64_t{info.bitDepth} * Samples(info);
@@ -172,7 +176,7 @@ void ConvertColorRow(const uint8_t* row, uint32_t width, uint8_t* out) {
 
 void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t width, uint8_t* out) {
     const uint8_t depth = info.bitDepth;
-    auto sample = [&](uint32_t x) -> uint32_t {   // sub-byte samples, most significant bits first
+    auto sample = [&](uint32_t x) -> uint32_t {  // sub-byte samples, most significant bits first
         const uint64_t bit = uint64_t{x} * depth;
         const uint32_t shift = 8u - depth - uint32_t(bit & 7);
         return (uint32_t{row[bit >> 3]} >> shift) & ((1u << depth) - 1u);
@@ -181,20 +185,22 @@ void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t wid
         for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(depth == 8 ? row[x] : sample(x));
         return;
     }
-    const uint32_t bytes = depth == 16 ? 2 : 1;   // the high byte of a 16-bit sample comes first
+    const uint32_t bytes = depth == 16 ? 2 : 1;  // the high byte of a 16-bit sample comes first
     if (info.colorFlag != 0) {
         const bool alpha = info.alphaFlag != 0;
         const bool swap = info.cgbi != 0;
         if (bytes == 1) {
             if (alpha) {
-                swap ? ConvertColorRow<1, true, true>(row, width, out) : ConvertColorRow<1, true, false>(row, width, out);
+                swap ? ConvertColorRow<1, true, true>(row, width, out)
+                     : ConvertColorRow<1, true, false>(row, width, out);
             } else {
                 swap ? ConvertColorRow<1, false, true>(row, width, out)
                      : ConvertColorRow<1, false, false>(row, width, out);
             }
         } else {
             if (alpha) {
-                swap ? ConvertColorRow<2, true, true>(row, width, out) : ConvertColorRow<2, true, false>(row, width, out);
+                swap ? ConvertColorRow<2, true, true>(row, width, out)
+                     : ConvertColorRow<2, true, false>(row, width, out);
             } else {
                 swap ? ConvertColorRow<2, false, true>(row, width, out)
                      : ConvertColorRow<2, false, false>(row, width, out);
@@ -274,7 +280,7 @@ uint32_t PngLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
             const uint32_t result = sink->BeginImage(&desc);
             if (result != RESULT_OK) return result;
         } else if (!haveHeader) {
-            return RESULT_FAILED;   // the header must come first
+            return RESULT_FAILED;  // the header must come first
         } else if (type == kIdat) {
             if (info.idatCount == 0) info.firstIdatOffset = start;
             ++info.idatCount;
@@ -331,7 +337,7 @@ uint32_t PngLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
             }
         }
         first = false;
-        Seek(start + 8 + length);   // inside the file: checked above
+        Seek(start + 8 + length);  // inside the file: checked above
         uint32_t crc = 0;
         ReadU32(&crc);
     }
@@ -437,7 +443,7 @@ uint32_t PngLoader::DecodeImageData(ClassSurfaceBase* sink, ImageDesc* desc, Png
         offset += uint64_t{rowBytes} * pass.height;
         Unfilter(run, rowBytes, pass.height, step < 1 ? 1 : step);
         uint8_t* passRow = static_cast<uint8_t*>(ClassMemory::Alloc(pass.width * pixelBytes));
-        if (passRow == nullptr) break;   // the passes placed so far still show
+        if (passRow == nullptr) break;  // the passes placed so far still show
         for (uint32_t y = 0; y < pass.height; ++y) {
             ConvertRow(*info, run + uint64_t{y} * rowBytes + 1, pass.width, passRow);
             const uint64_t imageY = uint64_t{kPassY0[p]} + uint64_t{y} * kPassDy[p];

@@ -11,12 +11,12 @@
 
 // What the chunk walk learns about one image.
 struct PngInfo {
-    uint32_t firstIdatOffset;    // the first IDAT chunk's length field
+    uint32_t firstIdatOffset;  // the first IDAT chunk's length field
     uint32_t width;
     uint32_t height;
     uint32_t idatCount;
-    uint32_t idatTotal;          // bytes of IDAT data
-    uint32_t transparentColor;   // 0x00BBGGRR; 0xFF000000 matches no pixel
+    uint32_t idatTotal;         // bytes of IDAT data
+    uint32_t transparentColor;  // 0x00BBGGRR; 0xFF000000 matches no pixel
     uint8_t bitDepth;
     uint8_t compression;
     uint8_t filter;
@@ -25,7 +25,7 @@ struct PngInfo {
     uint8_t alphaFlag;
     uint8_t paletteFlag;
     uint8_t cgbi;
-    uint32_t palette[256];       // colour words, opaque black until set
+    uint32_t palette[256];  // colour words, opaque black until set
 };
 
 class PngLoader : public FormatLoader {

@@ -68,20 +68,20 @@ uint8_t Acceptable(const TgaHeader& h) {
     if ((h.descriptor & 0x10) != 0) return 0;  // right-to-left rows
     if (h.mapType == 1 && h.mapEntryBits != 24 && h.mapEntryBits != 32) return 0;
     switch (h.imageType) {
-    case kColourMapped:
-        if (h.mapType != 1 || h.depth != 8) return 0;
-        if (uint32_t{h.mapFirst} + h.mapLength > 256) return 0;
-        return 1;
-    case kTrueColour:
-        return h.depth == 16 || h.depth == 24 || h.depth == 32 ? 1 : 0;
-    case kGreyscale:
-        return h.depth == 8 ? 1 : 0;
-    default:
-        return 0;
+        case kColourMapped:
+            if (h.mapType != 1 || h.depth != 8) return 0;
+            if (uint32_t{h.mapFirst} + h.mapLength > 256) return 0;
+            return 1;
+        case kTrueColour:
+            return h.depth == 16 || h.depth == 24 || h.depth == 32 ? 1 : 0;
+        case kGreyscale:
+            return h.depth == 8 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t TgaLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t size, uint8_t format,
                               uint32_t flags) {
@@ -153,17 +153,24 @@ uint32_t TgaLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
 
     const uint8_t topFirst = (h.descriptor & 0x20) != 0 ? 1 : 0;
     for (uint32_t r = 0; r < height; ++r) {
-        Seek(static_cast<uint32_t>(
-            std::min<uint64_t>(uint64_t{dataStart} + uint64_t{r} * rowBytes, UINT32_MAX)));
+        Seek(static_cast<uint32_t>(std::min<uint64_t>(uint64_t{dataStart} + uint64_t{r} * rowBytes, UINT32_MAX)));
         // Bytes past the end of a truncated file read as zeros.
         ClassMemory::Set(raw, 0, rowBytes);
         ReadBytes(raw, rowBytes);
         if (desc.paletted == 0) {
             switch (h.depth) {
-            case 8: ConvertRow<8>(raw, width, out); break;
-            case 16: ConvertRow<16>(raw, width, out); break;
-            case 24: ConvertRow<24>(raw, width, out); break;
-            default: ConvertRow<32>(raw, width, out); break;
+                case 8:
+                    ConvertRow<8>(raw, width, out);
+                    break;
+                case 16:
+                    ConvertRow<16>(raw, width, out);
+                    break;
+                case 24:
+                    ConvertRow<24>(raw, width, out);
+                    break;
+                default:
+                    ConvertRow<32>(raw, width, out);
+                    break;
             }
         }
         desc.pixelIndex = (topFirst != 0 ? r : height - r - 1) * width;

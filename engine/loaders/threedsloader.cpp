@@ -75,7 +75,7 @@ void Walk(FormatLoader* reader, Handle handle) {
     }
 }
 
-} // namespace
+}  // namespace
 
 struct ThreeDsLoader::Scene {
     Object objects[kMaxObjects];
@@ -118,38 +118,39 @@ void ThreeDsLoader::ReadMesh(Scene* scene, uint32_t object) {
         uint64_t next = uint64_t{start} + length;
         uint16_t count = 0;
         switch (id) {
-        case kVertexListChunk:
-            if (ReadU16(&count) != 0) {
-                o.vertexCount = count;
-                o.vertexOffset = Tell();
-            }
-            break;
-        case kFaceListChunk:
-            if (ReadU16(&count) != 0) {
-                o.faceCount = count;
-                o.faceOffset = Tell();
-            }
-            // The face-material lists inside are read at this level.
-            next = uint64_t{start} + (uint64_t{count} + 1) * 8;
-            break;
-        case kFaceMaterialChunk: {
-            char name[kNameChars + 1];
-            ReadName(this, name);
-            if (o.groupCount >= kMaxGroups) break;
-            for (uint32_t m = 0; m < scene->materialCount; ++m) {
-                if (scene->materials[m].inUse == 0 || ClassStd::StrEqual(scene->materials[m].name, name, 1) == 0) {
-                    continue;
+            case kVertexListChunk:
+                if (ReadU16(&count) != 0) {
+                    o.vertexCount = count;
+                    o.vertexOffset = Tell();
                 }
-                if (ReadU16(&count) != 0) o.groups[o.groupCount++] = {static_cast<uint8_t>(m), Tell(), count};
+                break;
+            case kFaceListChunk:
+                if (ReadU16(&count) != 0) {
+                    o.faceCount = count;
+                    o.faceOffset = Tell();
+                }
+                // The face-material lists inside are read at this level.
+                next = uint64_t{start} + (uint64_t{count} + 1) * 8;
+                break;
+            case kFaceMaterialChunk: {
+                char name[kNameChars + 1];
+                ReadName(this, name);
+                if (o.groupCount >= kMaxGroups) break;
+                for (uint32_t m = 0; m < scene->materialCount; ++m) {
+                    if (scene->materials[m].inUse == 0 ||
+                        ClassStd::StrEqual(scene->materials[m].name, name, 1) == 0) {
+                        continue;
+                    }
+                    if (ReadU16(&count) != 0) o.groups[o.groupCount++] = {static_cast<uint8_t>(m), Tell(), count};
+                    break;
+                }
                 break;
             }
-            break;
-        }
-        case kMappingChunk:
-            if (ReadU16(&count) != 0) o.mapOffset = Tell();
-            break;
-        default:
-            break;
+            case kMappingChunk:
+                if (ReadU16(&count) != 0) o.mapOffset = Tell();
+                break;
+            default:
+                break;
         }
         return next;
     });
@@ -223,7 +224,8 @@ uint32_t ThreeDsLoader::LoadModel(ModelSink* sink, const void* data, uint32_t si
         }
         for (uint32_t g = 0; g < o.groupCount; ++g) {
             Seek(o.groups[g].offset);
-            answer = SendColorRuns(*this, sink, &desc, o.groups[g].count, scene.materials[o.groups[g].material].colour);
+            answer = SendColorRuns(*this, sink, &desc, o.groups[g].count,
+                                   scene.materials[o.groups[g].material].colour);
             if (answer != 0) return answer;
         }
     }

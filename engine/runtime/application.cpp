@@ -126,7 +126,8 @@ ClassApplication* ClassApplication::Create(PlatformInstance* platform, HINSTANCE
 
 void ClassApplication::SetStartInfo(const AppStartInfo* info) {
     startInfo_.instance = info->instance;
-    ClassStd::StrCpy(startInfo_.commandLine, info->commandLine, static_cast<int32_t>(sizeof(startInfo_.commandLine)));
+    ClassStd::StrCpy(startInfo_.commandLine, info->commandLine,
+                     static_cast<int32_t>(sizeof(startInfo_.commandLine)));
     startInfo_.programFolder[0] = 0;
     startInfo_.exitCode = info->exitCode;
     startInfo_.reserved[0] = 0;
@@ -137,8 +138,8 @@ LRESULT ClassApplication::HandleEvent(PlatformInstance* platform, uint16_t type,
                                       uintptr_t p3) {
     switch (type) {
         case EVENT_NATIVE: {
-            const LRESULT result = OnNativeMessage(platform->GetWindow(), static_cast<UINT>(p1), static_cast<WPARAM>(p2),
-                                                   static_cast<LPARAM>(p3));
+            const LRESULT result = OnNativeMessage(platform->GetWindow(), static_cast<UINT>(p1),
+                                                   static_cast<WPARAM>(p2), static_cast<LPARAM>(p3));
             if (display_.fullScreen) return result;
             const UINT message = static_cast<UINT>(p1);
             if (message == WM_SETTINGCHANGE && p2 == 250) {
@@ -267,13 +268,19 @@ LRESULT ClassApplication::HandlePointer(uint16_t type, uintptr_t p1, uintptr_t p
     display_.RotatePoint(&x, &y);
     if (pointer == 1) {
         switch (type) {
-            case EVENT_POINTER_UP: OnPenUp(x, y); break;
-            case EVENT_POINTER_DOWN: OnPenDown(x, y); break;
+            case EVENT_POINTER_UP:
+                OnPenUp(x, y);
+                break;
+            case EVENT_POINTER_DOWN:
+                OnPenDown(x, y);
+                break;
             case EVENT_POINTER_DOUBLE:
                 OnPenDown(x, y);
                 OnPenDoubleTap(x, y);
                 break;
-            default: OnPenMove(x, y); break;
+            default:
+                OnPenMove(x, y);
+                break;
         }
     }
     switch (type) {
@@ -422,7 +429,8 @@ void ClassApplication::Minimize() {
 }
 
 void ClassApplication::SetErrorText(const char* text) {
-    ClassStd::StrCpy(errorText_, text != nullptr ? text : "", static_cast<int32_t>(sizeof(errorText_) / sizeof(WCHAR)));
+    ClassStd::StrCpy(errorText_, text != nullptr ? text : "",
+                     static_cast<int32_t>(sizeof(errorText_) / sizeof(WCHAR)));
 }
 
 void ClassApplication::SetStatusText(const char* text) {

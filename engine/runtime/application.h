@@ -105,15 +105,15 @@ struct DebugOutput {
 
 // Record types of the input recording.
 enum : uint8_t {
-    RECORD_SHORT_FRAME = 0,    // u8 milliseconds
-    RECORD_FRAME = 1,          // u16 milliseconds
-    RECORD_KEY_UP = 2,         // u16 virtual key
+    RECORD_SHORT_FRAME = 0,  // u8 milliseconds
+    RECORD_FRAME = 1,        // u16 milliseconds
+    RECORD_KEY_UP = 2,       // u16 virtual key
     RECORD_KEY_DOWN = 3,
-    RECORD_POINTER_UP = 4,     // u16 x, u16 y (both + 32768), u8 pointer
+    RECORD_POINTER_UP = 4,  // u16 x, u16 y (both + 32768), u8 pointer
     RECORD_POINTER_DOWN = 5,
     RECORD_DOUBLE_CLICK = 6,
-    RECORD_POINTER_MOVE = 7,   // u16 x, u16 y
-    RECORD_WHEEL = 8,          // u8: 1 for a step of 0 or more, 0 for a negative one
+    RECORD_POINTER_MOVE = 7,  // u16 x, u16 y
+    RECORD_WHEEL = 8,         // u8: 1 for a step of 0 or more, 0 for a negative one
 };
 
 // The header of a playback stream; the records follow at dataOffset bytes
@@ -143,7 +143,9 @@ public:
     virtual void OnSuspend() {}
     virtual void OnResume() {}
     virtual uint32_t OnDisplayPrepare(ClassDisplay* display) { return (void)display, 0; }
-    virtual uint32_t OnDisplayInit(HINSTANCE instance, ClassDisplay* display) { return (void)instance, (void)display, 0; }
+    virtual uint32_t OnDisplayInit(HINSTANCE instance, ClassDisplay* display) {
+        return (void)instance, (void)display, 0;
+    }
     virtual uint32_t OnFrame(ClassDisplay* display, uint32_t elapsed) { return (void)display, (void)elapsed, 0; }
     virtual void OnExit(HINSTANCE instance) { (void)instance; }
     virtual void OnKeyDown(uint32_t key, DeviceKeyTable* keys) { (void)key, (void)keys; }
@@ -242,7 +244,8 @@ private:
     LRESULT HandlePointer(uint16_t type, uintptr_t p1, uintptr_t p2, uintptr_t p3);
     LRESULT HandleTilt(uintptr_t p1, uintptr_t p2, uintptr_t p3);
     void EmulateTilt(int32_t x, int32_t y);
-    void EmulateTiltAxis(int32_t value, int32_t previous, int8_t* held, uint32_t lowKey, uint32_t highKey, int32_t threshold);
+    void EmulateTiltAxis(int32_t value, int32_t previous, int8_t* held, uint32_t lowKey, uint32_t highKey,
+                         int32_t threshold);
     void PressKey(uint32_t key);
     void ReleaseKey(uint32_t key);
 
@@ -262,8 +265,8 @@ private:
         int32_t thresholdY = 0;
         int32_t previousX = 0;
         int32_t previousY = 0;
-        int8_t heldX = 0;        // -1 left held, +1 right held
-        int8_t heldY = 0;        // -1 up held, +1 down held
+        int8_t heldX = 0;  // -1 left held, +1 right held
+        int8_t heldY = 0;  // -1 up held, +1 down held
         uint8_t pointerDown = 0;
         uint8_t hasPrevious = 0;
     } tilt_;

@@ -19,10 +19,10 @@
 
 // Open flags.
 enum : uint32_t {
-    FILE_READ = 1,        // read only
-    FILE_WRITE = 2,       // write only; neither or both: read and write
-    FILE_RESERVED = 4,    // accepted and ignored
-    FILE_NOPACK = 8,      // do not look for a pack header
+    FILE_READ = 1,      // read only
+    FILE_WRITE = 2,     // write only; neither or both: read and write
+    FILE_RESERVED = 4,  // accepted and ignored
+    FILE_NOPACK = 8,    // do not look for a pack header
 };
 
 // FileInfo flags.
@@ -40,15 +40,15 @@ constexpr uint32_t kFilePathLength = 512;
 
 struct FileInfo {
     uint32_t flags;
-    uint32_t size;          // the low 32 bits of the size
+    uint32_t size;  // the low 32 bits of the size
     DateTime created;
-    DateTime modified;      // last write
+    DateTime modified;  // last write
 };
 
 // A pack header as the reader keeps it ("VPCK" packs are taken with header
 // size 28, version 100, check value and reserved word 0).
 struct PackHeader {
-    uint32_t magic;         // the four ASCII bytes, first byte lowest
+    uint32_t magic;  // the four ASCII bytes, first byte lowest
     uint32_t type;
     uint32_t headerSize;
     uint32_t version;
@@ -60,13 +60,13 @@ struct PackHeader {
 // The record of one pack entry. dataOffset is where its data lies in the
 // file; the name is reduced (see PackReduceName) and always terminated.
 struct PackEntryInfo {
-    uint32_t recordSize;    // 92
+    uint32_t recordSize;  // 92
     char name[64];
     uint32_t dataOffset;
     uint32_t unpackedSize;
     uint32_t packedSize;
-    uint32_t compression;   // PACK_STORED, PACK_LZW, PACK_ZLIB or a value the reader refuses
-    uint32_t time1;         // seconds since 1970
+    uint32_t compression;  // PACK_STORED, PACK_LZW, PACK_ZLIB or a value the reader refuses
+    uint32_t time1;        // seconds since 1970
     uint32_t time2;
 };
 

@@ -291,7 +291,7 @@ uint8_t ClassMemory::DecodeLzw(void* destination, uint32_t capacity, uint32_t* u
     uint32_t readPos = lzw::kHeaderSize;
     uint32_t width = lzw::kStartWidth;
     uint32_t threshold = lzw::kStartThreshold;
-    uint32_t bits = 0;       // bit buffer; the unused bits are its low bitCount bits
+    uint32_t bits = 0;  // bit buffer; the unused bits are its low bitCount bits
     uint32_t bitCount = 0;
     uint32_t previousLength = 0;
     uint8_t result = 1;

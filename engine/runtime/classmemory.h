@@ -43,8 +43,8 @@ public:
     // Inflates a zlib stream (raw = 0) or raw deflate data (raw = 1) in one
     // call; destinationSize is the room in and the bytes produced out.
     // Answers 1 done, 0 failed (the out size is then left unchanged).
-    static uint8_t Inflate(void* destination, uint32_t* destinationSize, const void* source,
-                           uint32_t sourceSize, uint8_t raw);
+    static uint8_t Inflate(void* destination, uint32_t* destinationSize, const void* source, uint32_t sourceSize,
+                           uint8_t raw);
 
     // Inspection of the tracked-block table.
     uint32_t GetTrackedCapacity() const { return capacity_; }

@@ -41,10 +41,8 @@ uint32_t Fold(uint32_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
 template <typename Char>
 uint32_t Value(Char c) {
-    if constexpr (sizeof(Char) == 1)
-        return static_cast<unsigned char>(c);
-    else
-        return static_cast<uint32_t>(c);
+    if constexpr (sizeof(Char) == 1) return static_cast<unsigned char>(c);
+    else return static_cast<uint32_t>(c);
 }
 
 template <typename A>
@@ -63,10 +61,8 @@ uint8_t TextEqual(const A* a, const char* b, uint8_t caseSensitive) {
 }
 
 void ReadTime(SYSTEMTIME* time, uint8_t local) {
-    if (local)
-        GetLocalTime(time);
-    else
-        GetSystemTime(time);
+    if (local) GetLocalTime(time);
+    else GetSystemTime(time);
 }
 
 bool IsLeap(uint64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }

@@ -9,16 +9,16 @@
 
 // Flag bits of FrameworkConfig::flags.
 enum : uint32_t {
-    FRAMEWORK_NO_PRESENT = 0x1,           // frames are not presented
-    FRAMEWORK_EXTRA_KEYS = 0x2,           // keys 91 and 132 are delivered
-    FRAMEWORK_WAIT_VBLANK = 0x4,          // wait for the vertical blank before presenting
-    FRAMEWORK_NO_FONT = 0x8,              // no built-in font surface
-    FRAMEWORK_GRAB_SCREEN = 0x10,         // copy the screen into the back buffer after opening
-    FRAMEWORK_TILT_KEYS = 0x20,           // tilt emulation
-    FRAMEWORK_RUN_MINIMIZED = 0x40,       // keep running frames while minimised
-    FRAMEWORK_NO_CAPTION = 0x80,          // a window without caption
-    FRAMEWORK_WINDOW_FLAG = 0x100,        // copied into the window record
-    FRAMEWORK_FRAME_THREAD = 0x400000,    // run frames on a thread of their own
+    FRAMEWORK_NO_PRESENT = 0x1,         // frames are not presented
+    FRAMEWORK_EXTRA_KEYS = 0x2,         // keys 91 and 132 are delivered
+    FRAMEWORK_WAIT_VBLANK = 0x4,        // wait for the vertical blank before presenting
+    FRAMEWORK_NO_FONT = 0x8,            // no built-in font surface
+    FRAMEWORK_GRAB_SCREEN = 0x10,       // copy the screen into the back buffer after opening
+    FRAMEWORK_TILT_KEYS = 0x20,         // tilt emulation
+    FRAMEWORK_RUN_MINIMIZED = 0x40,     // keep running frames while minimised
+    FRAMEWORK_NO_CAPTION = 0x80,        // a window without caption
+    FRAMEWORK_WINDOW_FLAG = 0x100,      // copied into the window record
+    FRAMEWORK_FRAME_THREAD = 0x400000,  // run frames on a thread of their own
 };
 
 struct FrameworkConfig {
@@ -54,7 +54,7 @@ struct DisplayConfig {
     uint8_t fullScreen;
     uint8_t reserved3;
     uint8_t driverBlits;
-    uint8_t reserved4;   // cleared by the check when an accelerated device exists
+    uint8_t reserved4;  // cleared by the check when an accelerated device exists
     uint8_t reserved5;
     uint8_t storedPreRotated;
 };
@@ -65,7 +65,7 @@ struct WindowConfig {
     uint32_t menuBar;
     uint32_t hostLoop;
     WCHAR caption[68];
-    uint8_t screenMode;        // 2 full screen, 1 below the task bar
+    uint8_t screenMode;  // 2 full screen, 1 below the task bar
     uint8_t orientationCode;
     uint8_t severalInstances;
     uint8_t reserved1;

@@ -114,7 +114,7 @@ uint8_t IniFile::ReadEntry(char* key, uint32_t keySize, char* value, uint32_t va
                 comment = true;
                 continue;
             } else if (!quoted && c == '=') {
-                if (equals) vn = 0;   // a further '=' starts the value again
+                if (equals) vn = 0;  // a further '=' starts the value again
                 equals = true;
                 continue;
             } else if (c == '"') {

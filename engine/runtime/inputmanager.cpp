@@ -12,9 +12,9 @@ constexpr const char kKeyNames[] =
     "Jog down\nJog\nVolume up\nVolume down\nPower\nPlay\nRewind\nForward\nStop\n";
 
 constexpr uint32_t kDefaultKeys[31] = {
-    0xC1, 0xC2, 0xC3, 13, 38, 40, 37, 39, 0, 0, 0xC1,   // 0-10
-    0xC2, 0xC3, 0xC4, 91, 13, 16, 16, 17, 17, 27, 32,   // 11-21
-    8, 9, 33, 34, 45, 46, 36, 35, 0,                    // 22-30
+    0xC1, 0xC2, 0xC3, 13, 38, 40, 37, 39, 0,  0,  0xC1,  // 0-10
+    0xC2, 0xC3, 0xC4, 91, 13, 16, 16, 17, 17, 27, 32,    // 11-21
+    8,    9,    33,   34, 45, 46, 36, 35, 0,             // 22-30
 };
 
 struct DefaultMapping {

@@ -21,15 +21,15 @@ struct DeviceKeyTable {
 };
 
 enum : uint32_t {
-    INPUT_BUTTON_COUNT = 224,        // mappable buttons 0-223
-    INPUT_POINTER_CODE = 224,        // code of pointer 0; pointer p is 224 + p
+    INPUT_BUTTON_COUNT = 224,  // mappable buttons 0-223
+    INPUT_POINTER_CODE = 224,  // code of pointer 0; pointer p is 224 + p
     INPUT_POINTER_COUNT = 8,
     INPUT_STATE_COUNT = 240,
     INPUT_MAP_SIZE = 128,
     INPUT_QUEUE_SIZE = 32,
     INPUT_TYPED_SIZE = 32,
     INPUT_KEY_NAME_SLOTS = 160,
-    INPUT_TYPING_OFF_BUTTON = 200,   // characters of keys mapped to it are not stored
+    INPUT_TYPING_OFF_BUTTON = 200,  // characters of keys mapped to it are not stored
 };
 
 // Event types of the queue.
@@ -41,10 +41,10 @@ enum : uint8_t {
 };
 
 struct InputEvent {
-    uint32_t x;      // the last pointer position when the event came
+    uint32_t x;  // the last pointer position when the event came
     uint32_t y;
-    uint8_t type;    // INPUT_EVENT_*
-    uint8_t code;    // the button, or 224 + pointer
+    uint8_t type;  // INPUT_EVENT_*
+    uint8_t code;  // the button, or 224 + pointer
 };
 
 class InputManager {

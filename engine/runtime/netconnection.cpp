@@ -24,7 +24,7 @@ constexpr WCHAR kServiceName[] = u"VORNLIB Bluetooth Service";
 constexpr GUID kSerialPortClass = {0x00001101, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
 
 struct SearchResult {
-    uint32_t event;   // NET_EVENT_DEVICE_FOUND or NET_EVENT_SERVICE_RECORD
+    uint32_t event;  // NET_EVENT_DEVICE_FOUND or NET_EVENT_SERVICE_RECORD
     union {
         NetDeviceRecord device;
         NetServiceRecord service;
@@ -77,7 +77,7 @@ struct RecordWriter {
         else overflow = true;
         ++length;
     }
-    void U16(uint32_t value) {   // unsigned 16-bit integer
+    void U16(uint32_t value) {  // unsigned 16-bit integer
         Byte(0x09);
         Byte(value >> 8);
         Byte(value);
@@ -126,7 +126,7 @@ struct NetPlatformLink {
     SOCKET listener = INVALID_SOCKET;
     uint8_t started = 0;
     uint8_t bluetooth = 0;
-    uint16_t port = 0;   // the TCP port or the RFCOMM channel
+    uint16_t port = 0;  // the TCP port or the RFCOMM channel
     uint32_t applicationId = 0;
     HANDLE thread = nullptr;
     std::atomic<uint8_t> stop{0};
@@ -340,7 +340,8 @@ uint32_t NetConnection::OpenBluetoothServer() {
         return RESULT_FAILED;
     }
     link_->port = static_cast<uint16_t>(local.port);
-    link_->recordLength = BuildServiceRecord(static_cast<uint8_t>(local.port), link_->record, kServiceRecordCapacity);
+    link_->recordLength = BuildServiceRecord(static_cast<uint8_t>(local.port), link_->record,
+                                             kServiceRecordCapacity);
     if (link_->recordLength == 0 || SetService(link_, RNRSERVICE_REGISTER) != 0) {
         CloseLink();
         return RESULT_FAILED;
@@ -392,7 +393,7 @@ void NetConnection::PollServer() {
             }
         }
         if (slot == kNetClientSlots) {
-            closesocket(s);   // no room: refused without an event
+            closesocket(s);  // no room: refused without an event
             continue;
         }
         NetClient& client = clients_[slot];
@@ -430,7 +431,8 @@ void NetConnection::PollSearch() {
         const uintptr_t record = result.event == NET_EVENT_DEVICE_FOUND
                                      ? reinterpret_cast<uintptr_t>(&result.device)
                                      : reinterpret_cast<uintptr_t>(&result.service);
-        const uintptr_t size = result.event == NET_EVENT_DEVICE_FOUND ? sizeof(NetDeviceRecord) : sizeof(NetServiceRecord);
+        const uintptr_t size = result.event == NET_EVENT_DEVICE_FOUND ? sizeof(NetDeviceRecord)
+                                                                      : sizeof(NetServiceRecord);
         Send(result.event, 0, record, size);
         return;
     }
@@ -520,7 +522,8 @@ uint8_t NetConnection::IsServiceName(const WCHAR* name, uint32_t applicationId) 
     static const char* const prefixes[] = {"VORNLIB Serial Port", "Vorn Serial Port"};
     for (const char* prefix : prefixes) {
         char expected[48];
-        std::snprintf(expected, sizeof(expected), "%s [%X]", prefix, static_cast<unsigned>(applicationId & 0x0FFFFFFF));
+        std::snprintf(expected, sizeof(expected), "%s [%X]", prefix,
+                      static_cast<unsigned>(applicationId & 0x0FFFFFFF));
         uint32_t i = 0;
         for (; expected[i] != 0; ++i) {
             const uint32_t a = name[i];
@@ -538,11 +541,11 @@ uint32_t NetConnection::BuildServiceRecord(uint8_t channel, uint8_t* out, uint32
     if (out == nullptr) return 0;
     RecordWriter w{out, capacity};
     const uint32_t record = w.BeginSequence();
-    w.U16(0x0001);   // service class list
+    w.U16(0x0001);  // service class list
     uint32_t list = w.BeginSequence();
     w.Uuid128(kSerialPortClass);
     w.EndSequence(list);
-    w.U16(0x0004);   // protocols: L2CAP, then RFCOMM on the channel
+    w.U16(0x0004);  // protocols: L2CAP, then RFCOMM on the channel
     list = w.BeginSequence();
     uint32_t protocol = w.BeginSequence();
     w.Uuid16(0x0100);
@@ -552,13 +555,13 @@ uint32_t NetConnection::BuildServiceRecord(uint8_t channel, uint8_t* out, uint32
     w.U8(channel);
     w.EndSequence(protocol);
     w.EndSequence(list);
-    w.U16(0x0006);   // language: English, UTF-8, attributes from 0x0100
+    w.U16(0x0006);  // language: English, UTF-8, attributes from 0x0100
     list = w.BeginSequence();
     w.U16(0x656E);
     w.U16(0x006A);
     w.U16(0x0100);
     w.EndSequence(list);
-    w.U16(0x0100);   // the service name
+    w.U16(0x0100);  // the service name
     w.Text(kServiceName);
     w.EndSequence(record);
     return w.overflow ? 0 : w.length;

@@ -45,8 +45,8 @@ enum : uint8_t {
 };
 
 constexpr uint32_t kNetClientSlots = 16;
-constexpr uint32_t kNetBlockSize = 1024;        // the most bytes one data event carries
-constexpr uint32_t kNetAddressTextSize = 18;    // "xx:xx:xx:xx:xx:xx" or a dotted address, terminated
+constexpr uint32_t kNetBlockSize = 1024;      // the most bytes one data event carries
+constexpr uint32_t kNetAddressTextSize = 18;  // "xx:xx:xx:xx:xx:xx" or a dotted address, terminated
 
 // A device offering the service (83 bytes).
 struct NetDeviceRecord {

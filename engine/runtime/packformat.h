@@ -25,7 +25,7 @@ constexpr uint32_t kPackVpckVersion = 100;
 constexpr uint32_t kPackCheckOffset = 20;
 constexpr uint32_t kPackCountOffset = 16;
 constexpr uint32_t kPackRecordSize = 92;
-constexpr uint32_t kPackNameLength = 64;        // bytes of a record's name field
+constexpr uint32_t kPackNameLength = 64;  // bytes of a record's name field
 constexpr uint32_t kPackVpckRecordSize = 152;
 constexpr uint32_t kPackVpckNameLength = 128;
 
@@ -47,8 +47,8 @@ constexpr uint32_t kPackVpckCompressionOffset = 140;
 // Compression of an entry's data.
 enum : uint32_t {
     PACK_STORED = 0,
-    PACK_LZW = 1,    // an LZW stream with its 16-byte header
-    PACK_ZLIB = 2,   // a zlib stream with its two-byte header
+    PACK_LZW = 1,   // an LZW stream with its 16-byte header
+    PACK_ZLIB = 2,  // a zlib stream with its two-byte header
 };
 
 // The check value of a "VPK2" header (28 bytes): the first eight hexadecimal

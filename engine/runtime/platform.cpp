@@ -103,7 +103,8 @@ void PlatformInstance::SetErrorText(const WCHAR* text) {
 }
 
 void PlatformInstance::SetCommandLine(const WCHAR* commandLine) {
-    PlatformStrCpy(commandLine_, commandLine != nullptr ? commandLine : u"", static_cast<int32_t>(kPlatformCommandLineLength));
+    PlatformStrCpy(commandLine_, commandLine != nullptr ? commandLine : u"",
+                   static_cast<int32_t>(kPlatformCommandLineLength));
 }
 
 void PlatformInstance::GetCommandLine(WCHAR* out, uint32_t size) const {
@@ -155,7 +156,8 @@ uint32_t PlatformInstance::CreateMainWindow(const WindowConfig* config) {
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     windowClass.lpfnWndProc = &PlatformInstance::WindowProc;
     windowClass.hInstance = instance_;
-    windowClass.hIcon = windowConfig_.icon != 0 ? LoadIconW(instance_, MAKEINTRESOURCEW(windowConfig_.icon)) : nullptr;
+    windowClass.hIcon = windowConfig_.icon != 0 ? LoadIconW(instance_, MAKEINTRESOURCEW(windowConfig_.icon))
+                                                : nullptr;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = className;
     if (!RegisterClassW(&windowClass)) return CREATEWINDOW_FAILED;
@@ -196,7 +198,8 @@ uint8_t PlatformInstance::GetWindowRect(RECT* rect, uint8_t turn) const {
     RECT r{0, 0, width, height};
     if (windowConfig_.screenMode != SCREENMODE_FULLSCREEN) {
         ::GetWindowRect(window_, &r);
-        if (windowConfig_.screenMode == SCREENMODE_TASKBAR && menuBar_ != nullptr && r.bottom == height) r.bottom -= r.top;
+        if (windowConfig_.screenMode == SCREENMODE_TASKBAR && menuBar_ != nullptr && r.bottom == height)
+            r.bottom -= r.top;
     }
     if (turn) {
         const RECT o = r;
@@ -311,13 +314,15 @@ LRESULT PlatformInstance::WindowBody(HWND window, UINT message, WPARAM wParam, L
             }
             return answer;
         case WM_KEYDOWN:
-            if (!(static_cast<uintptr_t>(lParam) & (uintptr_t{1} << 30)) && wParam > 0) Dispatch(EVENT_KEY_DOWN, wParam);
+            if (!(static_cast<uintptr_t>(lParam) & (uintptr_t{1} << 30)) && wParam > 0)
+                Dispatch(EVENT_KEY_DOWN, wParam);
             return 1;
         case WM_KEYUP:
             if (wParam > 0) Dispatch(EVENT_KEY_UP, wParam);
             return 1;
         case WM_CHAR:
-            Dispatch(EVENT_CHAR, wParam, MapVirtualKeyW((static_cast<uintptr_t>(lParam) >> 16) & 0xFF, MAPVK_VSC_TO_VK));
+            Dispatch(EVENT_CHAR, wParam,
+                     MapVirtualKeyW((static_cast<uintptr_t>(lParam) >> 16) & 0xFF, MAPVK_VSC_TO_VK));
             return 1;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) != SC_CLOSE) return answer;
@@ -342,16 +347,35 @@ LRESULT PlatformInstance::WindowBody(HWND window, UINT message, WPARAM wParam, L
             uint16_t type = EVENT_POINTER_MOVE;
             uint32_t button = 0;
             switch (message) {
-                case WM_LBUTTONDOWN: type = EVENT_POINTER_DOWN; break;
-                case WM_RBUTTONDOWN: type = EVENT_POINTER_DOWN, button = 1; break;
-                case WM_MBUTTONDOWN: type = EVENT_POINTER_DOWN, button = 2; break;
-                case WM_LBUTTONUP: type = EVENT_POINTER_UP; break;
-                case WM_RBUTTONUP: type = EVENT_POINTER_UP, button = 1; break;
-                case WM_MBUTTONUP: type = EVENT_POINTER_UP, button = 2; break;
-                case WM_LBUTTONDBLCLK: type = EVENT_POINTER_DOUBLE; break;
-                case WM_RBUTTONDBLCLK: type = EVENT_POINTER_DOUBLE, button = 1; break;
-                case WM_MBUTTONDBLCLK: type = EVENT_POINTER_DOUBLE, button = 2; break;
-                default: break;
+                case WM_LBUTTONDOWN:
+                    type = EVENT_POINTER_DOWN;
+                    break;
+                case WM_RBUTTONDOWN:
+                    type = EVENT_POINTER_DOWN, button = 1;
+                    break;
+                case WM_MBUTTONDOWN:
+                    type = EVENT_POINTER_DOWN, button = 2;
+                    break;
+                case WM_LBUTTONUP:
+                    type = EVENT_POINTER_UP;
+                    break;
+                case WM_RBUTTONUP:
+                    type = EVENT_POINTER_UP, button = 1;
+                    break;
+                case WM_MBUTTONUP:
+                    type = EVENT_POINTER_UP, button = 2;
+                    break;
+                case WM_LBUTTONDBLCLK:
+                    type = EVENT_POINTER_DOUBLE;
+                    break;
+                case WM_RBUTTONDBLCLK:
+                    type = EVENT_POINTER_DOUBLE, button = 1;
+                    break;
+                case WM_MBUTTONDBLCLK:
+                    type = EVENT_POINTER_DOUBLE, button = 2;
+                    break;
+                default:
+                    break;
             }
             Dispatch(type, button, Signed(x), Signed(y));
             return 1;
@@ -438,8 +462,8 @@ void PlatformInstance::SetKeepBacklight(uint8_t on) {
     if (on == keepBacklight_) return;
     HKEY key = nullptr;
     if (on) {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
             // The values read are kept as they are and written back on release.
             savedAcTimeout_ = ReadTimeout(key, u"ACTimeout");
             savedBatteryTimeout_ = ReadTimeout(key, u"BatteryTimeout");
@@ -450,8 +474,8 @@ void PlatformInstance::SetKeepBacklight(uint8_t on) {
             SignalBacklightChange();
         }
     } else if (backlightSaved_) {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
             WriteTimeout(key, u"ACTimeout", savedAcTimeout_);
             WriteTimeout(key, u"BatteryTimeout", savedBatteryTimeout_);
             RegCloseKey(key);

@@ -31,8 +31,8 @@ enum : uint32_t {
 
 // How PlatformFileOpen treats the file.
 enum : uint32_t {
-    PLATFORM_OPEN_EXISTING = 0,   // the file must exist
-    PLATFORM_CREATE_ALWAYS = 1,   // made, or emptied when it exists
+    PLATFORM_OPEN_EXISTING = 0,  // the file must exist
+    PLATFORM_CREATE_ALWAYS = 1,  // made, or emptied when it exists
 };
 
 // What the platform knows of a file or folder: its own attribute flags

@@ -16,16 +16,23 @@ namespace {
 // that does not exist.
 uint32_t RecordSize(uint8_t type) {
     switch (type) {
-        case RECORD_SHORT_FRAME: return 2;
-        case RECORD_FRAME: return 3;
+        case RECORD_SHORT_FRAME:
+            return 2;
+        case RECORD_FRAME:
+            return 3;
         case RECORD_KEY_UP:
-        case RECORD_KEY_DOWN: return 3;
+        case RECORD_KEY_DOWN:
+            return 3;
         case RECORD_POINTER_UP:
         case RECORD_POINTER_DOWN:
-        case RECORD_DOUBLE_CLICK: return 6;
-        case RECORD_POINTER_MOVE: return 5;
-        case RECORD_WHEEL: return 2;
-        default: return 0;
+        case RECORD_DOUBLE_CLICK:
+            return 6;
+        case RECORD_POINTER_MOVE:
+            return 5;
+        case RECORD_WHEEL:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -63,11 +70,19 @@ uint32_t ClassApplication::WriteRecord(uint8_t type, int32_t value, int32_t y, u
     uint8_t* out = recording_.data + position;
     out[0] = type;
     switch (type) {
-        case RECORD_SHORT_FRAME: out[1] = static_cast<uint8_t>(time); break;
-        case RECORD_FRAME: PutU16(out + 1, time); break;
+        case RECORD_SHORT_FRAME:
+            out[1] = static_cast<uint8_t>(time);
+            break;
+        case RECORD_FRAME:
+            PutU16(out + 1, time);
+            break;
         case RECORD_KEY_UP:
-        case RECORD_KEY_DOWN: PutU16(out + 1, static_cast<uint32_t>(value) & 0xFFFF); break;
-        case RECORD_WHEEL: out[1] = static_cast<uint8_t>(value); break;
+        case RECORD_KEY_DOWN:
+            PutU16(out + 1, static_cast<uint32_t>(value) & 0xFFFF);
+            break;
+        case RECORD_WHEEL:
+            out[1] = static_cast<uint8_t>(value);
+            break;
         default:
             PutU16(out + 1, StoredCoordinate(value));
             PutU16(out + 3, StoredCoordinate(y));
@@ -153,7 +168,7 @@ void ClassApplication::PlayRecord(uint32_t elapsed) {
                 input_.OnPointerMove(x, y, 0);
                 break;
             }
-            default: {   // RECORD_WHEEL
+            default: {  // RECORD_WHEEL
                 const int32_t step = record[1] != 0 ? 1 : -1;
                 position += size;
                 OnWheel(step);

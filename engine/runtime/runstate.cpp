@@ -99,7 +99,8 @@ void ClassApplication::Frame() {
     const bool frameThread = windowConfig_->frameThread != 0;
     if (runState_ != RUNSTATE_RUNNING) {
         const bool asRunning = (runState_ == RUNSTATE_INACTIVE && !frameworkConfig_.suspendOnDeactivate) ||
-                               (runState_ == RUNSTATE_MINIMIZED && (frameworkConfig_.flags & FRAMEWORK_RUN_MINIMIZED));
+                               (runState_ == RUNSTATE_MINIMIZED &&
+                                (frameworkConfig_.flags & FRAMEWORK_RUN_MINIMIZED));
         if (!asRunning) {
             if (!hostLoop || frameThread) Sleep(100);
             clock_.Update();

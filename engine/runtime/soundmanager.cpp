@@ -16,7 +16,9 @@ uint32_t ToLibraryVolume(uint32_t volume255) { return volume255 * 64 / 255; }
 hssSpeaker* Speaker(BackendSpeaker* speaker) { return reinterpret_cast<hssSpeaker*>(speaker); }
 hssSound* Sound(BackendSound* sound) { return reinterpret_cast<hssSound*>(sound); }
 hssMusic* Music(BackendMusic* music) { return reinterpret_cast<hssMusic*>(music); }
-hssChannelKind Kind(SoundChannelKind kind) { return kind == SoundChannelKind::Music ? HSS_CHANNEL_MUSIC : HSS_CHANNEL_SOUND; }
+hssChannelKind Kind(SoundChannelKind kind) {
+    return kind == SoundChannelKind::Music ? HSS_CHANNEL_MUSIC : HSS_CHANNEL_SOUND;
+}
 
 }  // namespace
 
@@ -25,8 +27,8 @@ hssChannelKind Kind(SoundChannelKind kind) { return kind == SoundChannelKind::Mu
 BackendSpeaker* HssSoundBackend::CreateSpeaker() { return reinterpret_cast<BackendSpeaker*>(new hssSpeaker); }
 void HssSoundBackend::DeleteSpeaker(BackendSpeaker* speaker) { delete Speaker(speaker); }
 
-int32_t HssSoundBackend::Open(BackendSpeaker* speaker, uint32_t rate, uint32_t bits, uint8_t stereo, uint32_t musicChannels,
-                              uint32_t soundChannels) {
+int32_t HssSoundBackend::Open(BackendSpeaker* speaker, uint32_t rate, uint32_t bits, uint8_t stereo,
+                              uint32_t musicChannels, uint32_t soundChannels) {
     return Speaker(speaker)->open(rate, bits, stereo != 0, musicChannels, soundChannels);
 }
 
@@ -54,12 +56,13 @@ void HssSoundBackend::SetMusicVolume(BackendSpeaker* speaker, uint32_t volume) {
     Speaker(speaker)->volumeMusics(static_cast<int>(volume));
 }
 
-int32_t HssSoundBackend::PlaySound(BackendSpeaker* speaker, BackendSound* sound, uint8_t loop, int16_t speed, int8_t pan) {
+int32_t HssSoundBackend::PlaySound(BackendSpeaker* speaker, BackendSound* sound, uint8_t loop, int16_t speed,
+                                   int8_t pan) {
     Sound(sound)->loop(loop != 0);
     const int channel = Speaker(speaker)->playSound(Sound(sound), kPlayAnyChannel);
     if (channel < 0) return channel;
     hssChannel* c = Speaker(speaker)->channel(HSS_CHANNEL_SOUND, channel);
-    if (c == nullptr) return channel;   // the manager refuses an index outside the set
+    if (c == nullptr) return channel;  // the manager refuses an index outside the set
     if (pan != 0) c->panning(pan + 128);
     if (speed != 0) c->speed(speed + 32768);
     return channel;
@@ -75,7 +78,8 @@ void HssSoundBackend::StopChannel(BackendSpeaker* speaker, SoundChannelKind kind
     if (hssChannel* c = Speaker(speaker)->channel(Kind(kind), channel)) c->stop();
 }
 
-void HssSoundBackend::SetChannelVolume(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel, uint32_t volume) {
+void HssSoundBackend::SetChannelVolume(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel,
+                                       uint32_t volume) {
     if (channel < 0) return;
     if (hssChannel* c = Speaker(speaker)->channel(Kind(kind), channel)) c->volume(static_cast<int>(volume));
 }
@@ -226,7 +230,8 @@ void SoundManager::SetMusicVolume(uint32_t volume) {
 
 bool SoundManager::HoldsSound(SoundChannelKind kind, const ChannelRecord& record) const {
     if (record.slot < 0) return false;
-    if (kind == SoundChannelKind::Music) return static_cast<uint32_t>(record.slot) < kMusicSlots && musics_[record.slot].loaded;
+    if (kind == SoundChannelKind::Music)
+        return static_cast<uint32_t>(record.slot) < kMusicSlots && musics_[record.slot].loaded;
     return static_cast<uint32_t>(record.slot) < kSoundSlots && sounds_[record.slot].loaded;
 }
 
@@ -249,7 +254,8 @@ void SoundManager::SetVolume(SoundChannelKind kind, uint32_t channel, uint32_t v
     backend_->SetChannelVolume(speaker_, kind, static_cast<int32_t>(channel), ToLibraryVolume(volume255));
 }
 
-int32_t SoundManager::PlaySound(uint32_t slot, int16_t speed, int8_t pan, uint8_t loop, uint32_t mode, uint32_t time) {
+int32_t SoundManager::PlaySound(uint32_t slot, int16_t speed, int8_t pan, uint8_t loop, uint32_t mode,
+                                uint32_t time) {
     if (!open_ || (suspended_ && !loop) || slot >= kSoundSlots) return -1;
     SoundSlot& s = sounds_[slot];
     if (!s.loaded || s.playedThisFrame) return -1;
@@ -284,9 +290,11 @@ int32_t SoundManager::PlayMusic(uint32_t slot, uint8_t loop, uint32_t mode, uint
         }
         if (someSteady) {
             for (uint32_t i = 0; i < kMusicChannels; ++i) {
-                if (musicChannels_[i].slot >= 0 && (musicChannels_[i].mode & SOUND_FADE_OUT)) StopRecord(SoundChannelKind::Music, i);
+                if (musicChannels_[i].slot >= 0 && (musicChannels_[i].mode & SOUND_FADE_OUT))
+                    StopRecord(SoundChannelKind::Music, i);
             }
-            for (uint32_t i = 0; i < kMusicChannels; ++i) ControlMusicChannel(static_cast<int32_t>(i), SOUND_FADE_OUT, time);
+            for (uint32_t i = 0; i < kMusicChannels; ++i)
+                ControlMusicChannel(static_cast<int32_t>(i), SOUND_FADE_OUT, time);
         }
         // Room for the new music.
         uint32_t room = 1;
@@ -400,7 +408,8 @@ void SoundManager::UpdateChannel(SoundChannelKind kind, uint32_t channel, uint32
         }
     }
     if (r.fadePosition > 0 && static_cast<uint32_t>(r.fadePosition) < r.fadeLength) {
-        SetVolume(kind, channel, static_cast<uint32_t>(uint64_t{static_cast<uint32_t>(r.fadePosition)} * 255 / r.fadeLength));
+        SetVolume(kind, channel,
+                  static_cast<uint32_t>(uint64_t{static_cast<uint32_t>(r.fadePosition)} * 255 / r.fadeLength));
     }
 }
 

@@ -40,10 +40,10 @@ struct BackendMusic;
 class SoundBackend {
 public:
     virtual ~SoundBackend() = default;
-    virtual BackendSpeaker* CreateSpeaker() = 0;              // null when it cannot be made
+    virtual BackendSpeaker* CreateSpeaker() = 0;  // null when it cannot be made
     virtual void DeleteSpeaker(BackendSpeaker* speaker) = 0;
-    virtual int32_t Open(BackendSpeaker* speaker, uint32_t rate, uint32_t bits, uint8_t stereo, uint32_t musicChannels,
-                         uint32_t soundChannels) = 0;
+    virtual int32_t Open(BackendSpeaker* speaker, uint32_t rate, uint32_t bits, uint8_t stereo,
+                         uint32_t musicChannels, uint32_t soundChannels) = 0;
     virtual void Close(BackendSpeaker* speaker) = 0;
     virtual void Suspend(BackendSpeaker* speaker) = 0;
     virtual void Resume(BackendSpeaker* speaker) = 0;
@@ -57,12 +57,14 @@ public:
     virtual void SetSoundVolume(BackendSpeaker* speaker, uint32_t volume) = 0;
     virtual void SetMusicVolume(BackendSpeaker* speaker, uint32_t volume) = 0;
     // speed: added to 32768 when not 0; pan: a signed byte, added to 128 when not 0.
-    virtual int32_t PlaySound(BackendSpeaker* speaker, BackendSound* sound, uint8_t loop, int16_t speed, int8_t pan) = 0;
+    virtual int32_t PlaySound(BackendSpeaker* speaker, BackendSound* sound, uint8_t loop, int16_t speed,
+                              int8_t pan) = 0;
     virtual int32_t PlayMusic(BackendSpeaker* speaker, BackendMusic* music, uint8_t loop) = 0;
     // Nothing for a negative index.
     virtual void StopChannel(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel) = 0;
     // 0-64.
-    virtual void SetChannelVolume(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel, uint32_t volume) = 0;
+    virtual void SetChannelVolume(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel,
+                                  uint32_t volume) = 0;
     virtual void Tick() = 0;
     // Whether loaded sounds keep using the caller's data (the slots then keep
     // their buffers until they are freed).
@@ -87,7 +89,8 @@ public:
     int32_t LoadMusic(BackendMusic* music, const void* data, uint32_t size) override;
     void SetSoundVolume(BackendSpeaker* speaker, uint32_t volume) override;
     void SetMusicVolume(BackendSpeaker* speaker, uint32_t volume) override;
-    int32_t PlaySound(BackendSpeaker* speaker, BackendSound* sound, uint8_t loop, int16_t speed, int8_t pan) override;
+    int32_t PlaySound(BackendSpeaker* speaker, BackendSound* sound, uint8_t loop, int16_t speed,
+                      int8_t pan) override;
     int32_t PlayMusic(BackendSpeaker* speaker, BackendMusic* music, uint8_t loop) override;
     void StopChannel(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel) override;
     void SetChannelVolume(BackendSpeaker* speaker, SoundChannelKind kind, int32_t channel, uint32_t volume) override;
@@ -146,15 +149,16 @@ public:
     bool IsSuspended() const { return suspended_ != 0; }
 
     struct ChannelRecord {
-        int32_t slot = -1;        // -1 when free
+        int32_t slot = -1;  // -1 when free
         int32_t reserved = -1;
-        uint32_t fadeLength = 0;  // milliseconds
-        int32_t fadePosition = 0; // milliseconds
+        uint32_t fadeLength = 0;   // milliseconds
+        int32_t fadePosition = 0;  // milliseconds
         uint32_t mode = 0;
         uint8_t loop = 0;
     };
     const ChannelRecord& GetChannel(SoundChannelKind kind, uint32_t channel) const {
-        return kind == SoundChannelKind::Music ? musicChannels_[channel % kMusicChannels] : soundChannels_[channel % kSoundChannels];
+        return kind == SoundChannelKind::Music ? musicChannels_[channel % kMusicChannels]
+                                               : soundChannels_[channel % kSoundChannels];
     }
 
 private:

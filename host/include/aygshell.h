@@ -52,7 +52,6 @@ BOOL WINAPI SHFullScreen(HWND window, DWORD state);
 // Ordinal 83: the shell's handler of the setting-change message.
 BOOL WINAPI SHHandleWMSettingChange(HWND window, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info);
 // Ordinal 84: the shell's handler of the activate message.
-BOOL WINAPI SHHandleWMActivate(HWND window, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info,
-                               DWORD flags);
+BOOL WINAPI SHHandleWMActivate(HWND window, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info, DWORD flags);
 // Looked up by name in aygshell.dll at run time.
 void WINAPI SHIdleTimerReset();

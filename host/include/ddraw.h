@@ -82,11 +82,11 @@ struct DDSURFACEDESC {
     DWORD dwFlags;
     DWORD dwHeight;
     DWORD dwWidth;
-    LONG lPitch;          // bytes from a row to the next (may be negative)
-    LONG lXPitch;         // bytes from a pixel to its right neighbour
+    LONG lPitch;   // bytes from a row to the next (may be negative)
+    LONG lXPitch;  // bytes from a pixel to its right neighbour
     DWORD dwBackBufferCount;
     DWORD dwRefreshRate;
-    void* lpSurface;      // Lock: the first pixel
+    void* lpSurface;  // Lock: the first pixel
     DDCOLORKEY ddckCKDestOverlay;
     DDCOLORKEY ddckCKDestBlt;
     DDCOLORKEY ddckCKSrcOverlay;

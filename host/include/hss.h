@@ -99,7 +99,8 @@ private:
 // One channel of the speaker. Its settings last until the next play on it.
 class hssChannel {
 public:
-    hssChannel(hssSpeaker* speaker, hssChannelKind kind, int index) : speaker_(speaker), kind_(kind), index_(index) {}
+    hssChannel(hssSpeaker* speaker, hssChannelKind kind, int index)
+        : speaker_(speaker), kind_(kind), index_(index) {}
     hssChannel(const hssChannel&) = delete;
     hssChannel& operator=(const hssChannel&) = delete;
 
@@ -129,7 +130,7 @@ private:
     int volume_ = 64;
     int panning_ = 128;
     int speed_ = 32768;
-    hssVoice* voice_ = nullptr;   // what plays; null when free
+    hssVoice* voice_ = nullptr;  // what plays; null when free
 };
 
 class hssSpeaker {

@@ -50,7 +50,7 @@ typedef BYTE* LPBYTE;
 
 // Opaque handle types: distinct pointer types that host/ hands out.
 #define VORN_DECLARE_HANDLE(name) \
-    struct name##__;              \
+    struct name##__; \
     typedef name##__* name
 VORN_DECLARE_HANDLE(HWND);
 VORN_DECLARE_HANDLE(HINSTANCE);
@@ -73,9 +73,9 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID);
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #define INFINITE 0xFFFFFFFFu
 
-#define LOWORD(l) ((WORD)((DWORD_PTR)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD_PTR)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD_PTR)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((DWORD_PTR)(w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((DWORD_PTR)(w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((DWORD_PTR)(w) >> 8) & 0xFF))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)(((WORD)(l)) | (((DWORD)(WORD)(h)) << 16)))
 #define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
@@ -325,9 +325,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, i
 // Windows and messages.
 BOOL WINAPI RegisterClassW(const WNDCLASSW* windowClass);
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                            LPVOID param);
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI IsWindow(HWND window);
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -378,16 +377,14 @@ BOOL WINAPI GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update);
 DWORD WINAPI GetSystemPowerState(LPWSTR name, DWORD nameLength, DWORD* flags);
 
 // Kernel objects.
-HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
-                           LPCWSTR name);
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
 BOOL WINAPI EventModify(HANDLE event, DWORD function);
 inline BOOL SetEvent(HANDLE event) { return EventModify(event, EVENT_SET); }
 inline BOOL ResetEvent(HANDLE event) { return EventModify(event, EVENT_RESET); }
 inline BOOL PulseEvent(HANDLE event) { return EventModify(event, EVENT_PULSE); }
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stackSize,
-                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                           LPDWORD threadId);
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stackSize, LPTHREAD_START_ROUTINE start,
+                           LPVOID parameter, DWORD flags, LPDWORD threadId);
 DWORD WINAPI ResumeThread(HANDLE thread);
 BOOL WINAPI CloseHandle(HANDLE object);
 DWORD WINAPI GetCurrentProcessId();
@@ -395,14 +392,11 @@ DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);
 
 // Registry.
-LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR className, DWORD options,
-                            DWORD access, LPSECURITY_ATTRIBUTES attributes, HKEY* result,
-                            LPDWORD disposition);
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR className, DWORD options, DWORD access,
+                            LPSECURITY_ATTRIBUTES attributes, HKEY* result, LPDWORD disposition);
 LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, DWORD access, HKEY* result);
-LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
-                             LPBYTE data, LPDWORD size);
-LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                           DWORD size);
+LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
 LONG WINAPI RegCloseKey(HKEY key);
 
@@ -521,10 +515,10 @@ struct RGBQUAD {
 struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
-    LONG biHeight;          // negative: rows run top-down
+    LONG biHeight;  // negative: rows run top-down
     WORD biPlanes;
     WORD biBitCount;
-    DWORD biCompression;    // BI_RGB, or BI_BITFIELDS with three DWORD masks after the header
+    DWORD biCompression;  // BI_RGB, or BI_BITFIELDS with three DWORD masks after the header
     DWORD biSizeImage;
     LONG biXPelsPerMeter;
     LONG biYPelsPerMeter;
@@ -537,7 +531,7 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 
-HDC WINAPI GetDC(HWND window);   // null: the screen's DC
+HDC WINAPI GetDC(HWND window);  // null: the screen's DC
 int WINAPI ReleaseDC(HWND window, HDC dc);
 HDC WINAPI CreateCompatibleDC(HDC dc);
 BOOL WINAPI DeleteDC(HDC dc);
@@ -577,9 +571,9 @@ struct DEVMODEW {
     WCHAR dmDeviceName[CCHDEVICENAME];
     WORD dmSpecVersion;
     WORD dmDriverVersion;
-    WORD dmSize;            // set by the caller: sizeof(DEVMODEW)
+    WORD dmSize;  // set by the caller: sizeof(DEVMODEW)
     WORD dmDriverExtra;
-    DWORD dmFields;         // DM_* bits: the fields that are meant
+    DWORD dmFields;  // DM_* bits: the fields that are meant
     short dmOrientation;
     short dmPaperSize;
     short dmPaperLength;
@@ -600,7 +594,7 @@ struct DEVMODEW {
     DWORD dmPelsHeight;
     DWORD dmDisplayFlags;
     DWORD dmDisplayFrequency;
-    DWORD dmDisplayOrientation;   // DMDO_*
+    DWORD dmDisplayOrientation;  // DMDO_*
 };
 
 #define DM_BITSPERPEL 0x00040000

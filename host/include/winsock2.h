@@ -64,7 +64,7 @@ struct WSADATA {
 typedef WSADATA* LPWSADATA;
 
 struct in_addr {
-    ULONG s_addr;   // network byte order
+    ULONG s_addr;  // network byte order
 };
 
 struct sockaddr {
@@ -74,7 +74,7 @@ struct sockaddr {
 
 struct sockaddr_in {
     short sin_family;
-    USHORT sin_port;   // network byte order
+    USHORT sin_port;  // network byte order
     in_addr sin_addr;
     char sin_zero[8];
 };

@@ -6,7 +6,7 @@
 
 #include <winsock2.h>
 
-typedef uint64_t BT_ADDR;   // the low 48 bits hold the device address
+typedef uint64_t BT_ADDR;  // the low 48 bits hold the device address
 
 #define AF_BT 32
 #define BTHPROTO_RFCOMM 0x0003
@@ -18,7 +18,7 @@ struct SOCKADDR_BTH {
     USHORT addressFamily;
     BT_ADDR btAddr;
     GUID serviceClassId;
-    ULONG port;   // the RFCOMM channel
+    ULONG port;  // the RFCOMM channel
 };
 
 // The blob of a service registration: the service's record follows.

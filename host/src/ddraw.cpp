@@ -207,7 +207,8 @@ private:
             const int64_t right = dst.right > to.width ? to.width : dst.right;
             const int64_t bottom = dst.bottom > to.height ? to.height : dst.bottom;
             for (int64_t y = top; y < bottom; ++y) {
-                for (int64_t x = left; x < right; ++x) StorePixel(to.At(x, y), to.format.bytes, effects->dwFillColor);
+                for (int64_t x = left; x < right; ++x)
+                    StorePixel(to.At(x, y), to.format.bytes, effects->dwFillColor);
             }
             return DD_OK;
         }
@@ -306,7 +307,8 @@ public:
         if ((Dd().refusals & DDREFUSE_CREATE) != 0) {
             return (d->ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0 ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
         }
-        const DWORD memory = (d->ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0 ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY;
+        const DWORD memory = (d->ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0 ? DDSCAPS_VIDEOMEMORY
+                                                                            : DDSCAPS_SYSTEMMEMORY;
         *surface = new Surface(false, memory, static_cast<int>(d->dwWidth), static_cast<int>(d->dwHeight));
         return DD_OK;
     }

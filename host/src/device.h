@@ -39,7 +39,7 @@ struct Window {
     RECT rect{};
     bool visible = false;
     bool minimized = false;
-    bool foreign = false;   // belongs to another program
+    bool foreign = false;  // belongs to another program
     bool needsPaint = false;
 };
 
@@ -49,8 +49,8 @@ struct Scheduled {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    bool close;             // the system closes the program instead of a message
-    std::string capture;    // keep the next presented frame here
+    bool close;           // the system closes the program instead of a message
+    std::string capture;  // keep the next presented frame here
 };
 
 struct Device {
@@ -109,9 +109,9 @@ struct Device {
     int cursorCount = 0;
 
     // Modules.
-    std::set<std::u16string> absentModules;              // folded names
-    std::set<std::u16string> absentEntries;              // "module|entry", folded module
-    std::map<std::u16string, int> loadedModules;         // folded name -> load count
+    std::set<std::u16string> absentModules;       // folded names
+    std::set<std::u16string> absentEntries;       // "module|entry", folded module
+    std::map<std::u16string, int> loadedModules;  // folded name -> load count
 };
 
 Device& GetDevice();

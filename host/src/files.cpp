@@ -9,13 +9,13 @@
 // 16-bit text; on the host they are UTF-8.
 #include "device.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace host {
 
@@ -23,8 +23,8 @@ namespace {
 
 struct OpenFile {
     int fd = -1;
-    DWORD access = 0;   // GENERIC_READ | GENERIC_WRITE
-    DWORD share = 0;    // FILE_SHARE_READ | FILE_SHARE_WRITE
+    DWORD access = 0;  // GENERIC_READ | GENERIC_WRITE
+    DWORD share = 0;   // FILE_SHARE_READ | FILE_SHARE_WRITE
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -152,8 +152,8 @@ bool FindFolded(const std::string& folder, const std::string& name, std::string*
 }
 
 struct Resolved {
-    std::string path;      // the host path
-    std::string name;      // its last component as found (or as given)
+    std::string path;  // the host path
+    std::string name;  // its last component as found (or as given)
     bool exists = false;
     struct stat info {};
 };
@@ -223,14 +223,21 @@ DWORD Resolve(LPCWSTR devicePath, Resolved* out) {
 
 DWORD ErrorFromErrno(int error) {
     switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_ACCESS_DENIED;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case ENAMETOOLONG:
+            return ERROR_INVALID_NAME;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_ACCESS_DENIED;
     }
 }
 
@@ -257,9 +264,7 @@ FILETIME ToFileTime(int64_t seconds, int64_t nanoseconds) {
     return FILETIME{DWORD(uint64_t(value)), DWORD(uint64_t(value) >> 32)};
 }
 
-uint64_t FromFileTime(const FILETIME& time) {
-    return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
+uint64_t FromFileTime(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
 
 // Attributes as the device reports them: folders, and files with the
 // archive attribute (set on every file the device writes); read-only when
@@ -335,28 +340,28 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
     const bool write = (access & GENERIC_WRITE) != 0;
     bool truncate = false;
     switch (creation) {
-    case CREATE_NEW:
-        if (target.exists) {
-            SetLastError(ERROR_FILE_EXISTS);
+        case CREATE_NEW:
+            if (target.exists) {
+                SetLastError(ERROR_FILE_EXISTS);
+                return INVALID_HANDLE_VALUE;
+            }
+            break;
+        case CREATE_ALWAYS:
+            truncate = target.exists;
+            break;
+        case OPEN_EXISTING:
+        case TRUNCATE_EXISTING:
+            if (!target.exists) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return INVALID_HANDLE_VALUE;
+            }
+            truncate = creation == TRUNCATE_EXISTING;
+            break;
+        case OPEN_ALWAYS:
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
-        }
-        break;
-    case CREATE_ALWAYS:
-        truncate = target.exists;
-        break;
-    case OPEN_EXISTING:
-    case TRUNCATE_EXISTING:
-        if (!target.exists) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return INVALID_HANDLE_VALUE;
-        }
-        truncate = creation == TRUNCATE_EXISTING;
-        break;
-    case OPEN_ALWAYS:
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
     }
     if ((target.exists && S_ISDIR(target.info.st_mode)) || (truncate && !write)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -442,7 +447,7 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, L
             SetLastError(host::ErrorFromErrno(errno));
             return FALSE;
         }
-        if (n == 0) break;   // the end of the file: success with what was read
+        if (n == 0) break;  // the end of the file: success with what was read
         done += DWORD(n);
     }
     if (read != nullptr) *read = done;
@@ -665,7 +670,7 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar) {
     calendar->wYear = WORD(year);
     calendar->wMonth = WORD(month);
     calendar->wDay = WORD(day);
-    calendar->wDayOfWeek = WORD(((days % 7) + 11) % 7);   // 1970-01-01 was a Thursday (4)
+    calendar->wDayOfWeek = WORD(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday (4)
     calendar->wHour = WORD(rest / 3600000);
     calendar->wMinute = WORD(rest / 60000 % 60);
     calendar->wSecond = WORD(rest / 1000 % 60);

@@ -36,12 +36,14 @@ GapiState& Gapi() {
 DWORD FormatFlagsOfScreen(const Screen& s) {
     DWORD flags = s.config.width > s.config.height ? kfLandscape : 0;
     switch (s.format.bytes) {
-        case 1: return flags | kfPalette;
+        case 1:
+            return flags | kfPalette;
         case 2:
             if (s.format.green == 0x00F0) return flags | kfDirect | kfDirect444;
             if (s.format.green == 0x03E0) return flags | kfDirect | kfDirect555;
             return flags | kfDirect | kfDirect565;
-        default: return flags | kfDirect | kfDirect888;
+        default:
+            return flags | kfDirect | kfDirect888;
     }
 }
 

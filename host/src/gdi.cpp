@@ -90,24 +90,27 @@ bool Target(const Dc& dc, PixelBlock* block, Intersection* clip) {
     if (w == nullptr) return false;
     block->origin = block->At(w->rect.left, w->rect.top);
     const Intersection window{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    const Intersection onScreen{-w->rect.left, -w->rect.top, screen.right - w->rect.left, screen.bottom - w->rect.top};
+    const Intersection onScreen{-w->rect.left, -w->rect.top, screen.right - w->rect.left,
+                                screen.bottom - w->rect.top};
     *clip = Intersect(window, onScreen);
     return true;
 }
 
-void Copy(const PixelBlock& to, int64_t toX, int64_t toY, const PixelBlock& from, int64_t fromX, int64_t fromY, int64_t width,
-          int64_t height) {
+void Copy(const PixelBlock& to, int64_t toX, int64_t toY, const PixelBlock& from, int64_t fromX, int64_t fromY,
+          int64_t width, int64_t height) {
     // Indices copy as they are between palette layouts; so do pixels between
     // equal channel layouts.
     const bool same = to.format.IsPalette() == from.format.IsPalette() &&
-                      (to.format.IsPalette() || (to.format.bytes == from.format.bytes && to.format.red == from.format.red &&
-                                                 to.format.green == from.format.green && to.format.blue == from.format.blue));
+                      (to.format.IsPalette() ||
+                       (to.format.bytes == from.format.bytes && to.format.red == from.format.red &&
+                        to.format.green == from.format.green && to.format.blue == from.format.blue));
     const int toBytes = to.format.bytes;
     const int fromBytes = from.format.bytes;
     for (int64_t y = 0; y < height; ++y) {
         for (int64_t x = 0; x < width; ++x) {
             const uint32_t pixel = LoadPixel(from.At(fromX + x, fromY + y), fromBytes);
-            StorePixel(to.At(toX + x, toY + y), toBytes, same ? pixel : RgbToPixel(PixelToRgb(pixel, from.format), to.format));
+            StorePixel(to.At(toX + x, toY + y), toBytes,
+                       same ? pixel : RgbToPixel(PixelToRgb(pixel, from.format), to.format));
         }
     }
 }
@@ -166,11 +169,16 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
     if (host::FindDc(dc) == nullptr) return 0;
     const host::Screen& s = GetDevice().screen;
     switch (index) {
-        case HORZRES: return s.config.width;
-        case VERTRES: return s.config.height;
-        case BITSPIXEL: return s.config.bits;
-        case PLANES: return 1;
-        default: return 0;
+        case HORZRES:
+            return s.config.width;
+        case VERTRES:
+            return s.config.height;
+        case BITSPIXEL:
+            return s.config.bits;
+        case PLANES:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -180,7 +188,8 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void
     const BITMAPINFOHEADER& header = info->bmiHeader;
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight < 0 ? -int64_t{header.biHeight} : int64_t{header.biHeight};
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || width < 1 || height < 1 || width > 16384 || height > 16384) return nullptr;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || width < 1 || height < 1 || width > 16384 || height > 16384)
+        return nullptr;
     host::PixelFormat format;
     const int count = header.biBitCount;
     // Colour masks and the colour table follow the header.
@@ -256,7 +265,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
+BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop) {
     bool present;
     {
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
@@ -270,10 +280,11 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
         host::Intersection area{x, y, int64_t{x} + width, int64_t{y} + height};
         area = host::Intersect(area, toClip);
         const int64_t dx = int64_t{x} - sourceX, dy = int64_t{y} - sourceY;
-        area = host::Intersect(area, {fromClip.left + dx, fromClip.top + dy, fromClip.right + dx, fromClip.bottom + dy});
+        area = host::Intersect(area,
+                               {fromClip.left + dx, fromClip.top + dy, fromClip.right + dx, fromClip.bottom + dy});
         if (!area.Empty()) {
-            host::Copy(toBlock, area.left, area.top, fromBlock, area.left - dx, area.top - dy, area.right - area.left,
-                       area.bottom - area.top);
+            host::Copy(toBlock, area.left, area.top, fromBlock, area.left - dx, area.top - dy,
+                       area.right - area.left, area.bottom - area.top);
         }
         present = to->kind != host::DcKind::Memory;
     }

@@ -169,7 +169,8 @@ enum : UINT {
 void Schedule(uint32_t time, UINT message, WPARAM wParam, LPARAM lParam, const std::string& capture = "") {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     Device& d = GetDevice();
-    d.scheduled.push_back(Scheduled{time, d.scheduleOrder++, message, wParam, lParam, message == kActionClose, capture});
+    d.scheduled.push_back(Scheduled{time, d.scheduleOrder++, message, wParam, lParam, message == kActionClose,
+                                    capture});
 }
 
 bool ParseNumber(const std::string& text, long* value) {
@@ -181,7 +182,9 @@ bool ParseNumber(const std::string& text, long* value) {
 
 }  // namespace
 
-void ScheduleMessage(uint32_t time, UINT message, WPARAM wParam, LPARAM lParam) { Schedule(time, message, wParam, lParam); }
+void ScheduleMessage(uint32_t time, UINT message, WPARAM wParam, LPARAM lParam) {
+    Schedule(time, message, wParam, lParam);
+}
 
 bool LoadScript(const std::string& text, std::string* error) {
     std::istringstream lines(text);
@@ -204,7 +207,8 @@ bool LoadScript(const std::string& text, std::string* error) {
             if (args.size() != 1 || !ParseNumber(args[0], &a) || a < 0) return fail("wait needs milliseconds");
             at += static_cast<uint32_t>(a);
         } else if (command == "tap" || command == "down" || command == "move" || command == "up") {
-            if (args.size() != 2 || !ParseNumber(args[0], &a) || !ParseNumber(args[1], &b)) return fail(command + " needs x and y");
+            if (args.size() != 2 || !ParseNumber(args[0], &a) || !ParseNumber(args[1], &b))
+                return fail(command + " needs x and y");
             const LPARAM point = MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(b));
             if (command == "tap") {
                 Schedule(at, WM_LBUTTONDOWN, 1, point);
@@ -217,14 +221,17 @@ bool LoadScript(const std::string& text, std::string* error) {
                 Schedule(at, WM_LBUTTONUP, 0, point);
             }
         } else if (command == "key") {
-            if (args.size() != 2 || (args[0] != "down" && args[0] != "up") || !ParseNumber(args[1], &a) || a <= 0 || a > 255) {
+            if (args.size() != 2 || (args[0] != "down" && args[0] != "up") || !ParseNumber(args[1], &a) || a <= 0 ||
+                a > 255) {
                 return fail("key needs down or up and a virtual key");
             }
             // lParam: repeat count 1, the scan code (equal to the key) in bits 16-23,
             // previous state in bit 30 and transition in bit 31 for a release.
             const LPARAM scan = static_cast<LPARAM>(a) << 16;
             if (args[0] == "down") Schedule(at, WM_KEYDOWN, static_cast<WPARAM>(a), 1 | scan);
-            else Schedule(at, WM_KEYUP, static_cast<WPARAM>(a), static_cast<LPARAM>(1 | scan | (1L << 30) | (1L << 31)));
+            else
+                Schedule(at, WM_KEYUP, static_cast<WPARAM>(a),
+                         static_cast<LPARAM>(1 | scan | (1L << 30) | (1L << 31)));
         } else if (command == "capture") {
             if (args.size() != 1) return fail("capture needs a file");
             Schedule(at, 0, 0, 0, args[0]);
@@ -251,7 +258,9 @@ void DeliverDueInput() {
             auto due = d.scheduled.end();
             for (auto it = d.scheduled.begin(); it != d.scheduled.end(); ++it) {
                 if (it->time > now) continue;
-                if (due == d.scheduled.end() || it->time < due->time || (it->time == due->time && it->order < due->order)) due = it;
+                if (due == d.scheduled.end() || it->time < due->time ||
+                    (it->time == due->time && it->order < due->order))
+                    due = it;
             }
             if (due == d.scheduled.end()) return;
             next = *due;

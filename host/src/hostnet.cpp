@@ -2,11 +2,11 @@
 #include "hostnet.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace host::net {
 
@@ -16,24 +16,52 @@ int Fail(Error* error) {
     Error e;
     switch (errno) {
         case EAGAIN:
-        case EINPROGRESS: e = Error::WouldBlock; break;
-        case EINTR: e = Error::Interrupted; break;
-        case EINVAL: e = Error::Invalid; break;
+        case EINPROGRESS:
+            e = Error::WouldBlock;
+            break;
+        case EINTR:
+            e = Error::Interrupted;
+            break;
+        case EINVAL:
+            e = Error::Invalid;
+            break;
         case EBADF:
-        case ENOTSOCK: e = Error::NotSocket; break;
-        case EFAULT: e = Error::Fault; break;
+        case ENOTSOCK:
+            e = Error::NotSocket;
+            break;
+        case EFAULT:
+            e = Error::Fault;
+            break;
         case EMFILE:
-        case ENFILE: e = Error::TooMany; break;
+        case ENFILE:
+            e = Error::TooMany;
+            break;
         case EACCES:
-        case EPERM: e = Error::Access; break;
-        case EADDRINUSE: e = Error::AddressInUse; break;
-        case EADDRNOTAVAIL: e = Error::AddressNotAvailable; break;
-        case ECONNREFUSED: e = Error::Refused; break;
+        case EPERM:
+            e = Error::Access;
+            break;
+        case EADDRINUSE:
+            e = Error::AddressInUse;
+            break;
+        case EADDRNOTAVAIL:
+            e = Error::AddressNotAvailable;
+            break;
+        case ECONNREFUSED:
+            e = Error::Refused;
+            break;
         case ECONNRESET:
-        case EPIPE: e = Error::Reset; break;
-        case ECONNABORTED: e = Error::Aborted; break;
-        case ENOTCONN: e = Error::NotConnected; break;
-        default: e = Error::NetworkDown; break;
+        case EPIPE:
+            e = Error::Reset;
+            break;
+        case ECONNABORTED:
+            e = Error::Aborted;
+            break;
+        case ENOTCONN:
+            e = Error::NotConnected;
+            break;
+        default:
+            e = Error::NetworkDown;
+            break;
     }
     if (error != nullptr) *error = e;
     return -1;
@@ -64,8 +92,8 @@ int Listen(int fd, int backlog, Error* error) { return ::listen(fd, backlog) < 0
 int Accept(int fd, bool nonBlocking, uint32_t* address, uint16_t* port, Error* error) {
     sockaddr_in a{};
     socklen_t length = sizeof(a);
-    const int client =
-        ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &length, SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0));
+    const int client = ::accept4(fd, reinterpret_cast<sockaddr*>(&a), &length,
+                                 SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0));
     if (client < 0) return Fail(error);
     *address = a.sin_addr.s_addr;
     *port = a.sin_port;

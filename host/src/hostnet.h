@@ -27,8 +27,8 @@ enum class Error {
 };
 
 // Each call answers -1 with the reason in *error on failure.
-int Socket(Error* error);                                              // IPv4 TCP
-int Bind(int fd, uint32_t address, uint16_t port, Error* error);       // both in network byte order
+int Socket(Error* error);                                         // IPv4 TCP
+int Bind(int fd, uint32_t address, uint16_t port, Error* error);  // both in network byte order
 int Listen(int fd, int backlog, Error* error);
 // The accepted socket is non-blocking when `nonBlocking` is set.
 int Accept(int fd, bool nonBlocking, uint32_t* address, uint16_t* port, Error* error);

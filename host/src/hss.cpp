@@ -39,11 +39,11 @@ struct hssModuleData {
 
 // What a channel plays.
 struct hssVoice {
-    const void* owner = nullptr;        // the hssSound or hssMusic
-    const hssSoundData* wave = nullptr; // sampled data, or null for a module
+    const void* owner = nullptr;         // the hssSound or hssMusic
+    const hssSoundData* wave = nullptr;  // sampled data, or null for a module
     xmp_context player = nullptr;
     bool loop = false;
-    uint64_t position = 0;              // 32.32 frames into the wave
+    uint64_t position = 0;  // 32.32 frames into the wave
     ~hssVoice() {
         if (player != nullptr) {
             xmp_end_player(player);
@@ -58,14 +58,14 @@ namespace host {
 namespace {
 
 struct SoundState {
-    std::set<hssSpeaker*> speakers;   // every live speaker
-    hssSpeaker* output = nullptr;     // the open one
+    std::set<hssSpeaker*> speakers;  // every live speaker
+    hssSpeaker* output = nullptr;    // the open one
     unsigned nextSerial = 1;
     bool refuse16Bit = false;
     bool capture = false;
     std::vector<int16_t> captured;
-    uint64_t mixedFrames = 0;         // since the output opened
-    uint64_t dueMilliseconds = 0;     // device time since the output opened
+    uint64_t mixedFrames = 0;      // since the output opened
+    uint64_t dueMilliseconds = 0;  // device time since the output opened
     uint32_t lastTime = 0;
 };
 
@@ -115,7 +115,7 @@ std::unique_ptr<hssSoundData> DecodeWave(const void* bytes, uint32_t size) {
             const uint32_t align = Read16(body + 12);
             bits = Read16(body + 14);
             bool pcm = tag == 1;
-            if (tag == 0xFFFE && length >= 40) pcm = Read16(body + 24) == 1;   // extensible, PCM sub-format
+            if (tag == 0xFFFE && length >= 40) pcm = Read16(body + 24) == 1;  // extensible, PCM sub-format
             if (!pcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 ||
                 align != channels * bits / 8) {
                 return nullptr;
@@ -139,7 +139,7 @@ std::unique_ptr<hssSoundData> DecodeWave(const void* bytes, uint32_t size) {
             }
             return data;
         }
-        at += 8 + length + (length & 1);   // chunks are padded to even lengths
+        at += 8 + length + (length & 1);  // chunks are padded to even lengths
     }
     return nullptr;
 }
@@ -150,7 +150,9 @@ using host::State;
 
 namespace {
 
-std::string ChannelName(const hssChannel& c) { return std::string(host::KindName(c.kind())) + " " + std::to_string(c.index()); }
+std::string ChannelName(const hssChannel& c) {
+    return std::string(host::KindName(c.kind())) + " " + std::to_string(c.index());
+}
 
 }  // namespace
 
@@ -189,8 +191,8 @@ int hssSound::load(const void* data, uint32_t size, bool copy) {
     delete data_;
     data_ = host::DecodeWave(data, size).release();
     const int result = data_ != nullptr ? HSS_OK : HSS_ERROR;
-    host::Record("load " + host::Name("sound", serial_) + " " + std::to_string(size) + (copy ? " copy" : "") + " -> " +
-                 std::to_string(result));
+    host::Record("load " + host::Name("sound", serial_) + " " + std::to_string(size) + (copy ? " copy" : "") +
+                 " -> " + std::to_string(result));
     return result;
 }
 
@@ -229,8 +231,8 @@ int hssMusic::load(const void* data, uint32_t size, bool copy) {
         if (probe != nullptr) xmp_free_context(probe);
     }
     const int result = loaded() ? HSS_OK : HSS_ERROR;
-    host::Record("load " + host::Name("music", serial_) + " " + std::to_string(size) + (copy ? " copy" : "") + " -> " +
-                 std::to_string(result));
+    host::Record("load " + host::Name("music", serial_) + " " + std::to_string(size) + (copy ? " copy" : "") +
+                 " -> " + std::to_string(result));
     return result;
 }
 
@@ -283,7 +285,9 @@ hssSpeaker::~hssSpeaker() {
     host::Record("delete speaker");
 }
 
-unsigned hssSpeaker::channelCount(hssChannelKind kind) const { return kind == HSS_CHANNEL_MUSIC ? musicCount_ : soundCount_; }
+unsigned hssSpeaker::channelCount(hssChannelKind kind) const {
+    return kind == HSS_CHANNEL_MUSIC ? musicCount_ : soundCount_;
+}
 
 hssChannel* hssSpeaker::channel(hssChannelKind kind, int index) {
     if (index < 0 || static_cast<unsigned>(index) >= channelCount(kind)) return nullptr;
@@ -292,9 +296,11 @@ hssChannel* hssSpeaker::channel(hssChannelKind kind, int index) {
 
 int hssSpeaker::open(unsigned rate, unsigned bits, bool stereo, unsigned musicChannels, unsigned soundChannels) {
     host::SoundState& s = State();
-    std::string text = "open " + std::to_string(rate) + " " + std::to_string(bits) + " " + (stereo ? "stereo" : "mono") + " " +
-                       std::to_string(musicChannels) + " " + std::to_string(soundChannels);
-    const bool valid = rate >= 8000 && rate <= 48000 && (bits == 8 || bits == 16) && musicChannels <= 8 && soundChannels <= 32;
+    std::string text = "open " + std::to_string(rate) + " " + std::to_string(bits) + " " +
+                       (stereo ? "stereo" : "mono") + " " + std::to_string(musicChannels) + " " +
+                       std::to_string(soundChannels);
+    const bool valid = rate >= 8000 && rate <= 48000 && (bits == 8 || bits == 16) && musicChannels <= 8 &&
+                       soundChannels <= 32;
     const bool refused = bits == 16 && s.refuse16Bit;
     if (open_ || !valid || refused || (s.output != nullptr && s.output != this)) {
         host::Record(text + " -> -1");
@@ -310,8 +316,10 @@ int hssSpeaker::open(unsigned rate, unsigned bits, bool stereo, unsigned musicCh
     musicCount_ = musicChannels;
     sounds_ = new hssChannel*[soundChannels];
     musics_ = new hssChannel*[musicChannels];
-    for (unsigned i = 0; i < soundChannels; ++i) sounds_[i] = new hssChannel(this, HSS_CHANNEL_SOUND, static_cast<int>(i));
-    for (unsigned i = 0; i < musicChannels; ++i) musics_[i] = new hssChannel(this, HSS_CHANNEL_MUSIC, static_cast<int>(i));
+    for (unsigned i = 0; i < soundChannels; ++i)
+        sounds_[i] = new hssChannel(this, HSS_CHANNEL_SOUND, static_cast<int>(i));
+    for (unsigned i = 0; i < musicChannels; ++i)
+        musics_[i] = new hssChannel(this, HSS_CHANNEL_MUSIC, static_cast<int>(i));
     open_ = true;
     s.output = this;
     s.captured.clear();
@@ -411,8 +419,8 @@ int hssSpeaker::playSound(hssSound* sound, uint32_t flags) {
         voice->loop = sound->looped();
         result = play(HSS_CHANNEL_SOUND, voice, flags);
     }
-    host::Record("playSound " + (sound != nullptr ? host::Name("sound", sound->serial()) : std::string("null")) + " -> " +
-                 std::to_string(result));
+    host::Record("playSound " + (sound != nullptr ? host::Name("sound", sound->serial()) : std::string("null")) +
+                 " -> " + std::to_string(result));
     return result;
 }
 
@@ -442,8 +450,8 @@ int hssSpeaker::playMusic(hssMusic* music, uint32_t flags) {
         if (voice->wave != nullptr || voice->player != nullptr) result = play(HSS_CHANNEL_MUSIC, voice, flags);
         else delete voice;
     }
-    host::Record("playMusic " + (music != nullptr ? host::Name("music", music->serial()) : std::string("null")) + " -> " +
-                 std::to_string(result));
+    host::Record("playMusic " + (music != nullptr ? host::Name("music", music->serial()) : std::string("null")) +
+                 " -> " + std::to_string(result));
     return result;
 }
 
@@ -460,7 +468,7 @@ void hssMixer::Gains(int pan, int32_t* left, int32_t* right) {
 bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int frames) {
     hssVoice& v = *c.voice_;
     const int master = c.kind() == HSS_CHANNEL_MUSIC ? speaker.musicVolume_ : speaker.soundVolume_;
-    const int64_t level = int64_t{c.volume_} * master;   // 0-4096
+    const int64_t level = int64_t{c.volume_} * master;  // 0-4096
     int32_t gainLeft, gainRight;
     Gains(c.panning_, &gainLeft, &gainRight);
     const bool stereo = speaker.stereo_;
@@ -555,7 +563,8 @@ void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
             }
             byteCount = count * 2;
         }
-        if (s.capture && s.captured.size() + count <= host::kSoundCaptureLimit) s.captured.insert(s.captured.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+        if (s.capture && s.captured.size() + count <= host::kSoundCaptureLimit)
+            s.captured.insert(s.captured.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
         host::SdlAudioQueue(bytes.data(), static_cast<uint32_t>(byteCount));
         s.mixedFrames += static_cast<uint64_t>(n);
         frames -= static_cast<uint64_t>(n);

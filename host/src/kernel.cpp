@@ -5,11 +5,11 @@
 // clock by its time-out, as a sleep would.
 #include "device.h"
 
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace host {
 
@@ -27,7 +27,7 @@ struct Event : KernelObject {
     std::u16string name;
 };
 
-struct Thread : KernelObject {   // signaled once the thread has ended
+struct Thread : KernelObject {  // signaled once the thread has ended
     std::thread worker;
     bool started = false;
     bool resumeRequested = false;
@@ -39,7 +39,7 @@ struct Kernel {
     std::map<uintptr_t, std::shared_ptr<KernelObject>> handles;
     std::map<std::u16string, std::weak_ptr<Event>> named;
     uintptr_t nextHandle = 0x10000;
-    std::vector<std::shared_ptr<Thread>> threads;   // joined at reset or when closed and ended
+    std::vector<std::shared_ptr<Thread>> threads;  // joined at reset or when closed and ended
 };
 
 Kernel& GetKernel() {
@@ -141,7 +141,8 @@ BOOL WINAPI EventModify(HANDLE handle, DWORD function) {
         if (object->manualReset) object->changed.notify_all();
         else object->changed.notify_one();
     }
-    if (!object->name.empty()) host::AddTrace("event", (function == EVENT_SET ? "set " : "modify ") + host::Narrow(object->name));
+    if (!object->name.empty())
+        host::AddTrace("event", (function == EVENT_SET ? "set " : "modify ") + host::Narrow(object->name));
     return TRUE;
 }
 
@@ -167,8 +168,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return WAIT_OBJECT_0;
 }
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                           DWORD flags, LPDWORD threadId) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                           LPDWORD threadId) {
     if (start == nullptr) return nullptr;
     auto thread = std::make_shared<host::Thread>();
     thread->resumeRequested = (flags & CREATE_SUSPENDED) == 0;

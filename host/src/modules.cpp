@@ -12,13 +12,13 @@ namespace host {
 namespace {
 
 struct Entry {
-    std::u16string name;   // empty for an entry known only by ordinal
-    WORD ordinal;          // 0 when the entry has none
+    std::u16string name;  // empty for an entry known only by ordinal
+    WORD ordinal;         // 0 when the entry has none
     FARPROC procedure;
 };
 
 struct Module {
-    std::u16string name;   // folded
+    std::u16string name;  // folded
     uintptr_t handle;
     std::vector<Entry> entries;
 };
@@ -37,38 +37,48 @@ int ReleaseRadio(void* handle) {
 
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {
-        {u"coredll.dll", 0x7F000000, {
-            {u"GetSystemPowerState", 0, Proc(&GetSystemPowerState)},
-            {u"SystemIdleTimerReset", 0, Proc(&SystemIdleTimerReset)},
-        }},
-        {u"aygshell.dll", 0x7F010000, {
-            {u"SHSetAppKeyWndAssoc", 3, Proc(&SHSetAppKeyWndAssoc)},
-            {u"SHInitExtraControls", 9, Proc(&SHInitExtraControls)},
-            {u"SHDoneButton", 21, Proc(&SHDoneButton)},
-            {u"SHCreateMenuBar", 34, Proc(&SHCreateMenuBar)},
-            {u"SHFullScreen", 65, Proc(&SHFullScreen)},
-            {u"SHHandleWMSettingChange", 83, Proc(&SHHandleWMSettingChange)},
-            {u"SHHandleWMActivate", 84, Proc(&SHHandleWMActivate)},
-            {u"SHIdleTimerReset", 0, Proc(&SHIdleTimerReset)},
-        }},
-        {u"gx.dll", 0x7F020000, {
-            {GX_NAME_OPEN_INPUT, 0, Proc(&GXOpenInput)},
-            {GX_NAME_CLOSE_INPUT, 0, Proc(&GXCloseInput)},
-            {GX_NAME_OPEN_DISPLAY, 0, Proc(&GXOpenDisplay)},
-            {GX_NAME_CLOSE_DISPLAY, 0, Proc(&GXCloseDisplay)},
-            {GX_NAME_GET_DISPLAY_PROPERTIES, 0, Proc(&GXGetDisplayProperties)},
-            {GX_NAME_SET_VIEWPORT, 0, Proc(&GXSetViewport)},
-            {GX_NAME_SUSPEND, 0, Proc(&GXSuspend)},
-            {GX_NAME_RESUME, 0, Proc(&GXResume)},
-            {GX_NAME_BEGIN_DRAW, 0, Proc(&GXBeginDraw)},
-            {GX_NAME_END_DRAW, 0, Proc(&GXEndDraw)},
-        }},
-        {u"ddraw.dll", 0x7F040000, {
-            {u"DirectDrawCreate", 0, Proc(&DirectDrawCreate)},
-        }},
-        {u"cellcore.dll", 0x7F030000, {
-            {u"", 122, Proc(&ReleaseRadio)},
-        }},
+        {u"coredll.dll",
+         0x7F000000,
+         {
+             {u"GetSystemPowerState", 0, Proc(&GetSystemPowerState)},
+             {u"SystemIdleTimerReset", 0, Proc(&SystemIdleTimerReset)},
+         }},
+        {u"aygshell.dll",
+         0x7F010000,
+         {
+             {u"SHSetAppKeyWndAssoc", 3, Proc(&SHSetAppKeyWndAssoc)},
+             {u"SHInitExtraControls", 9, Proc(&SHInitExtraControls)},
+             {u"SHDoneButton", 21, Proc(&SHDoneButton)},
+             {u"SHCreateMenuBar", 34, Proc(&SHCreateMenuBar)},
+             {u"SHFullScreen", 65, Proc(&SHFullScreen)},
+             {u"SHHandleWMSettingChange", 83, Proc(&SHHandleWMSettingChange)},
+             {u"SHHandleWMActivate", 84, Proc(&SHHandleWMActivate)},
+             {u"SHIdleTimerReset", 0, Proc(&SHIdleTimerReset)},
+         }},
+        {u"gx.dll",
+         0x7F020000,
+         {
+             {GX_NAME_OPEN_INPUT, 0, Proc(&GXOpenInput)},
+             {GX_NAME_CLOSE_INPUT, 0, Proc(&GXCloseInput)},
+             {GX_NAME_OPEN_DISPLAY, 0, Proc(&GXOpenDisplay)},
+             {GX_NAME_CLOSE_DISPLAY, 0, Proc(&GXCloseDisplay)},
+             {GX_NAME_GET_DISPLAY_PROPERTIES, 0, Proc(&GXGetDisplayProperties)},
+             {GX_NAME_SET_VIEWPORT, 0, Proc(&GXSetViewport)},
+             {GX_NAME_SUSPEND, 0, Proc(&GXSuspend)},
+             {GX_NAME_RESUME, 0, Proc(&GXResume)},
+             {GX_NAME_BEGIN_DRAW, 0, Proc(&GXBeginDraw)},
+             {GX_NAME_END_DRAW, 0, Proc(&GXEndDraw)},
+         }},
+        {u"ddraw.dll",
+         0x7F040000,
+         {
+             {u"DirectDrawCreate", 0, Proc(&DirectDrawCreate)},
+         }},
+        {u"cellcore.dll",
+         0x7F030000,
+         {
+             {u"", 122, Proc(&ReleaseRadio)},
+         }},
     };
     return modules;
 }
@@ -142,10 +152,12 @@ FARPROC WINAPI GetProcAddressW(HMODULE module, LPCWSTR name) {
     const WORD ordinal = byOrdinal ? static_cast<WORD>(reinterpret_cast<uintptr_t>(name)) : 0;
     const std::u16string wanted = byOrdinal ? host::OrdinalKey(ordinal) : host::FromWide(name);
     for (const host::Entry& e : m->entries) {
-        const bool match = byOrdinal ? (e.ordinal != 0 && e.ordinal == ordinal) : (!e.name.empty() && e.name == wanted);
+        const bool match = byOrdinal ? (e.ordinal != 0 && e.ordinal == ordinal)
+                                     : (!e.name.empty() && e.name == wanted);
         if (!match) continue;
         const bool absent = GetDevice().absentEntries.count(m->name + u"|" + e.name) != 0 ||
-                            (e.ordinal != 0 && GetDevice().absentEntries.count(m->name + u"|" + host::OrdinalKey(e.ordinal)) != 0);
+                            (e.ordinal != 0 &&
+                             GetDevice().absentEntries.count(m->name + u"|" + host::OrdinalKey(e.ordinal)) != 0);
         host::AddTrace("getprocaddress", host::Narrow(m->name + u" " + wanted) + (absent ? " absent" : ""));
         return absent ? nullptr : e.procedure;
     }

@@ -28,7 +28,7 @@ inline void StorePixel(uint8_t* at, int bytes, uint32_t value) {
 struct PixelFormat {
     int bytes = 2;
     uint32_t red = 0xF800, green = 0x07E0, blue = 0x001F;
-    const uint32_t* palette = nullptr;   // 256 entries 0x00RRGGBB, for palette layouts that have one
+    const uint32_t* palette = nullptr;  // 256 entries 0x00RRGGBB, for palette layouts that have one
 
     bool IsPalette() const { return bytes == 1; }
     bool operator==(const PixelFormat& other) const {
@@ -77,7 +77,8 @@ inline uint32_t PixelToRgb(uint32_t pixel, const PixelFormat& format) {
 
 inline uint32_t RgbToPixel(uint32_t rgb, const PixelFormat& format) {
     const PixelFormat& f = format.IsPalette() ? kFormat332 : format;
-    return NarrowChannel((rgb >> 16) & 0xFF, f.red) | NarrowChannel((rgb >> 8) & 0xFF, f.green) | NarrowChannel(rgb & 0xFF, f.blue);
+    return NarrowChannel((rgb >> 16) & 0xFF, f.red) | NarrowChannel((rgb >> 8) & 0xFF, f.green) |
+           NarrowChannel(rgb & 0xFF, f.blue);
 }
 
 // A block of pixels: the address of pixel (0, 0) and signed byte steps to the

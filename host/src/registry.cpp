@@ -14,8 +14,8 @@ struct Value {
 };
 
 struct Registry {
-    std::map<std::u16string, std::map<std::u16string, Value>> keys;   // folded full path -> values
-    std::map<uintptr_t, std::u16string> open;                          // handle -> folded full path
+    std::map<std::u16string, std::map<std::u16string, Value>> keys;  // folded full path -> values
+    std::map<uintptr_t, std::u16string> open;                        // handle -> folded full path
     uintptr_t nextHandle = 0x1000;
 };
 
@@ -26,10 +26,14 @@ Registry& GetRegistry() {
 
 std::u16string HiveName(HKEY hive) {
     switch (reinterpret_cast<uintptr_t>(hive)) {
-        case 0x80000000u: return u"hkcr";
-        case 0x80000001u: return u"hkcu";
-        case 0x80000002u: return u"hklm";
-        default: return u"";
+        case 0x80000000u:
+            return u"hkcr";
+        case 0x80000001u:
+            return u"hkcu";
+        case 0x80000002u:
+            return u"hklm";
+        default:
+            return u"";
     }
 }
 
@@ -97,7 +101,8 @@ bool RegistryGetDword(HKEY hive, const std::u16string& path, const std::u16strin
     auto key = GetRegistry().keys.find(Resolve(hive, path));
     if (key == GetRegistry().keys.end()) return false;
     auto found = key->second.find(FoldCase(name));
-    if (found == key->second.end() || found->second.type != REG_DWORD || found->second.data.size() != 4) return false;
+    if (found == key->second.end() || found->second.type != REG_DWORD || found->second.data.size() != 4)
+        return false;
     std::memcpy(value, found->second.data.data(), 4);
     return true;
 }

@@ -24,13 +24,20 @@ namespace {
 
 PixelFormat FormatOf(PixelLayout layout) {
     switch (layout) {
-        case PixelLayout::Palette8: return PixelFormat{1, 0, 0, 0, nullptr};
-        case PixelLayout::Rgb444: return PixelFormat{2, 0x0F00, 0x00F0, 0x000F, nullptr};
-        case PixelLayout::Rgb555: return PixelFormat{2, 0x7C00, 0x03E0, 0x001F, nullptr};
-        case PixelLayout::Rgb565: return PixelFormat{2, 0xF800, 0x07E0, 0x001F, nullptr};
-        case PixelLayout::Rgb888: return PixelFormat{3, 0xFF0000, 0x00FF00, 0x0000FF, nullptr};
-        case PixelLayout::Xrgb8888: return PixelFormat{4, 0xFF0000, 0x00FF00, 0x0000FF, nullptr};
-        case PixelLayout::ByDepth: break;
+        case PixelLayout::Palette8:
+            return PixelFormat{1, 0, 0, 0, nullptr};
+        case PixelLayout::Rgb444:
+            return PixelFormat{2, 0x0F00, 0x00F0, 0x000F, nullptr};
+        case PixelLayout::Rgb555:
+            return PixelFormat{2, 0x7C00, 0x03E0, 0x001F, nullptr};
+        case PixelLayout::Rgb565:
+            return PixelFormat{2, 0xF800, 0x07E0, 0x001F, nullptr};
+        case PixelLayout::Rgb888:
+            return PixelFormat{3, 0xFF0000, 0x00FF00, 0x0000FF, nullptr};
+        case PixelLayout::Xrgb8888:
+            return PixelFormat{4, 0xFF0000, 0x00FF00, 0x0000FF, nullptr};
+        case PixelLayout::ByDepth:
+            break;
     }
     return PixelFormat{};
 }
@@ -38,12 +45,18 @@ PixelFormat FormatOf(PixelLayout layout) {
 PixelLayout LayoutFor(const ScreenConfig& config) {
     if (config.layout != PixelLayout::ByDepth) return config.layout;
     switch (config.bits) {
-        case 8: return PixelLayout::Palette8;
-        case 15: return PixelLayout::Rgb555;
-        case 16: return PixelLayout::Rgb565;
-        case 24: return PixelLayout::Rgb888;
-        case 32: return PixelLayout::Xrgb8888;
-        default: return PixelLayout::ByDepth;
+        case 8:
+            return PixelLayout::Palette8;
+        case 15:
+            return PixelLayout::Rgb555;
+        case 16:
+            return PixelLayout::Rgb565;
+        case 24:
+            return PixelLayout::Rgb888;
+        case 32:
+            return PixelLayout::Xrgb8888;
+        default:
+            return PixelLayout::ByDepth;
     }
 }
 
@@ -68,12 +81,14 @@ bool Build(Screen& s, const ScreenConfig& config, std::string* error) {
     }
     if (config.bits < 1 || config.bits > 32) return Fail(error, "screen depth must be 1 to 32 bits");
     const PixelLayout layout = LayoutFor(config);
-    if (layout == PixelLayout::ByDepth) return Fail(error, "name the pixel layout of a " + std::to_string(config.bits) + "-bit screen");
+    if (layout == PixelLayout::ByDepth)
+        return Fail(error, "name the pixel layout of a " + std::to_string(config.bits) + "-bit screen");
     const PixelFormat format = FormatOf(layout);
     const int64_t bytes = format.bytes;
     const int64_t xs = config.xStride != 0 ? config.xStride : bytes;
     const int64_t ys = config.yStride != 0 ? config.yStride : config.width * bytes;
-    if ((xs < 0 ? -xs : xs) < bytes || (ys < 0 ? -ys : ys) < bytes) return Fail(error, "strides must be at least a pixel");
+    if ((xs < 0 ? -xs : xs) < bytes || (ys < 0 ? -ys : ys) < bytes)
+        return Fail(error, "strides must be at least a pixel");
     int64_t low = 0, high = 0;
     for (int64_t x : {int64_t{0}, int64_t{config.width - 1}}) {
         for (int64_t y : {int64_t{0}, int64_t{config.height - 1}}) {
@@ -84,7 +99,7 @@ bool Build(Screen& s, const ScreenConfig& config, std::string* error) {
     }
     const size_t size = static_cast<size_t>(high - low + bytes);
     if (size > (size_t{64} << 20)) return Fail(error, "the strides reach beyond 64 MB");
-    s.memory = std::make_unique<uint8_t[]>(size);   // value-initialised: cleared
+    s.memory = std::make_unique<uint8_t[]>(size);  // value-initialised: cleared
     s.memorySize = size;
     s.originOffset = -low;
     s.bytesPerPixel = static_cast<int>(bytes);

@@ -20,17 +20,17 @@ namespace host {
 struct Bitmap {
     std::unique_ptr<uint8_t[]> bits;
     size_t size = 0;
-    PixelBlock block;                 // rows top-down, whatever the height's sign was
-    std::vector<uint32_t> palette;    // 8-bit sections: their colour table as 0x00RRGGBB
+    PixelBlock block;               // rows top-down, whatever the height's sign was
+    std::vector<uint32_t> palette;  // 8-bit sections: their colour table as 0x00RRGGBB
 };
 
 enum class DcKind { Screen, Window, Memory };
 
 struct Dc {
     DcKind kind = DcKind::Screen;
-    HWND window = nullptr;            // window DCs
-    HBITMAP selected = nullptr;       // memory DCs: null while the stock bitmap is selected
-    bool rawDraw = false;             // the frame-buffer escape was answered on it
+    HWND window = nullptr;       // window DCs
+    HBITMAP selected = nullptr;  // memory DCs: null while the stock bitmap is selected
+    bool rawDraw = false;        // the frame-buffer escape was answered on it
 };
 
 struct Screen {

@@ -17,7 +17,7 @@ namespace {
 struct Audio {
     SDL_AudioDeviceID device = 0;
     unsigned rate = 0, bits = 0, channels = 0;
-    bool failed = false;   // this format could not be opened; not retried
+    bool failed = false;  // this format could not be opened; not retried
 };
 
 Audio& GetAudio() {
@@ -42,7 +42,8 @@ void SyncSdlAudio() {
     Audio& a = GetAudio();
     if (a.device != 0 && SDL_WasInit(SDL_INIT_AUDIO) == 0) a = Audio{};
     unsigned rate = 0, bits = 0, channels = 0;
-    const bool wanted = GetBackend() == Backend::Sdl && SdlBackendRunning() && SoundOutputFormat(&rate, &bits, &channels);
+    const bool wanted = GetBackend() == Backend::Sdl && SdlBackendRunning() &&
+                        SoundOutputFormat(&rate, &bits, &channels);
     if (!wanted) {
         CloseAudio();
         return;

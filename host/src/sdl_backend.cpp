@@ -70,7 +70,7 @@ void Render() {
 
 // ---- keys and the stylus ----------------------------------------------------------
 
-constexpr WPARAM kStylusHeld = 0x0001;   // MK_LBUTTON
+constexpr WPARAM kStylusHeld = 0x0001;  // MK_LBUTTON
 
 struct InputState {
     bool stylusDown = false;
@@ -87,23 +87,39 @@ InputState& GetInputState() {
 // The device's virtual key of a desktop key; 0 for a key the device lacks.
 UINT DeviceKey(SDL_Scancode scancode) {
     switch (scancode) {
-        case SDL_SCANCODE_LEFT: return VK_LEFT;
-        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-        case SDL_SCANCODE_UP: return VK_UP;
-        case SDL_SCANCODE_DOWN: return VK_DOWN;
+        case SDL_SCANCODE_LEFT:
+            return VK_LEFT;
+        case SDL_SCANCODE_RIGHT:
+            return VK_RIGHT;
+        case SDL_SCANCODE_UP:
+            return VK_UP;
+        case SDL_SCANCODE_DOWN:
+            return VK_DOWN;
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-        case SDL_SCANCODE_F1: return VK_F1;
-        case SDL_SCANCODE_F2: return VK_F2;
-        case SDL_SCANCODE_F3: return VK_F3;
-        case SDL_SCANCODE_F4: return VK_F4;
-        case SDL_SCANCODE_1: return 0xC1;
-        case SDL_SCANCODE_2: return 0xC2;
-        case SDL_SCANCODE_3: return 0xC3;
-        case SDL_SCANCODE_4: return 0xC4;
-        case SDL_SCANCODE_5: return 0xC5;
-        case SDL_SCANCODE_6: return 0xC6;
-        default: return 0;
+        case SDL_SCANCODE_KP_ENTER:
+            return VK_RETURN;
+        case SDL_SCANCODE_F1:
+            return VK_F1;
+        case SDL_SCANCODE_F2:
+            return VK_F2;
+        case SDL_SCANCODE_F3:
+            return VK_F3;
+        case SDL_SCANCODE_F4:
+            return VK_F4;
+        case SDL_SCANCODE_1:
+            return 0xC1;
+        case SDL_SCANCODE_2:
+            return 0xC2;
+        case SDL_SCANCODE_3:
+            return 0xC3;
+        case SDL_SCANCODE_4:
+            return 0xC4;
+        case SDL_SCANCODE_5:
+            return 0xC5;
+        case SDL_SCANCODE_6:
+            return 0xC6;
+        default:
+            return 0;
     }
 }
 
@@ -202,7 +218,8 @@ void HandleInput(const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT) return;
             state.stylusDown = true;
             // The second click of a double click (and every even one after it).
-            PostToProgram(event.button.clicks >= 2 && event.button.clicks % 2 == 0 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN,
+            PostToProgram(event.button.clicks >= 2 && event.button.clicks % 2 == 0 ? WM_LBUTTONDBLCLK
+                                                                                   : WM_LBUTTONDOWN,
                           kStylusHeld, StylusPoint(event.button.x, event.button.y));
             return;
         case SDL_MOUSEBUTTONUP:
@@ -226,7 +243,8 @@ void UpdateTitle() {
     std::u16string title = u"Emulated handheld";
     {
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
-        if (Window* w = FindWindowRecord(GetDevice().programWindow); w != nullptr && !w->title.empty()) title = w->title;
+        if (Window* w = FindWindowRecord(GetDevice().programWindow); w != nullptr && !w->title.empty())
+            title = w->title;
     }
     Desktop& s = GetDesktop();
     const std::string text = Utf8(title);
@@ -244,7 +262,8 @@ bool StartSdlBackend(int scale, std::string* error) {
     StopSdlBackend();
     Desktop& s = GetDesktop();
     auto fail = [&](const char* what) {
-        if (error != nullptr) *error = std::string("cannot open the desktop window (") + what + "): " + SDL_GetError();
+        if (error != nullptr)
+            *error = std::string("cannot open the desktop window (") + what + "): " + SDL_GetError();
         StopSdlBackend();
         return false;
     };
@@ -306,7 +325,8 @@ bool SdlMessageBox(const std::u16string& caption, const std::u16string& text, UI
     // Windows of the dummy and off-screen drivers are seen by nobody, and a
     // box would wait for a click that never comes.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) return false;
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
+        return false;
     const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     return SDL_ShowSimpleMessageBox(flags, Utf8(caption).c_str(), Utf8(text).c_str(), s.window) == 0;
 }
@@ -316,17 +336,26 @@ void PumpBackend() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT:   // an interrupt from the terminal
+            case SDL_QUIT:  // an interrupt from the terminal
                 CloseProgram();
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: CloseProgram(); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: DeactivateProgram(); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: ActivateProgram(); break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        CloseProgram();
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        DeactivateProgram();
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        ActivateProgram();
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: Render(); break;
-                    default: break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        Render();
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -380,9 +409,15 @@ void SendDesktopEvent(DesktopEvent desktopEvent) {
     event.type = SDL_WINDOWEVENT;
     event.window.windowID = SDL_GetWindowID(s.window);
     switch (desktopEvent) {
-        case DesktopEvent::Close: event.window.event = SDL_WINDOWEVENT_CLOSE; break;
-        case DesktopEvent::FocusLost: event.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
-        case DesktopEvent::FocusGained: event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+        case DesktopEvent::Close:
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            break;
+        case DesktopEvent::FocusLost:
+            event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
+        case DesktopEvent::FocusGained:
+            event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+            break;
     }
     SDL_PushEvent(&event);
 }

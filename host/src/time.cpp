@@ -197,10 +197,10 @@ BOOL WINAPI GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL /*update
 DWORD WINAPI GetSystemPowerState(LPWSTR name, DWORD nameLength, DWORD* flags) {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     const DWORD state = GetDevice().powerStateFlags;
-    const char16_t* text = (state & POWER_STATE_ON) ? u"on"
-                           : (state & POWER_STATE_SUSPEND) ? u"suspend"
+    const char16_t* text = (state & POWER_STATE_ON)           ? u"on"
+                           : (state & POWER_STATE_SUSPEND)    ? u"suspend"
                            : (state & POWER_STATE_UNATTENDED) ? u"unattended"
-                           : u"off";
+                                                              : u"off";
     if (name != nullptr && nameLength > 0) {
         DWORD i = 0;
         for (; text[i] != 0 && i + 1 < nameLength; ++i) name[i] = text[i];

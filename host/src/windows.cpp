@@ -30,7 +30,9 @@ HWND NewHandle(Device& d) {
     return reinterpret_cast<HWND>(0x100000 + (id << 4));
 }
 
-HWND StripFlags(HWND window) { return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) & ~uintptr_t{0xF}); }
+HWND StripFlags(HWND window) {
+    return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) & ~uintptr_t{0xF});
+}
 
 const WindowClass* FindClass(const std::u16string& name) {
     const std::u16string key = FoldCase(name);
@@ -86,7 +88,8 @@ LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (w == nullptr) return 0;
         procedure = w->procedure;
     }
-    return procedure != nullptr ? procedure(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+    return procedure != nullptr ? procedure(window, message, wParam, lParam)
+                                : DefWindowProcW(window, message, wParam, lParam);
 }
 
 void ResetWindows() {
@@ -531,7 +534,8 @@ int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
         host::KeepRecent(GetDevice().messageBoxes, record);
     }
     host::AddTrace("messagebox", host::Narrow(record.caption) + ": " + host::Narrow(record.text));
-    if (host::GetBackend() == host::Backend::Sdl && host::SdlMessageBox(record.caption, record.text, type)) return IDOK;
+    if (host::GetBackend() == host::Backend::Sdl && host::SdlMessageBox(record.caption, record.text, type))
+        return IDOK;
     std::fprintf(stderr, "[%s] %s\n", host::Narrow(record.caption).c_str(), host::Narrow(record.text).c_str());
     return IDOK;
 }

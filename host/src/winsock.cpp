@@ -44,21 +44,36 @@ int Fail(int error) {
 
 int Translate(net::Error error) {
     switch (error) {
-        case net::Error::None: return 0;
-        case net::Error::WouldBlock: return WSAEWOULDBLOCK;
-        case net::Error::Interrupted: return WSAEINTR;
-        case net::Error::Invalid: return WSAEINVAL;
-        case net::Error::NotSocket: return WSAENOTSOCK;
-        case net::Error::Fault: return WSAEFAULT;
-        case net::Error::TooMany: return WSAEMFILE;
-        case net::Error::Access: return WSAEACCES;
-        case net::Error::AddressInUse: return WSAEADDRINUSE;
-        case net::Error::AddressNotAvailable: return WSAEADDRNOTAVAIL;
-        case net::Error::Refused: return WSAECONNREFUSED;
-        case net::Error::Reset: return WSAECONNRESET;
-        case net::Error::Aborted: return WSAECONNABORTED;
-        case net::Error::NotConnected: return WSAENOTCONN;
-        case net::Error::NetworkDown: return WSAENETDOWN;
+        case net::Error::None:
+            return 0;
+        case net::Error::WouldBlock:
+            return WSAEWOULDBLOCK;
+        case net::Error::Interrupted:
+            return WSAEINTR;
+        case net::Error::Invalid:
+            return WSAEINVAL;
+        case net::Error::NotSocket:
+            return WSAENOTSOCK;
+        case net::Error::Fault:
+            return WSAEFAULT;
+        case net::Error::TooMany:
+            return WSAEMFILE;
+        case net::Error::Access:
+            return WSAEACCES;
+        case net::Error::AddressInUse:
+            return WSAEADDRINUSE;
+        case net::Error::AddressNotAvailable:
+            return WSAEADDRNOTAVAIL;
+        case net::Error::Refused:
+            return WSAECONNREFUSED;
+        case net::Error::Reset:
+            return WSAECONNRESET;
+        case net::Error::Aborted:
+            return WSAECONNABORTED;
+        case net::Error::NotConnected:
+            return WSAENOTCONN;
+        case net::Error::NetworkDown:
+            return WSAENETDOWN;
     }
     return WSAENETDOWN;
 }

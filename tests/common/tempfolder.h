@@ -76,9 +76,7 @@ public:
         const timeval times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
         utimes(Host(relative).c_str(), times);
     }
-    void SetReadOnly(const std::string& relative) const {
-        chmod(Host(relative).c_str(), 0444);
-    }
+    void SetReadOnly(const std::string& relative) const { chmod(Host(relative).c_str(), 0444); }
 
 private:
     std::string path_;

@@ -63,18 +63,18 @@ inline void Require(bool condition, const char* what) {
 
 inline bool KnownResult(uint32_t result) {
     switch (result) {
-    case RESULT_OK:
-    case RESULT_FAILED:
-    case RESULT_NOMEMORY:
-    case RESULT_UNSUPPORTED:
-    case RESULT_BADARG:
-    case RESULT_FILEOPEN:
-    case RESULT_FORMATMISMATCH:
-    case RESULT_LOCKFAILED:
-    case RESULT_NOTMINE:
-        return true;
-    default:
-        return false;
+        case RESULT_OK:
+        case RESULT_FAILED:
+        case RESULT_NOMEMORY:
+        case RESULT_UNSUPPORTED:
+        case RESULT_BADARG:
+        case RESULT_FILEOPEN:
+        case RESULT_FORMATMISMATCH:
+        case RESULT_LOCKFAILED:
+        case RESULT_NOTMINE:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -104,7 +104,7 @@ struct ProtocolCheck {
     uint32_t rows = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t refusal = RESULT_OK;   // the sink's nonzero answer, once given
+    uint32_t refusal = RESULT_OK;  // the sink's nonzero answer, once given
     bool rowRefused = false;
     uint64_t maxPixels = kSinkMaxPixels;
 
@@ -161,8 +161,8 @@ struct ProtocolCheck {
 // refuses as told.
 class CheckingSink : public ClassSurfaceBase {
 public:
-    uint32_t beginAnswer = RESULT_OK;   // nonzero: BeginImage refuses with it
-    uint32_t refuseRow = 0;             // nonzero: this row (1-based) is refused
+    uint32_t beginAnswer = RESULT_OK;  // nonzero: BeginImage refuses with it
+    uint32_t refuseRow = 0;            // nonzero: this row (1-based) is refused
     ProtocolCheck check;
 
     uint32_t BeginImage(ImageDesc* desc) override {
@@ -227,8 +227,8 @@ class CheckingModelSink : public ModelSink {
 public:
     ModelFormat format = ModelFormat::ThreeDs;
     uint32_t flags = 0;
-    uint32_t refuseOp = 0;      // 1 BeginModel, 2-8 the Add operations, else none
-    uint32_t refuseCall = 0;    // which call of it (0-based)
+    uint32_t refuseOp = 0;    // 1 BeginModel, 2-8 the Add operations, else none
+    uint32_t refuseCall = 0;  // which call of it (0-based)
     uint32_t refusal = RESULT_OK;
     uint32_t calls = 0;
     uint32_t begins = 0;
@@ -324,7 +324,8 @@ public:
         jointCount = count;
         return 0;
     }
-    uint32_t SetJoint(uint32_t index, const int32_t position[3], const int32_t rotation[3], int32_t parent) override {
+    uint32_t SetJoint(uint32_t index, const int32_t position[3], const int32_t rotation[3],
+                      int32_t parent) override {
         Enter(nullptr, true);
         Touch(position, 12);
         Touch(rotation, 12);
@@ -534,9 +535,8 @@ inline uint32_t RunMemoryLzw(const uint8_t* data, size_t size) {
     if (streamSize != 0) std::memcpy(stream.get(), data + 2, streamSize);
     ClassMemory memory;
     uint32_t unpacked = 0xFFFFFFFFu, written = 0xFFFFFFFFu;
-    const uint8_t answer =
-        memory.DecodeLzw(output.get(), capacity, &unpacked, streamSize != 0 ? stream.get() : nullptr, streamSize,
-                         &written);
+    const uint8_t answer = memory.DecodeLzw(output.get(), capacity, &unpacked,
+                                            streamSize != 0 ? stream.get() : nullptr, streamSize, &written);
     Require(answer <= 1, "the LZW decoder answered neither 0 nor 1");
     Require(streamSize != 0 || answer == 0, "the LZW decoder took an empty stream");
     if (streamSize >= 16) {
@@ -585,19 +585,13 @@ struct Target {
 // tests/fuzz/seeds/NAME; ./fuzz's prepare() and dictionary() take the test
 // images and dictionary that fit.
 inline constexpr Target kTargets[] = {
-    {"bmp", RunBmp},
-    {"gif", RunGif},
-    {"png", RunPng},
-    {"tga", RunTga},
-    {"jpeg", RunJpeg},
-    {"3ds", Run3ds},
-    {"ms3d", RunMs3d},
-    {"native_model", RunNativeModel},
-    {"surface", RunSurface},
-    {"alphasurface", RunAlphaSurface},
-    {"gif_lzw", RunGifLzw},
-    {"memory_lzw", RunMemoryLzw},
+    {"bmp", RunBmp},         {"gif", RunGif},
+    {"png", RunPng},         {"tga", RunTga},
+    {"jpeg", RunJpeg},       {"3ds", Run3ds},
+    {"ms3d", RunMs3d},       {"native_model", RunNativeModel},
+    {"surface", RunSurface}, {"alphasurface", RunAlphaSurface},
+    {"gif_lzw", RunGifLzw},  {"memory_lzw", RunMemoryLzw},
     {"inflate", RunInflate},
 };
 
-} // namespace vornfuzz
+}  // namespace vornfuzz

@@ -68,7 +68,8 @@ struct GameWorld {
         services.words[SERVICE_INIFILE] = &ini;
         services.words[SERVICE_STARTINFO] = &startInfo;
         const std::u16string device = host::Widen(folder) + u"/";
-        for (size_t i = 0; i < device.size() && i < 511; ++i) startInfo.programFolder[i] = device[i] == u'/' ? u'\\' : device[i];
+        for (size_t i = 0; i < device.size() && i < 511; ++i)
+            startInfo.programFolder[i] = device[i] == u'/' ? u'\\' : device[i];
         Require(InstallFormatLoaders(&display) == 1, "the loaders could not be installed");
         memory.FreeTracked(memory.AllocTracked(1));
         const std::string bmp = Bmp();
@@ -140,7 +141,8 @@ inline uint32_t RunAssetListIn(GameWorld& world, const uint8_t* data, size_t siz
         CAssetMngr assets;
         assets.SetOwners(world.session.get(), &world.session->GetSoundPlayer());
         assets.LoadAssetListFromMemory(text.data(), uint32_t(text.size()));
-        Require(assets.GetLocationCount() == assets.GetAssetCount(), "an asset without its location, or the reverse");
+        Require(assets.GetLocationCount() == assets.GetAssetCount(),
+                "an asset without its location, or the reverse");
         for (const std::string& id : assets.GetIds()) {
             CAsset* asset = assets.RetrieveElement(id);
             Require(asset != nullptr && asset->id == id, "a listed asset was not handed out");
@@ -195,10 +197,10 @@ inline uint32_t RunSaveFilesIn(GameWorld& world, const uint8_t* data, size_t siz
     Require(read.musicVolume >= 0 && read.musicVolume <= 100 && read.soundVolume >= 0 && read.soundVolume <= 100,
             "a volume outside 0..100");
     Require(ClassMain::WriteSettingsFile(ini, path.c_str(), read) == 1, "Settings.dat could not be written");
-    const std::string expected = "Music volume = " + std::to_string(read.musicVolume) + "\r\nSound effects volume = " +
-                                 std::to_string(read.soundVolume) + "\r\nFullscreen mode = " +
-                                 std::to_string(read.fullscreenMode) + "\r\nSoft-Buttons mode = " +
-                                 std::to_string(read.softButtonsMode) + "\r\n";
+    const std::string expected = "Music volume = " + std::to_string(read.musicVolume) +
+                                 "\r\nSound effects volume = " + std::to_string(read.soundVolume) +
+                                 "\r\nFullscreen mode = " + std::to_string(read.fullscreenMode) +
+                                 "\r\nSoft-Buttons mode = " + std::to_string(read.softButtonsMode) + "\r\n";
     Require(world.Read("Settings.dat") == expected, "Settings.dat is not the four lines");
     const GameSettings again = ClassMain::ReadSettingsFile(ini, path.c_str());
     Require(again.musicVolume == read.musicVolume && again.soundVolume == read.soundVolume &&
@@ -207,8 +209,12 @@ inline uint32_t RunSaveFilesIn(GameWorld& world, const uint8_t* data, size_t siz
     return RESULT_OK;
 }
 
-inline uint32_t RunAssetList(const uint8_t* data, size_t size) { return RunAssetListIn(GameWorld::Get(), data, size); }
-inline uint32_t RunSaveFiles(const uint8_t* data, size_t size) { return RunSaveFilesIn(GameWorld::Get(), data, size); }
+inline uint32_t RunAssetList(const uint8_t* data, size_t size) {
+    return RunAssetListIn(GameWorld::Get(), data, size);
+}
+inline uint32_t RunSaveFiles(const uint8_t* data, size_t size) {
+    return RunSaveFilesIn(GameWorld::Get(), data, size);
+}
 
 inline constexpr Target kGameTargets[] = {
     {"assetlist", RunAssetList},

@@ -99,8 +99,9 @@ inline bool ReadBmp(const std::string& bytes, Bmp* out) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const size_t at = offset + size_t(height - 1 - y) * row + size_t(x) * 3;
-            out->pixels[size_t(y) * size_t(width) + size_t(x)] =
-                uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint8_t(bytes[at]);
+            out->pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(uint8_t(bytes[at + 2])) << 16 |
+                                                                 uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                                                                 uint8_t(bytes[at]);
         }
     }
     return true;

@@ -30,8 +30,10 @@ enum Kind { KEYED, ALPHA, MUSIC, EFFECT };
 enum ListId { INTRO, MENU, COMMON, NAME_ENTRY, MESSAGE, GAME_LOOP, LIST_COUNT };
 
 const char* const kListFiles[LIST_COUNT] = {
-    "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",   "Assets-QVGA-P/GYGmStMenuAssetListBaked-QVGA-P.xml",
-    "Assets-QVGA-P/GYGmStCommonAssetListBaked-QVGA-P.xml",  "Assets-QVGA-P/GYGmStEnteringHighScoreBaked-QVGA-P.xml",
+    "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",
+    "Assets-QVGA-P/GYGmStMenuAssetListBaked-QVGA-P.xml",
+    "Assets-QVGA-P/GYGmStCommonAssetListBaked-QVGA-P.xml",
+    "Assets-QVGA-P/GYGmStEnteringHighScoreBaked-QVGA-P.xml",
     "Assets-QVGA-P/GYGmStDisplayScreenAssetListBaked-QVGA-P.xml",
     "Assets-QVGA-P/GYGmStGameLoopAssetListBaked-QVGA-P.xml",
 };
@@ -44,8 +46,9 @@ std::string Format(const char* format, int value) {
     return text;
 }
 
-const char* const kGemKinds[] = {"BLUE_GEM",  "GREEN_GEM", "RED_GEM",        "PURPLE_GEM",       "GOLDEN_GEM", "BLACK_GEM",
-                                 "JOKER_GEM", "EXPLOSIVE_GEM", "MEGA_SCORE_GEM", "TIME_STOPPER_GEM", "BLOCKER_GEM"};
+const char* const kGemKinds[] = {"BLUE_GEM",       "GREEN_GEM",        "RED_GEM",    "PURPLE_GEM",
+                                 "GOLDEN_GEM",     "BLACK_GEM",        "JOKER_GEM",  "EXPLOSIVE_GEM",
+                                 "MEGA_SCORE_GEM", "TIME_STOPPER_GEM", "BLOCKER_GEM"};
 
 // What each state asks its list for. Colour-keyed: the backgrounds drawn
 // with the key or with opacity, the discs, the quarters; every other image
@@ -55,7 +58,8 @@ std::vector<Inventory> StatesInventory() {
     lists[INTRO] = {{"LOGO", KEYED}, {"LOGO_SOUND", EFFECT}};
 
     Inventory& menu = lists[MENU];
-    for (const char* item : {"NEW_GAME", "INSTRUCTIONS", "OPTIONS", "HIGH_SCORES", "CREDITS", "RESUME_GAME", "EXIT"}) {
+    for (const char* item :
+         {"NEW_GAME", "INSTRUCTIONS", "OPTIONS", "HIGH_SCORES", "CREDITS", "RESUME_GAME", "EXIT"}) {
         for (const char* form : {"ON", "OFF"}) menu[std::string(item) + "_LABEL_ITEM_" + form] = ALPHA;
     }
     menu["RESUME_GAME_LABEL_ITEM_DISABLED"] = ALPHA;
@@ -67,9 +71,10 @@ std::vector<Inventory> StatesInventory() {
     menu["OptionSelectedSndFx"] = EFFECT;
 
     Inventory& common = lists[COMMON];
-    common = {{"BACKGROUND", KEYED}, {"GYRELL_LOGO", ALPHA}, {"OptionsMusic", MUSIC}, {"OptionsSndFX", EFFECT},
-              {"HIGH_SCORES_FONT", ALPHA}, {"TROPHY", ALPHA}, {"PANEL", ALPHA}, {"HighScoresMusic", MUSIC},
-              {"InstructionsMusic", MUSIC}, {"CreditsMusic", MUSIC}};
+    common = {{"BACKGROUND", KEYED},    {"GYRELL_LOGO", ALPHA},      {"OptionsMusic", MUSIC},
+              {"OptionsSndFX", EFFECT}, {"HIGH_SCORES_FONT", ALPHA}, {"TROPHY", ALPHA},
+              {"PANEL", ALPHA},         {"HighScoresMusic", MUSIC},  {"InstructionsMusic", MUSIC},
+              {"CreditsMusic", MUSIC}};
     for (const char* row : {"MUSIC", "SOUNDS"}) {
         for (const char* part : {"", "_HOLDER", "_HANDLER"}) {
             common[std::string(row) + part] = ALPHA;
@@ -87,16 +92,18 @@ std::vector<Inventory> StatesInventory() {
     }
     for (int page = 0; page <= 3; ++page) common[Format("Credits_%d", page)] = ALPHA;
 
-    lists[NAME_ENTRY] = {{"BACKGROUND", KEYED},    {"YOUR_SCORE", ALPHA},   {"ENTER_YOUR_NAME", ALPHA},
-                         {"OK", ALPHA},            {"OK_ON", ALPHA},        {"ARROW_LEFT", ALPHA},
-                         {"ARROW_RIGHT", ALPHA},   {"ARROW_UP", ALPHA},     {"ARROW_DOWN", ALPHA},
-                         {"CURSOR_ON", ALPHA},     {"CURSOR_OFF", ALPHA},   {"SCORES_FONT", ALPHA},
-                         {"NAME_FONT_ON", ALPHA},  {"NAME_FONT_OFF", ALPHA}, {"EnteringHSMusic", MUSIC}};
+    lists[NAME_ENTRY] = {{"BACKGROUND", KEYED},   {"YOUR_SCORE", ALPHA},    {"ENTER_YOUR_NAME", ALPHA},
+                         {"OK", ALPHA},           {"OK_ON", ALPHA},         {"ARROW_LEFT", ALPHA},
+                         {"ARROW_RIGHT", ALPHA},  {"ARROW_UP", ALPHA},      {"ARROW_DOWN", ALPHA},
+                         {"CURSOR_ON", ALPHA},    {"CURSOR_OFF", ALPHA},    {"SCORES_FONT", ALPHA},
+                         {"NAME_FONT_ON", ALPHA}, {"NAME_FONT_OFF", ALPHA}, {"EnteringHSMusic", MUSIC}};
 
-    lists[MESSAGE] = {{"BACKGROUND", KEYED},       {"GYRELL_LOGO", ALPHA},    {"TEXT_END_GAME", ALPHA},
-                      {"TEXT_EXIT_GAME", ALPHA},   {"TEXT_PLAYER_LOSES", ALPHA}, {"TEXT_GY_MASTER", ALPHA},
-                      {"TEXT_ADVERTISEMENT", ALPHA}, {"YES_ON", ALPHA},       {"YES_NORMAL", ALPHA},
-                      {"NO_ON", ALPHA},            {"NO_NORMAL", ALPHA}};
+    lists[MESSAGE] = {{"BACKGROUND", KEYED},         {"GYRELL_LOGO", ALPHA},
+                      {"TEXT_END_GAME", ALPHA},      {"TEXT_EXIT_GAME", ALPHA},
+                      {"TEXT_PLAYER_LOSES", ALPHA},  {"TEXT_GY_MASTER", ALPHA},
+                      {"TEXT_ADVERTISEMENT", ALPHA}, {"YES_ON", ALPHA},
+                      {"YES_NORMAL", ALPHA},         {"NO_ON", ALPHA},
+                      {"NO_NORMAL", ALPHA}};
 
     Inventory& loop = lists[GAME_LOOP];
     for (int level = 1; level <= 10; ++level) loop[Format("LEVEL_BACKGROUND_%02d", level)] = KEYED;
@@ -117,15 +124,32 @@ std::vector<Inventory> StatesInventory() {
     }
     loop["GYMASTER_UP"] = KEYED;
     loop["GYMASTER_DOWN"] = KEYED;
-    for (const char* id : {"LEVEL_1", "GAME_PAUSED", "BUTTON_MENU", "BUTTON_MENU_ON", "BUTTON_CONTINUE",
-                           "BUTTON_CONTINUE_ON", "MEGA_SCORE", "COMBO", "SB_UP", "SB_DOWN", "SB_LEFT", "SB_RIGHT",
-                           "PAUSE", "BATTERY", "BATTERY_BAR", "DISC_COMPLETE", "PROGRESS_BAR_HOLDER", "PROGRESS_BAR",
-                           "GAME_LOOP_FONT", "DANGER", "DANGER_OFF"}) {
+    for (const char* id : {"LEVEL_1",
+                           "GAME_PAUSED",
+                           "BUTTON_MENU",
+                           "BUTTON_MENU_ON",
+                           "BUTTON_CONTINUE",
+                           "BUTTON_CONTINUE_ON",
+                           "MEGA_SCORE",
+                           "COMBO",
+                           "SB_UP",
+                           "SB_DOWN",
+                           "SB_LEFT",
+                           "SB_RIGHT",
+                           "PAUSE",
+                           "BATTERY",
+                           "BATTERY_BAR",
+                           "DISC_COMPLETE",
+                           "PROGRESS_BAR_HOLDER",
+                           "PROGRESS_BAR",
+                           "GAME_LOOP_FONT",
+                           "DANGER",
+                           "DANGER_OFF"}) {
         loop[id] = ALPHA;
     }
-    for (const char* id : {"3_2_1_COUNTER_SND", "GO_SND", "ALARM_SND", "LEVEL_COMPLETE_SND", "MEGA_SCORE_SND",
-                           "COMBO_SND", "GAME_OVER_SND", "ROTATE_DISC_SND", "LINE_COMPLETE_SND", "TIC_TAC",
-                           "EXPLOSION_SND", "BLOCKED_SND"}) {
+    for (const char* id :
+         {"3_2_1_COUNTER_SND", "GO_SND", "ALARM_SND", "LEVEL_COMPLETE_SND", "MEGA_SCORE_SND", "COMBO_SND",
+          "GAME_OVER_SND", "ROTATE_DISC_SND", "LINE_COMPLETE_SND", "TIC_TAC", "EXPLOSION_SND", "BLOCKED_SND"}) {
         loop[id] = EFFECT;
     }
     for (int level = 0; level <= 9; ++level) loop[Format("Level%02d", level)] = MUSIC;
@@ -134,7 +158,8 @@ std::vector<Inventory> StatesInventory() {
 }
 
 bool HasAudio(const std::string& list) {
-    return list.find("Kind=\"SoundEffect\"") != std::string::npos || list.find("Kind=\"Music\"") != std::string::npos;
+    return list.find("Kind=\"SoundEffect\"") != std::string::npos ||
+           list.find("Kind=\"Music\"") != std::string::npos;
 }
 
 // The forms of one control, drawn at one another's rectangle.
@@ -144,9 +169,10 @@ const std::vector<std::pair<ListId, std::vector<std::string>>>& SameRectangles()
         for (const char* item : {"NEW_GAME", "INSTRUCTIONS", "OPTIONS", "HIGH_SCORES", "CREDITS", "EXIT"}) {
             g.push_back({MENU, {std::string(item) + "_LABEL_ITEM_ON", std::string(item) + "_LABEL_ITEM_OFF"}});
         }
-        g.push_back({MENU, {"RESUME_GAME_LABEL_ITEM_ON", "RESUME_GAME_LABEL_ITEM_OFF", "RESUME_GAME_LABEL_ITEM_DISABLED"}});
-        for (const char* control : {"MUSIC", "MUSIC_HOLDER", "MUSIC_HANDLER", "SOUNDS", "SOUNDS_HOLDER", "SOUNDS_HANDLER",
-                                    "SOFT_BUTTONS", "OK"}) {
+        g.push_back(
+            {MENU, {"RESUME_GAME_LABEL_ITEM_ON", "RESUME_GAME_LABEL_ITEM_OFF", "RESUME_GAME_LABEL_ITEM_DISABLED"}});
+        for (const char* control : {"MUSIC", "MUSIC_HOLDER", "MUSIC_HANDLER", "SOUNDS", "SOUNDS_HOLDER",
+                                    "SOUNDS_HANDLER", "SOFT_BUTTONS", "OK"}) {
             g.push_back({COMMON, {control, std::string(control) + "_ON"}});
         }
         g.push_back({COMMON, {"YES", "YES_ON", "NO", "NO_ON"}});
@@ -241,7 +267,9 @@ TEST_F(AssetAudit, EveryListHoldsWhatItsStatesAskForWithTheirKinds) {
                 continue;
             }
             EXPECT_EQ(location->kind, kinds[kind]) << kListFiles[i] << " " << id;
-            if (kind == KEYED) { EXPECT_EQ(location->colorKey, 16711935u) << id; }
+            if (kind == KEYED) {
+                EXPECT_EQ(location->colorKey, 16711935u) << id;
+            }
         }
         // Nothing the states never ask for.
         for (const std::string& id : lists[i].GetIds()) {
@@ -260,8 +288,12 @@ TEST_F(AssetAudit, SoundSlotsAreUniqueAcrossTheLists) {
             std::map<uint32_t, std::string>& slots = location->kind == ASSET_MUSIC ? music : effects;
             EXPECT_TRUE(slots.emplace(location->index, id).second)
                 << id << " shares slot " << location->index << " with " << slots[location->index];
-            if (location->kind == ASSET_SOUND_EFFECT) { EXPECT_LT(location->index, 16u) << id; }
-            if (location->kind == ASSET_MUSIC) { EXPECT_LT(location->index, 17u) << id; }
+            if (location->kind == ASSET_SOUND_EFFECT) {
+                EXPECT_LT(location->index, 16u) << id;
+            }
+            if (location->kind == ASSET_MUSIC) {
+                EXPECT_LT(location->index, 17u) << id;
+            }
         }
     }
     EXPECT_EQ(effects.size(), 16u);
@@ -302,11 +334,12 @@ TEST_F(AssetAudit, KeyedImagesKeepTheirArtClearOfTheKey) {
     // pixel at all.
     std::set<std::pair<int, std::string>> keyless = {{INTRO, "LOGO"}, {MENU, "BACKGROUND_CLEAN"}};
     for (int level = 1; level <= 10; ++level) keyless.insert({GAME_LOOP, Format("LEVEL_BACKGROUND_%02d", level)});
-    for (const char* quarter : {"TL", "TR", "BR", "BL"}) keyless.insert({GAME_LOOP, std::string("GO_BACKGROUND_") + quarter});
+    for (const char* quarter : {"TL", "TR", "BR", "BL"})
+        keyless.insert({GAME_LOOP, std::string("GO_BACKGROUND_") + quarter});
     // Backgrounds of the screens that draw over the last frame: the whole
     // screen, no key pixel.
-    const std::set<std::pair<int, std::string>> screens = {{COMMON, "BACKGROUND"}, {NAME_ENTRY, "BACKGROUND"},
-                                                           {MESSAGE, "BACKGROUND"}};
+    const std::set<std::pair<int, std::string>> screens = {
+        {COMMON, "BACKGROUND"}, {NAME_ENTRY, "BACKGROUND"}, {MESSAGE, "BACKGROUND"}};
     int checked = 0;
     for (int i = 0; i < LIST_COUNT; ++i) {
         for (const std::string& id : lists[i].GetIds()) {
@@ -324,7 +357,9 @@ TEST_F(AssetAudit, KeyedImagesKeepTheirArtClearOfTheKey) {
             }
             EXPECT_EQ(nearKey, 0u) << id << ": art pixels that turn into the key";
             const bool screen = screens.count({i, id}) != 0;
-            if (keyless.count({i, id}) || screen) { EXPECT_EQ(keys, 0u) << id << ": key pixels"; }
+            if (keyless.count({i, id}) || screen) {
+                EXPECT_EQ(keys, 0u) << id << ": key pixels";
+            }
             if (screen) {
                 const RECT rect = RectOf(ListId(i), id);
                 EXPECT_TRUE(rect.left == 0 && rect.top == 0 && rect.right == 240 && rect.bottom == 320) << id;
@@ -408,8 +443,10 @@ TEST_F(AssetAudit, FontsHaveOneMarkerRunPerCharacter) {
         const char* id;
         size_t characters;
     } fonts[] = {
-        {COMMON, "HIGH_SCORES_FONT", sizeof kNameChars},  {NAME_ENTRY, "NAME_FONT_ON", sizeof kNameChars},
-        {NAME_ENTRY, "NAME_FONT_OFF", sizeof kNameChars}, {GAME_LOOP, "GAME_LOOP_FONT", sizeof kNameChars},
+        {COMMON, "HIGH_SCORES_FONT", sizeof kNameChars},
+        {NAME_ENTRY, "NAME_FONT_ON", sizeof kNameChars},
+        {NAME_ENTRY, "NAME_FONT_OFF", sizeof kNameChars},
+        {GAME_LOOP, "GAME_LOOP_FONT", sizeof kNameChars},
         {NAME_ENTRY, "SCORES_FONT", std::string(" 1234567890").size()},
     };
     for (const auto& font : fonts) {
@@ -430,7 +467,7 @@ TEST_F(AssetAudit, FontsHaveOneMarkerRunPerCharacter) {
 // A RIFF WAVE's format and samples (16-bit or 8-bit PCM, first channel).
 struct Wave {
     uint32_t format = 0, channels = 0, rate = 0, bits = 0;
-    std::vector<int32_t> samples;   // scaled to 16 bits
+    std::vector<int32_t> samples;  // scaled to 16 bits
     double Seconds() const { return rate == 0 ? 0.0 : double(samples.size()) / rate; }
 };
 
@@ -456,7 +493,8 @@ bool ReadWave(const std::string& bytes, Wave* out) {
             const size_t frame = out->channels * out->bits / 8;
             for (size_t i = 0; i + frame <= size; i += frame) {
                 const size_t p = at + 8 + i;
-                out->samples.push_back(out->bits == 16 ? int32_t(int16_t(le(p, 2))) : (int32_t(uint8_t(bytes[p])) - 128) * 256);
+                out->samples.push_back(out->bits == 16 ? int32_t(int16_t(le(p, 2)))
+                                                       : (int32_t(uint8_t(bytes[p])) - 128) * 256);
             }
             return true;
         }
@@ -478,8 +516,12 @@ TEST_F(AssetAudit, SoundEffectsAreWavePcmOfTheirLengthsAndLoopsJoin) {
             ASSERT_TRUE(ReadWave(StoredBytes(*location), &wave)) << id << " is not a RIFF WAVE";
             EXPECT_EQ(wave.format, 1u) << id << " is not PCM";
             ASSERT_FALSE(wave.samples.empty()) << id;
-            if (id == "GAME_OVER_SND") { EXPECT_NEAR(wave.Seconds(), 5.0, 0.4) << id; }
-            if (id == "LOGO_SOUND") { EXPECT_LE(wave.Seconds(), 8.0) << id; }
+            if (id == "GAME_OVER_SND") {
+                EXPECT_NEAR(wave.Seconds(), 5.0, 0.4) << id;
+            }
+            if (id == "LOGO_SOUND") {
+                EXPECT_LE(wave.Seconds(), 8.0) << id;
+            }
             if (loops.count(id)) {
                 // Played again from the start, the last sample runs on into
                 // the first with no larger step than the sound takes anywhere

@@ -20,7 +20,7 @@ TEST(AssetList, TheCallbackHandsOutWholeReadsOnly) {
     char buffer[16] = {};
     EXPECT_EQ(callback.read(buffer, 4), 4);
     EXPECT_EQ(std::string(buffer, 4), "0123");
-    EXPECT_EQ(callback.read(buffer, 7), 0);   // more than remain: nothing
+    EXPECT_EQ(callback.read(buffer, 7), 0);  // more than remain: nothing
     EXPECT_EQ(callback.read(buffer, -1), 0);
     EXPECT_EQ(callback.read(buffer, 6), 6);
     EXPECT_EQ(std::string(buffer, 6), "456789");
@@ -43,9 +43,18 @@ TEST(AssetList, IntegersGoThroughSinglePrecision) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"12", 12},           {"12.7", 12},         {"-12.7", -12},       {"16777216", 16777216},
-        {"16777217", 16777216}, {"33554431", 33554432}, {"abc", 0},       {"1e20", 0},
-        {"-1e20", 0},         {"2147483647", 0},    {"2147483520", 2147483520}, {"", 0},
+        {"12", 12},
+        {"12.7", 12},
+        {"-12.7", -12},
+        {"16777216", 16777216},
+        {"16777217", 16777216},
+        {"33554431", 33554432},
+        {"abc", 0},
+        {"1e20", 0},
+        {"-1e20", 0},
+        {"2147483647", 0},
+        {"2147483520", 2147483520},
+        {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadValue(c.text), c.expected) << c.text;
     EXPECT_EQ(ReadValue("", false), 0);
@@ -62,14 +71,15 @@ public:
 
 TEST(AssetList, TheStringTableTakesTheTextOfStringElements) {
     const std::string text =
-        "<Strings><String Text=\"Hello\"/><Other Text=\"no\"/><String/><String Text=\"\xE9t\xE9\"></String></Strings>";
+        "<Strings><String Text=\"Hello\"/><Other Text=\"no\"/><String/><String "
+        "Text=\"\xE9t\xE9\"></String></Strings>";
     CMemoryReadCallBack callback(text.data(), uint32_t(text.size()));
     std::unique_ptr<irr::io::IrrXMLReader> reader(irr::io::createIrrXMLReader(&callback));
     StringTableState state;
     EXPECT_EQ(state.LoadStringTable(reader.get()), 0);
     ASSERT_EQ(state.GetStringTable().size(), 2u);
     EXPECT_EQ(state.GetStringTable()[0], u"Hello");
-    EXPECT_EQ(state.GetStringTable()[1], u"\u00E9t\u00E9");   // widened byte for byte
+    EXPECT_EQ(state.GetStringTable()[1], u"\u00E9t\u00E9");  // widened byte for byte
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ protected:
 };
 
 TEST_F(Assets, AnImageLoadsFromItsFileAtFirstUseWithItsKey) {
-    Load({R"(ID="RED" Kind="StaticImage" ColorKey="255" x="12.7" y="-3" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp")"});
+    Load(
+        {R"(ID="RED" Kind="StaticImage" ColorKey="255" x="12.7" y="-3" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp")"});
     const AssetLocation* location = assets.GetLocation("RED");
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(host::Narrow(location->filePath.Get()), DevicePath("") + "\\img/red40x20.bmp");
@@ -52,21 +53,22 @@ TEST_F(Assets, AnImageLoadsFromItsFileAtFirstUseWithItsKey) {
     EXPECT_EQ(red->loaded, 1);
     EXPECT_EQ(CAsset::createdSurfaces, createdBefore + 1);
     const RECT rect = red->GetRect();
-    EXPECT_EQ(rect.left, 12);    // 12.7 cut toward zero
+    EXPECT_EQ(rect.left, 12);  // 12.7 cut toward zero
     EXPECT_EQ(rect.top, -3);
-    EXPECT_EQ(rect.right, 52);   // one past the image
+    EXPECT_EQ(rect.right, 52);  // one past the image
     EXPECT_EQ(rect.bottom, 17);
     EXPECT_NE(red->surface->GetColorKey(), 0u);
     EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(Assets, APreloadedImageIsBlankUntilRetrievedAndCountedOnce) {
-    Load({R"(ID="P" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="64" Height="32")",
-          R"(ID="NOW" Kind="StaticImageAlpha" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="8" Height="8" MustBeLoaded="YES")",
-          R"(ID="LATER" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBeLoaded="YES")",
-          R"(ID="LOWER" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="yes" Width="64" Height="32")"});
+    Load(
+        {R"(ID="P" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="64" Height="32")",
+         R"(ID="NOW" Kind="StaticImageAlpha" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="8" Height="8" MustBeLoaded="YES")",
+         R"(ID="LATER" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBeLoaded="YES")",
+         R"(ID="LOWER" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="yes" Width="64" Height="32")"});
     EXPECT_EQ(CAsset::allocatedSurfaces, allocatedBefore + 4);
-    EXPECT_EQ(CAsset::createdSurfaces, createdBefore + 2);   // P's blank and NOW's load
+    EXPECT_EQ(CAsset::createdSurfaces, createdBefore + 2);  // P's blank and NOW's load
     CStaticImageAsset* p = assets.GetImage("P");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetRect().right, 40);
@@ -92,11 +94,12 @@ TEST_F(Assets, ABlankPreloadedImageKeepsItsSizeUntilLoaded) {
         }
         return n;
     };
-    Load({R"(ID="P" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="64" Height="32")",
-          R"(ID="Z" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="0" Height="32")"});
+    Load(
+        {R"(ID="P" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="64" Height="32")",
+         R"(ID="Z" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp" MustBePreloaded="YES" Width="0" Height="32")"});
     EXPECT_EQ(registered(64, 32), 1);
     EXPECT_EQ(registered(40, 20), 0);
-    EXPECT_EQ(CAsset::createdSurfaces, createdBefore + 1);   // a zero side makes none
+    EXPECT_EQ(CAsset::createdSurfaces, createdBefore + 1);  // a zero side makes none
     ASSERT_NE(assets.GetImage("P"), nullptr);
     EXPECT_EQ(registered(64, 32), 0);
     EXPECT_EQ(registered(40, 20), 1);
@@ -121,9 +124,11 @@ TEST_F(Assets, ChunksAndPackEntriesLoadImages) {
     input.data.assign(bmp.begin(), bmp.end());
     input.compression = vorntools::PackCompression::Zlib;
     folder.Write("art.pak", vorntools::BuildPack({input}));
-    Load({"ID=\"C\" Kind=\"StaticImage\" StorageType=\"CHUNK_FILE\" Filename=\"chunks.bin\" Offset=\"100\" Length=\"" +
-              std::to_string(bmp.size()) + "\"",
-          R"(ID="K" Kind="StaticImageAlpha" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="any/folder/green.bmp")"});
+    Load(
+        {"ID=\"C\" Kind=\"StaticImage\" StorageType=\"CHUNK_FILE\" Filename=\"chunks.bin\" Offset=\"100\" "
+         "Length=\"" +
+             std::to_string(bmp.size()) + "\"",
+         R"(ID="K" Kind="StaticImageAlpha" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="any/folder/green.bmp")"});
     EXPECT_EQ(assets.GetImage("C")->GetRect().right, 6);
     EXPECT_EQ(assets.GetAlphaImage("K")->GetRect().bottom, 4);
     EXPECT_TRUE(LogLines().empty());
@@ -133,8 +138,10 @@ TEST_F(Assets, AChunkOffsetIsReadThroughSinglePrecision) {
     const std::string bmp = MakeBmp(3, 3, 0x123456);
     // At 16,777,216 a good image; a byte later it would not be one.
     folder.Write("big.bin", std::string(16777216, '\0') + bmp);
-    Load({"ID=\"C\" Kind=\"StaticImage\" StorageType=\"CHUNK_FILE\" Filename=\"big.bin\" Offset=\"16777217\" Length=\"" +
-          std::to_string(bmp.size()) + "\""});
+    Load(
+        {"ID=\"C\" Kind=\"StaticImage\" StorageType=\"CHUNK_FILE\" Filename=\"big.bin\" Offset=\"16777217\" "
+         "Length=\"" +
+         std::to_string(bmp.size()) + "\""});
     EXPECT_EQ(assets.GetLocation("C")->offset, 16777216u);
     EXPECT_EQ(assets.GetImage("C")->GetRect().right, 3);
 }
@@ -145,25 +152,28 @@ TEST_F(Assets, EachFailureLogsItsLine) {
     input.data = {1, 2, 3};
     folder.Write("art.pak", vorntools::BuildPack({input}));
     folder.Write("short.bin", std::string(50, 'q'));
-    Load({R"(ID="F" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="missing.bmp")",
-          R"(ID="R" Kind="StaticImage" StorageType="CHUNK_FILE" Filename="short.bin" Offset="40" Length="20")",
-          R"(ID="N" Kind="StaticImage" StorageType="CHUNK_FILE" Filename="nothere.bin" Offset="0" Length="20")",
-          R"(ID="E" Kind="StaticImage" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="absent.bmp")",
-          R"(ID="M" Kind="Music" Index="2" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="other.bmp")",
-          R"(ID="S" Kind="SoundEffect" Index="2" StorageType="CHUNK_FILE" Filename="short.bin" Offset="0" Length="10")"});
+    Load(
+        {R"(ID="F" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="missing.bmp")",
+         R"(ID="R" Kind="StaticImage" StorageType="CHUNK_FILE" Filename="short.bin" Offset="40" Length="20")",
+         R"(ID="N" Kind="StaticImage" StorageType="CHUNK_FILE" Filename="nothere.bin" Offset="0" Length="20")",
+         R"(ID="E" Kind="StaticImage" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="absent.bmp")",
+         R"(ID="M" Kind="Music" Index="2" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="other.bmp")",
+         R"(ID="S" Kind="SoundEffect" Index="2" StorageType="CHUNK_FILE" Filename="short.bin" Offset="0" Length="10")"});
     for (const char* id : {"F", "R", "N", "E", "M", "S"}) {
         EXPECT_NE(assets.RetrieveElement(id), nullptr) << id;
-        EXPECT_NE(assets.RetrieveElement(id), nullptr) << id;   // a second retrieval
+        EXPECT_NE(assets.RetrieveElement(id), nullptr) << id;  // a second retrieval
     }
     const std::vector<std::string> lines = LogLines();
     // A failed file load is not retried; its surface still counts as created.
     EXPECT_EQ(CountOf(lines, "CAsset::LoadFromFile - Filepath: " + DevicePath("") + "\\missing.bmp. Error: 7"), 1);
     // A range the file does not hold: the chunk's line, once (the load started).
-    EXPECT_EQ(CountOf(lines, "CAsset::LoadFromChunkFile - Filepath: " + DevicePath("") + "\\short.bin - Error: 8"), 1);
+    EXPECT_EQ(CountOf(lines, "CAsset::LoadFromChunkFile - Filepath: " + DevicePath("") + "\\short.bin - Error: 8"),
+              1);
     // A missing pack entry: retried at every retrieval, logged once.
-    EXPECT_EQ(CountOf(lines, "CAsset::LoadFromVORNPacket - Filepath: " + DevicePath("") + "\\absent.bmp - Error: 7"), 1);
+    EXPECT_EQ(CountOf(lines, "CAsset::LoadFromVORNPacket - Filepath: " + DevicePath("") + "\\absent.bmp - Error: 7"),
+              1);
     EXPECT_EQ(CountOf(lines, "CMusicAsset::LoadFromVORNPacketInner() - Not implemented"), 1);
-    EXPECT_EQ(lines.size(), 4u);   // the missing chunk file is silent
+    EXPECT_EQ(lines.size(), 4u);  // the missing chunk file is silent
     EXPECT_EQ(assets.GetImage("N")->loaded, 0);
     EXPECT_EQ(assets.GetImage("E")->loaded, 0);
 }
@@ -178,8 +188,9 @@ TEST_F(Assets, MalformedEntriesAreSkippedWithOneLineEach) {
           R"(ID="NOPACK" Kind="StaticImage" StorageType="VORN_PACKET" Filename="a.bmp")",
           R"(ID="GOOD" Kind="SoundEffect" Index="9" StorageType="REGULAR_FILE" Filename="beep.wav")"});
     // A separate end tag and other elements are passed over.
-    folder.Write("list2.xml", "<L><Asset ID=\"T\" Kind=\"SoundEffect\" Index=\"3\" StorageType=\"REGULAR_FILE\" "
-                              "Filename=\"beep.wav\"></Asset><Other ID=\"O\"/><!-- c --></L>");
+    folder.Write("list2.xml",
+                 "<L><Asset ID=\"T\" Kind=\"SoundEffect\" Index=\"3\" StorageType=\"REGULAR_FILE\" "
+                 "Filename=\"beep.wav\"></Asset><Other ID=\"O\"/><!-- c --></L>");
     ASSERT_EQ(assets.LoadAssetListFromFile("list2.xml"), 0);
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 7u);
@@ -192,7 +203,8 @@ TEST_F(Assets, MalformedEntriesAreSkippedWithOneLineEach) {
 
 // Lists the reader would walk off the end of are refused whole.
 TEST_F(Assets, IncompleteMarkupRefusesTheWholeList) {
-    const std::string good = R"(<Asset ID="A" Kind="SoundEffect" Index="1" StorageType="REGULAR_FILE" Filename="beep.wav"/>)";
+    const std::string good =
+        R"(<Asset ID="A" Kind="SoundEffect" Index="1" StorageType="REGULAR_FILE" Filename="beep.wav"/>)";
     const std::string cases[] = {
         good + "<!-- open",
         good + "<!-- a < b -->",
@@ -212,7 +224,8 @@ TEST_F(Assets, IncompleteMarkupRefusesTheWholeList) {
         folder.Write("bad.xml", text);
         ASSERT_EQ(assets.LoadAssetListFromFile("bad.xml"), 0);
         EXPECT_EQ(assets.GetAssetCount(), 0u) << text;
-        EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAssetMngr::ParseAssetList() - Malformed asset list."})) << text;
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAssetMngr::ParseAssetList() - Malformed asset list."}))
+            << text;
     }
     // Complete constructs are read; the text ends at a zero byte.
     folder.Write("good.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><![CDATA[ <x ]]><L a = 'b'>" + good +
@@ -234,7 +247,7 @@ TEST_F(Assets, CheckedRetrievalsRefuseMissingIdsAndOtherKinds) {
     EXPECT_EQ(assets.GetSoundSlot("NONE"), -1);
     EXPECT_EQ(assets.GetSoundSlot("SND"), 5);
     EXPECT_EQ(assets.GetMusicSlot("MUS"), 31);
-    EXPECT_EQ(assets.GetLocation("IMG")->index, 0u);   // "Index" is not read for images
+    EXPECT_EQ(assets.GetLocation("IMG")->index, 0u);  // "Index" is not read for images
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Missing asset: SND."), 2);
     EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Missing asset: IMG."), 2);
@@ -242,9 +255,10 @@ TEST_F(Assets, CheckedRetrievalsRefuseMissingIdsAndOtherKinds) {
 }
 
 TEST_F(Assets, DeletingAndFreeingReleaseUnlessKept) {
-    Load({R"(ID="KEEP" Kind="SoundEffect" Index="6" StorageType="REGULAR_FILE" Filename="beep.wav" MustBeFreedOnShutdown="NO")",
-          R"(ID="LOWER" Kind="SoundEffect" Index="8" StorageType="REGULAR_FILE" Filename="beep.wav" MustBeFreedOnShutdown="no")",
-          R"(ID="IMG" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp")"});
+    Load(
+        {R"(ID="KEEP" Kind="SoundEffect" Index="6" StorageType="REGULAR_FILE" Filename="beep.wav" MustBeFreedOnShutdown="NO")",
+         R"(ID="LOWER" Kind="SoundEffect" Index="8" StorageType="REGULAR_FILE" Filename="beep.wav" MustBeFreedOnShutdown="no")",
+         R"(ID="IMG" Kind="StaticImage" StorageType="REGULAR_FILE" Filename="img/red40x20.bmp")"});
     CAsset* kept = assets.RetrieveElement("KEEP");
     ASSERT_NE(kept, nullptr);
     assets.RetrieveElement("LOWER");
@@ -252,7 +266,7 @@ TEST_F(Assets, DeletingAndFreeingReleaseUnlessKept) {
     host::ClearTrace();
     assets.DeleteElement("IMG");
     EXPECT_EQ(CAsset::createdSurfaces, createdBefore);
-    EXPECT_EQ(assets.RetrieveElement("IMG"), nullptr);   // its location stays, its asset is gone
+    EXPECT_EQ(assets.RetrieveElement("IMG"), nullptr);  // its location stays, its asset is gone
     assets.DeleteElement("IMG");
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAssetMngr::RetrieveElement() - Asset not loaded: IMG.",
                                                     "CAssetMngr::DeleteElement() - Asset not loaded: IMG."}));
@@ -268,10 +282,12 @@ TEST_F(Assets, DeletingAndFreeingReleaseUnlessKept) {
 
 TEST_F(Assets, ListsThatDoNotOpen) {
     EXPECT_EQ(assets.LoadAssetListFromFile("Assets-QVGA-P/none.xml"), -1);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAssetMngr::LoadAssetListFromFile() - The asset list located at " +
-                                                    DevicePath("") + "\\Assets-QVGA-P/none.xml cannotbe loaded."}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"CAssetMngr::LoadAssetListFromFile() - The asset list located at " +
+                                        DevicePath("") + "\\Assets-QVGA-P/none.xml cannotbe loaded."}));
     // From a pack: the list entry, a missing pack, and no pack name at all.
-    const std::string list = MakeList({R"(ID="A" Kind="SoundEffect" Index="1" StorageType="REGULAR_FILE" Filename="beep.wav")"});
+    const std::string list =
+        MakeList({R"(ID="A" Kind="SoundEffect" Index="1" StorageType="REGULAR_FILE" Filename="beep.wav")"});
     vorntools::PackInput input;
     input.name = "lists/menu.xml";
     input.data.assign(list.begin(), list.end());
@@ -281,7 +297,9 @@ TEST_F(Assets, ListsThatDoNotOpen) {
     EXPECT_EQ(assets.LoadAssetListFromVORNPacket("lists.pak", "absent.xml"), 0);
     EXPECT_EQ(assets.LoadAssetListFromVORNPacket("lists.pak", "menu.xml"), 0);
     EXPECT_EQ(assets.GetSoundSlot("A"), 1);
-    folder.Write("plain.xml", MakeList({R"(ID="B" Kind="SoundEffect" Index="2" StorageType="REGULAR_FILE" Filename="beep.wav")"}));
+    folder.Write(
+        "plain.xml",
+        MakeList({R"(ID="B" Kind="SoundEffect" Index="2" StorageType="REGULAR_FILE" Filename="beep.wav")"}));
     EXPECT_EQ(assets.LoadAssetListFromVORNPacket("", "plain.xml"), 0);
     EXPECT_EQ(assets.GetSoundSlot("B"), 2);
     EXPECT_EQ(assets.LoadAssetListFromVORNPacket("", "gone.xml"), -1);

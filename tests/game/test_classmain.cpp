@@ -41,8 +41,8 @@ protected:
     std::vector<std::string> LogLines() const { return SplitLines(folder.Read("log.txt")); }
     static std::string Settings(int music, int sound, int fullscreen, int soft) {
         return "Music volume = " + std::to_string(music) + "\r\nSound effects volume = " + std::to_string(sound) +
-               "\r\nFullscreen mode = " + std::to_string(fullscreen) + "\r\nSoft-Buttons mode = " +
-               std::to_string(soft) + "\r\n";
+               "\r\nFullscreen mode = " + std::to_string(fullscreen) +
+               "\r\nSoft-Buttons mode = " + std::to_string(soft) + "\r\n";
     }
 };
 
@@ -75,14 +75,18 @@ TEST_F(Game, SettingsAreReadKeyAfterKey) {
         // Each key is looked for after the one found before: the sound
         // volume, above the music volume, is not found, and its search has
         // reached the end for the keys after it.
-        {"misordered", "Sound effects volume = 40\r\nMusic volume = 30\r\nFullscreen mode = 0\r\nSoft-Buttons mode = 1\r\n",
+        {"misordered",
+         "Sound effects volume = 40\r\nMusic volume = 30\r\nFullscreen mode = 0\r\nSoft-Buttons mode = 1\r\n",
          Settings(30, 65, 1, 0)},
-        {"out of range", "Music volume = 101\r\nSound effects volume = -5\r\nFullscreen mode = 7\r\nSoft-Buttons mode = -2\r\n",
+        {"out of range",
+         "Music volume = 101\r\nSound effects volume = -5\r\nFullscreen mode = 7\r\nSoft-Buttons mode = -2\r\n",
          Settings(100, 0, 7, -2)},
         {"numbers as the runtime reads them",
-         "music VOLUME = abc\r\nSound effects volume =    42xyz\r\nFullscreen mode = +3\r\nSoft-Buttons mode = 99999999999\r\n",
+         "music VOLUME = abc\r\nSound effects volume =    42xyz\r\nFullscreen mode = +3\r\nSoft-Buttons mode = "
+         "99999999999\r\n",
          Settings(0, 42, 3, 2147483647)},
-        {"a long value", "Music volume = 12" + std::string(298, '9') + "\r\nSound effects volume = 0000000000000000000000077\r\n",
+        {"a long value",
+         "Music volume = 12" + std::string(298, '9') + "\r\nSound effects volume = 0000000000000000000000077\r\n",
          Settings(100, 0, 1, 0)},
     };
     for (const auto& c : cases) {
@@ -118,7 +122,8 @@ TEST_F(Game, TheKeyMapFollowsTheEnginesDefaultMap) {
     SetGameFactory([&] {
         return new ProbeMain([&](ProbeMain& app, int frame) {
             if (frame != 1) return;
-            for (uint32_t i = 0; i < app.GetInput().GetMapCount(); ++i) entries.push_back(app.GetInput().GetMapEntry(i));
+            for (uint32_t i = 0; i < app.GetInput().GetMapCount(); ++i)
+                entries.push_back(app.GetInput().GetMapEntry(i));
             for (int i = 0; i < 31; ++i) keys[i] = app.GetDeviceKeys().keys[i];
         });
     });
@@ -127,9 +132,9 @@ TEST_F(Game, TheKeyMapFollowsTheEnginesDefaultMap) {
     EXPECT_EQ(keys[4], 38u);
     EXPECT_EQ(keys[12], 0xC3u);
     const uint32_t expected[18][2] = {
-        {0, keys[4]},  {1, keys[5]},   {2, keys[6]},   {3, keys[7]},   {4, keys[3]},   {4, keys[12]},
-        {4, keys[13]}, {5, keys[10]},  {6, keys[4]},   {7, keys[5]},   {8, keys[12]},  {9, keys[13]},
-        {10, keys[11]}, {11, keys[10]}, {12, keys[6]}, {13, keys[7]},  {14, keys[12]}, {14, keys[13]},
+        {0, keys[4]},   {1, keys[5]},   {2, keys[6]},  {3, keys[7]},  {4, keys[3]},   {4, keys[12]},
+        {4, keys[13]},  {5, keys[10]},  {6, keys[4]},  {7, keys[5]},  {8, keys[12]},  {9, keys[13]},
+        {10, keys[11]}, {11, keys[10]}, {12, keys[6]}, {13, keys[7]}, {14, keys[12]}, {14, keys[13]},
     };
     for (int i = 0; i < 18; ++i) {
         EXPECT_EQ(entries[49 + i] & 0xFF, expected[i][0]) << i;
@@ -139,8 +144,10 @@ TEST_F(Game, TheKeyMapFollowsTheEnginesDefaultMap) {
 
 TEST_F(Game, TheFirstFrameOnlyMakesTheIntro) {
     folder.Write("logo.wav", MakeWave());
-    folder.Write("Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",
-                 MakeList({R"(ID="LOGO_SOUND" Kind="SoundEffect" Index="4" StorageType="REGULAR_FILE" Filename="logo.wav")"}));
+    folder.Write(
+        "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",
+        MakeList(
+            {R"(ID="LOGO_SOUND" Kind="SoundEffect" Index="4" StorageType="REGULAR_FILE" Filename="logo.wav")"}));
     std::vector<uint32_t> soundTimes;
     std::vector<size_t> counts;
     SetGameFactory([&] {
@@ -152,7 +159,7 @@ TEST_F(Game, TheFirstFrameOnlyMakesTheIntro) {
     EXPECT_EQ(RunGame("wait 100\nclose"), 0);
     ASSERT_GE(counts.size(), 3u);
     EXPECT_EQ(counts[0], 1u);
-    EXPECT_EQ(soundTimes[0], 0u);   // started by the intro, not yet ticked
+    EXPECT_EQ(soundTimes[0], 0u);  // started by the intro, not yet ticked
     EXPECT_GT(soundTimes[1], 0u);
     EXPECT_LT(soundTimes[1], 40u);
 }
@@ -192,8 +199,8 @@ TEST_F(Game, TheExitStateEndsTheProgramAtTheEndOfItsFrame) {
         return app;
     });
     EXPECT_EQ(RunGame("wait 5000\nclose"), 0);
-    EXPECT_EQ(frames, 6);   // the frame after the request is the last one
-    EXPECT_EQ(ExitAsker::volumeAtDeletion, 65);   // the stack goes before the session
+    EXPECT_EQ(frames, 6);                        // the frame after the request is the last one
+    EXPECT_EQ(ExitAsker::volumeAtDeletion, 65);  // the stack goes before the session
     EXPECT_EQ(LogLines().back(), "ClassMain::OnExit() - OK");
 }
 

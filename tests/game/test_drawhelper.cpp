@@ -36,33 +36,33 @@ protected:
     CDrawHelper helper;
     ClassSurface image;
     ClassSurface* back = nullptr;
-    const RECT rect{100, 100, 120, 120};   // as GetRect gives it for the image at (100, 100)
+    const RECT rect{100, 100, 120, 120};  // as GetRect gives it for the image at (100, 100)
 };
 
 TEST_F(DrawHelper, RotationOfAnAngle) {
     EXPECT_EQ(CDrawHelper::RotationOf(3.14159274f / 4.0f), 512);
     EXPECT_EQ(CDrawHelper::RotationOf(3.14159274f * 2.0f), 4096);
-    EXPECT_EQ(CDrawHelper::RotationOf(3.14159274f * 40.0f), 20u * 4096u % 65536u);   // twenty turns: the low 16 bits
+    EXPECT_EQ(CDrawHelper::RotationOf(3.14159274f * 40.0f), 20u * 4096u % 65536u);  // twenty turns: the low 16 bits
 }
 
 TEST_F(DrawHelper, PlainBlitsAreKeyedAtFullOpacityOnly) {
-    EXPECT_EQ(helper.DrawImage(&image, &rect, -0.5f, 255, 0x10000), 0);   // a negative angle: unrotated
-    EXPECT_EQ(Green(105, 105), 0u);      // the key shows the black beneath
+    EXPECT_EQ(helper.DrawImage(&image, &rect, -0.5f, 255, 0x10000), 0);  // a negative angle: unrotated
+    EXPECT_EQ(Green(105, 105), 0u);                                      // the key shows the black beneath
     EXPECT_GT(Green(115, 105), 240u);
     EXPECT_EQ(Green(121, 105), 0u);
     back->FillRect(nullptr, 0, 0, 0);
     helper.DrawImage(&image, &rect, 0.0f, 0, 0x10000);
-    EXPECT_EQ(Green(115, 105), 0u);      // opacity 0: nothing
+    EXPECT_EQ(Green(115, 105), 0u);  // opacity 0: nothing
     helper.DrawImage(&image, &rect, 0.0f, 128, 0x10000);
     EXPECT_NEAR(double(Green(115, 105)), 128.0, 12.0);
-    EXPECT_EQ(Green(105, 105), 0u);      // magenta has no green, blended all the same
+    EXPECT_EQ(Green(105, 105), 0u);  // magenta has no green, blended all the same
     EXPECT_GT(back->GetPixel(105, 105), 0u);
 }
 
 TEST_F(DrawHelper, AScaledImageIsCentredAndKeyed) {
     helper.DrawImage(&image, &rect, 1.0f, 100, 0x8000);
     // Half size about (110, 110): 105..115, its left half keyed away.
-    EXPECT_GT(Green(112, 110), 240u);    // opacity and angle are not used
+    EXPECT_GT(Green(112, 110), 240u);  // opacity and angle are not used
     EXPECT_EQ(Green(107, 110), 0u);
     EXPECT_EQ(Green(117, 110), 0u);
     EXPECT_EQ(Green(112, 117), 0u);
@@ -72,11 +72,11 @@ TEST_F(DrawHelper, CrossFadeDrawsBothAtComplementaryOpacity) {
     ClassSurface other;
     ASSERT_EQ(display->CreateSurface(&other, 20, 20, 0), 0u);
     other.FillRect(nullptr, 0, 0, 0);
-    helper.CrossFade(&image, &other, &rect, 255);   // A opaque and unkeyed, B at 0 draws nothing
+    helper.CrossFade(&image, &other, &rect, 255);  // A opaque and unkeyed, B at 0 draws nothing
     EXPECT_GT(Green(115, 105), 240u);
     EXPECT_EQ(Green(105, 105), 0u);
-    EXPECT_GT(back->GetPixel(105, 105), 0u);        // the key colour itself
-    helper.CrossFade(&image, &other, &rect, 0);     // B opaque black over it
+    EXPECT_GT(back->GetPixel(105, 105), 0u);     // the key colour itself
+    helper.CrossFade(&image, &other, &rect, 0);  // B opaque black over it
     EXPECT_EQ(Green(115, 105), 0u);
     other.Free();
 }

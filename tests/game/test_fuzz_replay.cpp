@@ -37,7 +37,8 @@ TEST(GameFuzzReplay, SeedsAndCrashInputsKeepTheTargetsRules) {
             }
             for (const fs::path& file : files) {
                 std::ifstream in(file, std::ios::binary);
-                const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                                 std::istreambuf_iterator<char>());
                 try {
                     run(world, bytes.data(), bytes.size());
                 } catch (const std::runtime_error& error) {

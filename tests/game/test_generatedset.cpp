@@ -137,9 +137,9 @@ TEST_F(GeneratedIntro, ShowsTheLogoOnceFadedInAndStartsItsSound) {
             bright += std::max({got >> 16 & 0xFF, got >> 8 & 0xFF, got & 0xFF}) >= 96;
         }
     }
-    EXPECT_EQ(matched, probes);       // the logo as drawn, held in full
-    EXPECT_GT(bright, probes / 20);   // and not a black screen
-    EXPECT_GE(darkest, 0xFF - 24u);   // black at the start of the fade-in
+    EXPECT_EQ(matched, probes);      // the logo as drawn, held in full
+    EXPECT_GT(bright, probes / 20);  // and not a black screen
+    EXPECT_GE(darkest, 0xFF - 24u);  // black at the start of the fade-in
 
     if (!hasSound) {
         GTEST_SKIP() << "the set has no LOGO_SOUND yet";

@@ -62,13 +62,13 @@ TEST_F(HighScores, FindPositionRanksMastersFirstAndTiesBelow) {
     CGYHighScores table;
     EXPECT_EQ(table.FindPosition(0, 0), 0);
     EXPECT_EQ(table.FindPosition(0, -1), -1);
-    for (int i = 0; i < 10; ++i) table.Insert(i, 0, "X", 0, 1000 - i * 100);   // 1000, 900, ... 100
-    EXPECT_EQ(table.FindPosition(0, 700), 4);   // equal to index 3: below it
+    for (int i = 0; i < 10; ++i) table.Insert(i, 0, "X", 0, 1000 - i * 100);  // 1000, 900, ... 100
+    EXPECT_EQ(table.FindPosition(0, 700), 4);                                 // equal to index 3: below it
     EXPECT_EQ(table.FindPosition(0, 701), 3);
     EXPECT_EQ(table.FindPosition(0, 100), -1);
-    EXPECT_EQ(table.FindPosition(1, 0), 0);     // a master result above every other
+    EXPECT_EQ(table.FindPosition(1, 0), 0);  // a master result above every other
     table.Insert(0, 1, "M", 0, 500);
-    EXPECT_EQ(table.FindPosition(1, 500), 1);   // below an equal master
+    EXPECT_EQ(table.FindPosition(1, 500), 1);  // below an equal master
     EXPECT_EQ(table.FindPosition(1, 501), 0);
     EXPECT_EQ(table.FindPosition(0, 5000), 1);  // a non-master never above a master
     for (int i = 0; i < 10; ++i) table.Insert(i, 1, "M", 0, 10);
@@ -82,9 +82,9 @@ TEST_F(HighScores, InsertShiftsDownAndDropsTheLast) {
     EXPECT_STREQ(table.GetEntry(9).name, "LAST");
     EXPECT_STREQ(table.GetEntry(8).name, "I");
     table.Insert(0, 0, "FIRSTNAMETOOLONG", 2, 200);
-    EXPECT_STREQ(table.GetEntry(0).name, "FIRSTNAM");   // eight characters and the terminator
+    EXPECT_STREQ(table.GetEntry(0).name, "FIRSTNAM");  // eight characters and the terminator
     EXPECT_STREQ(table.GetEntry(1).name, "A");
-    EXPECT_STREQ(table.GetEntry(9).name, "I");          // "LAST" dropped
+    EXPECT_STREQ(table.GetEntry(9).name, "I");  // "LAST" dropped
     table.Insert(10, 0, "NO", 0, 999);
     table.Insert(-1, 0, "NO", 0, 999);
     EXPECT_STREQ(table.GetEntry(0).name, "FIRSTNAM");

@@ -104,35 +104,35 @@ TEST_F(Input, GameRotateKeysWaitForARelease) {
     Press(ACTION_ROTATE_RIGHT);
     in->ReadGameInput(0, disc, 0, nullptr, 1);
     EXPECT_TRUE(Frames(16, 400, [&](uint32_t now) {
-        return in->ReadGameInput(now, disc, 0, nullptr, 0)->rotateRight != 0;
-    }).empty());
+                    return in->ReadGameInput(now, disc, 0, nullptr, 0)->rotateRight != 0;
+                }).empty());
     Release(ACTION_ROTATE_RIGHT);
     in->ReadGameInput(416, disc, 0, nullptr, 0);
     Press(ACTION_ROTATE_RIGHT);
-    EXPECT_EQ(Frames(432, 480, [&](uint32_t now) {
-        return in->ReadGameInput(now, disc, 0, nullptr, 0)->rotateRight != 0;
-    }), (Times{432, 448, 464, 480}));
+    EXPECT_EQ(Frames(432, 480,
+                     [&](uint32_t now) { return in->ReadGameInput(now, disc, 0, nullptr, 0)->rotateRight != 0; }),
+              (Times{432, 448, 464, 480}));
 }
 
 TEST_F(Input, DiscAndDropGates) {
     CDisc* disc = session->GetGameCore().GetDisc();
     in->ReadGameInput(0, disc, 0, nullptr, 1);
     Press(ACTION_DISC_UP);
-    EXPECT_EQ(Frames(16, 500, [&](uint32_t now) {
-        return in->ReadGameInput(now, disc, 0, nullptr, 0)->discUp != 0;
-    }), (Times{160, 320, 480}));
+    EXPECT_EQ(Frames(16, 500,
+                     [&](uint32_t now) { return in->ReadGameInput(now, disc, 0, nullptr, 0)->discUp != 0; }),
+              (Times{160, 320, 480}));
     Release(ACTION_DISC_UP);
     Press(ACTION_DROP_GEM);
-    EXPECT_EQ(Frames(512, 1700, [&](uint32_t now) {
-        return in->ReadGameInput(now, disc, 0, nullptr, 0)->dropGem != 0;
-    }), (Times{512, 1024, 1536}));
+    EXPECT_EQ(Frames(512, 1700,
+                     [&](uint32_t now) { return in->ReadGameInput(now, disc, 0, nullptr, 0)->dropGem != 0; }),
+              (Times{512, 1024, 1536}));
     // An accepted drop delays disc moves by 150 ms as well.
     Release(ACTION_DROP_GEM);
     in->ReadGameInput(2048, disc, 0, nullptr, 1);
     Press(ACTION_DROP_GEM);
     Press(ACTION_DISC_DOWN);
     const GameActions* a = in->ReadGameInput(2208, disc, 0, nullptr, 0);
-    EXPECT_EQ(a->discDown, 1);   // disc down comes first in the order
+    EXPECT_EQ(a->discDown, 1);  // disc down comes first in the order
     Release(ACTION_DISC_DOWN);
     EXPECT_EQ(in->ReadGameInput(2224, disc, 0, nullptr, 0)->dropGem, 1);
     Press(ACTION_DISC_DOWN);
@@ -152,7 +152,7 @@ TEST_F(Input, WithSoftButtonsOffAHeldStylusSelectsADiscEveryFrame) {
     EXPECT_EQ(disc->selectRequests, 4u);
     EXPECT_EQ(disc->lastSelectX, 120);
     PenUp(120, 150);
-    in->ReadGameInput(80, disc, 0, nullptr, 0);   // the point of the release is used once more, then forgotten
+    in->ReadGameInput(80, disc, 0, nullptr, 0);  // the point of the release is used once more, then forgotten
     in->ReadGameInput(96, disc, 0, nullptr, 0);
     EXPECT_EQ(disc->selectRequests, 5u);
     EXPECT_EQ(in->GetPointerX(), -1);
@@ -162,30 +162,33 @@ TEST_F(Input, SoftButtonsAndTheNextGemArea) {
     folder.Write("b.bmp", MakeBmp(20, 20, 0x808080));
     CAssetMngr assets;
     assets.SetOwners(session.get(), &session->GetSoundPlayer());
-    folder.Write("sb.xml", MakeList({
-        R"(ID="SB_UP" Kind="StaticImageAlpha" x="0" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
-        R"(ID="SB_DOWN" Kind="StaticImageAlpha" x="30" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
-        R"(ID="SB_LEFT" Kind="StaticImageAlpha" x="60" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
-        R"(ID="SB_RIGHT" Kind="StaticImageAlpha" x="90" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
-        R"(ID="PAUSE" Kind="StaticImageAlpha" x="200" y="0" StorageType="REGULAR_FILE" Filename="b.bmp")"}));
+    folder.Write(
+        "sb.xml",
+        MakeList(
+            {R"(ID="SB_UP" Kind="StaticImageAlpha" x="0" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
+             R"(ID="SB_DOWN" Kind="StaticImageAlpha" x="30" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
+             R"(ID="SB_LEFT" Kind="StaticImageAlpha" x="60" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
+             R"(ID="SB_RIGHT" Kind="StaticImageAlpha" x="90" y="300" StorageType="REGULAR_FILE" Filename="b.bmp")",
+             R"(ID="PAUSE" Kind="StaticImageAlpha" x="200" y="0" StorageType="REGULAR_FILE" Filename="b.bmp")"}));
     ASSERT_EQ(assets.LoadAssetListFromFile("sb.xml"), 0);
     CDisc* disc = session->GetGameCore().GetDisc();
     in->ReadGameInput(0, disc, 1, &assets, 1);
     const auto hold = [&](int32_t x, int32_t y, uint32_t from, uint32_t to, uint8_t GameActions::*byte) {
         PenDown(x, y);
-        Times out = Frames(from, to, [&](uint32_t now) { return in->ReadGameInput(now, disc, 1, &assets, 0)->*byte != 0; });
+        Times out = Frames(from, to,
+                           [&](uint32_t now) { return in->ReadGameInput(now, disc, 1, &assets, 0)->*byte != 0; });
         PenUp(x, y);
         in->ReadGameInput(to + 1, disc, 1, &assets, 0);
         return out;
     };
     EXPECT_EQ(hold(10, 310, 16, 500, &GameActions::discUp), (Times{208, 416}));
-    EXPECT_EQ(hold(40, 320, 1000, 1048, &GameActions::discDown), (Times{1000}));   // its right edge + 1 is inside
+    EXPECT_EQ(hold(40, 320, 1000, 1048, &GameActions::discDown), (Times{1000}));  // its right edge + 1 is inside
     EXPECT_EQ(hold(60, 300, 2000, 2048, &GameActions::rotateLeft), (Times{2000, 2016, 2032, 2048}));
     EXPECT_EQ(hold(110, 320, 3000, 3016, &GameActions::rotateRight), (Times{3000, 3016}));
     EXPECT_EQ(hold(210, 10, 4000, 4016, &GameActions::pause), (Times{4000, 4016}));
     EXPECT_EQ(hold(234, 86, 5000, 6100, &GameActions::dropGem), (Times{5000, 5512, 6024}));
     EXPECT_EQ(hold(235, 86, 7000, 7100, &GameActions::dropGem), Times{});
-    EXPECT_EQ(disc->selectRequests, 0u);   // the board takes no tap with soft buttons on
+    EXPECT_EQ(disc->selectRequests, 0u);  // the board takes no tap with soft buttons on
 }
 
 TEST_F(Input, PauseReadingTakesTheFirstHeld) {
@@ -196,7 +199,7 @@ TEST_F(Input, PauseReadingTakesTheFirstHeld) {
     EXPECT_EQ(a->pauseSelect, 0);
     Release(ACTION_PAUSE_RIGHT);
     EXPECT_EQ(in->ReadPauseInput()->pauseSelect, 1);
-    EXPECT_EQ(in->ReadPauseInput()->pauseSelect, 1);   // no gate
+    EXPECT_EQ(in->ReadPauseInput()->pauseSelect, 1);  // no gate
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 struct FrameRecord {
     uint32_t time = 0;
     bool intro = false;
-    uint32_t shown = 0;    // the green of the logo's centre as presented
+    uint32_t shown = 0;  // the green of the logo's centre as presented
 };
 
 class IntroApp : public ClassMain {
@@ -27,7 +27,8 @@ public:
         // What the frame before this one presented.
         int width = 0;
         const std::vector<uint8_t> shown = host::PresentedFrame(&width);
-        if (!frames_->empty() && !shown.empty()) frames_->back().shown = FrameRgbAt(shown, width, 120, 160) >> 8 & 0xFF;
+        if (!frames_->empty() && !shown.empty())
+            frames_->back().shown = FrameRgbAt(shown, width, 120, 160) >> 8 & 0xFF;
         const uint32_t result = ClassMain::OnFrame(display, elapsed);
         FrameRecord frame;
         frame.time = host::Now();
@@ -46,9 +47,11 @@ protected:
         ProgramFolderTest::SetUp();
         folder.Write("Logo/logo.bmp", MakeBmp(100, 50, 0xFFFFFF));
         folder.Write("Logo/logo.wav", MakeWave(22050));
-        folder.Write("Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",
-                     MakeList({R"(ID="LOGO" Kind="StaticImage" x="70" y="135" StorageType="REGULAR_FILE" Filename="Logo/logo.bmp")",
-                               R"(ID="LOGO_SOUND" Kind="SoundEffect" Index="4" StorageType="REGULAR_FILE" Filename="Logo/logo.wav")"}));
+        folder.Write(
+            "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml",
+            MakeList(
+                {R"(ID="LOGO" Kind="StaticImage" x="70" y="135" StorageType="REGULAR_FILE" Filename="Logo/logo.bmp")",
+                 R"(ID="LOGO_SOUND" Kind="SoundEffect" Index="4" StorageType="REGULAR_FILE" Filename="Logo/logo.wav")"}));
         SetGameFactory([this] { return new IntroApp(&frames); });
     }
     void TearDown() override {
@@ -85,10 +88,10 @@ TEST_F(Intro, FadesInHoldsAndFadesOutIntoTheMenu) {
     ASSERT_GT(frames.size(), 100u);
     EXPECT_TRUE(frames[0].intro);
     const uint32_t start = frames[1].time;
-    EXPECT_LT(ShownAt(30), 12u);                              // nearly black at first
-    EXPECT_NEAR(double(ShownAt(1010)), 127.0, 12.0);          // half way in
-    EXPECT_GE(ShownAt(2100), 245u);                           // in full
-    EXPECT_GE(ShownAt(6400), 245u);                           // still held
+    EXPECT_LT(ShownAt(30), 12u);                             // nearly black at first
+    EXPECT_NEAR(double(ShownAt(1010)), 127.0, 12.0);         // half way in
+    EXPECT_GE(ShownAt(2100), 245u);                          // in full
+    EXPECT_GE(ShownAt(6400), 245u);                          // still held
     EXPECT_NEAR(double(ShownAt(6520 + 1010)), 127.0, 14.0);  // half way out
     // 2020 ms in, more than 4500 held, 2020 ms out: the menu takes over.
     const uint32_t end = IntroEnd();
@@ -102,8 +105,8 @@ TEST_F(Intro, FadesInHoldsAndFadesOutIntoTheMenu) {
     EXPECT_EQ(freed, end);
     const std::vector<std::string> log = SplitLines(folder.Read("log.txt"));
     EXPECT_TRUE(Contains(log, "CAssetMngr::LoadAssetListFromFile() - The asset list located at " +
-                                   host::Narrow(folder.Device("")) +
-                                   "\\Assets-QVGA-P/GYGmStMenuAssetListBaked-QVGA-P.xml cannotbe loaded."));
+                                  host::Narrow(folder.Device("")) +
+                                  "\\Assets-QVGA-P/GYGmStMenuAssetListBaked-QVGA-P.xml cannotbe loaded."));
 }
 
 TEST_F(Intro, ATapSkipsItAndAKeyDoesNot) {
@@ -121,7 +124,7 @@ TEST_F(Intro, ATapSkipsItAndAKeyDoesNot) {
 TEST_F(Intro, APenAlreadyDownSkipsItAtOnce) {
     EXPECT_EQ(RunGame("down 120 160\nwait 300\nup 120 160\nwait 200\nclose"), 0);
     ASSERT_GE(frames.size(), 3u);
-    EXPECT_FALSE(frames[1].intro);   // its first update
+    EXPECT_FALSE(frames[1].intro);  // its first update
 }
 
 // The intro's timeline frame by frame, on a session without an application.
@@ -133,7 +136,7 @@ protected:
         stack = std::make_unique<CGYGameStateStack>(session.get(), "EN");
         stack->ChangeState(new CGYGmStIntro(session.get(), stack.get(), "EN", "QVGA-P"));
         intro = static_cast<CGYGmStIntro*>(stack->GetState(0));
-        intro->Animate(0, 5000);   // the first one counts nothing
+        intro->Animate(0, 5000);  // the first one counts nothing
     }
     void TearDown() override {
         stack.reset();
@@ -144,7 +147,7 @@ protected:
         const uint32_t phase = intro->GetPhase();
         for (int n = 1; n < 1000; ++n) {
             intro->Animate(0, elapsed);
-            if (stack->GetState(0) != intro) return n;   // replaced: intro is gone
+            if (stack->GetState(0) != intro) return n;  // replaced: intro is gone
             if (intro->GetPhase() != phase) return n;
         }
         return -1;
@@ -157,10 +160,10 @@ protected:
 TEST_F(IntroSteps, FramesOfFortyMilliseconds) {
     EXPECT_EQ(intro->GetPhase(), 0u);
     EXPECT_FLOAT_EQ(intro->GetOpacity(), 0.0f);
-    EXPECT_EQ(FramesUntilChange(40), 51);     // 50 frames give 251.5
+    EXPECT_EQ(FramesUntilChange(40), 51);  // 50 frames give 251.5
     EXPECT_FLOAT_EQ(intro->GetOpacity(), 254.0f);
-    EXPECT_EQ(FramesUntilChange(40), 113);    // 4520 ms held
-    EXPECT_EQ(FramesUntilChange(40), 51);     // the menu follows
+    EXPECT_EQ(FramesUntilChange(40), 113);  // 4520 ms held
+    EXPECT_EQ(FramesUntilChange(40), 51);   // the menu follows
     EXPECT_NE(dynamic_cast<CGYGmStMenu*>(stack->GetState(0)), nullptr);
 }
 
@@ -169,7 +172,7 @@ TEST_F(IntroSteps, ALongFrameClampsTheFadeAndIsNotCarriedIntoTheHold) {
     EXPECT_EQ(intro->GetPhase(), 1u);
     EXPECT_FLOAT_EQ(intro->GetOpacity(), 254.0f);
     intro->Animate(0, 4500);
-    EXPECT_EQ(intro->GetPhase(), 1u);         // not more than 4500 yet
+    EXPECT_EQ(intro->GetPhase(), 1u);  // not more than 4500 yet
     intro->Animate(0, 1);
     EXPECT_EQ(intro->GetPhase(), 2u);
 }
@@ -183,7 +186,7 @@ TEST_F(IntroSteps, TheSetters) {
     intro->Restart();
     EXPECT_EQ(intro->GetPhase(), 0u);
     EXPECT_FLOAT_EQ(intro->GetOpacity(), 0.0f);
-    EXPECT_EQ(FramesUntilChange(40), 51);     // the hold time starts again too
+    EXPECT_EQ(FramesUntilChange(40), 51);  // the hold time starts again too
     EXPECT_EQ(FramesUntilChange(40), 113);
 }
 

@@ -42,15 +42,15 @@ TEST_F(SoundPlayer, VolumesAreScaledInSinglePrecision) {
 
 TEST_F(SoundPlayer, TimesCountFromTheLastStart) {
     ASSERT_EQ(player.LoadSoundEffect(200, Path("beep.wav")), 0);
-    EXPECT_EQ(player.GetSoundEffectTime(200), kSoundLongFinished);   // never started
+    EXPECT_EQ(player.GetSoundEffectTime(200), kSoundLongFinished);  // never started
     EXPECT_EQ(player.PlaySoundEffect(200, 0), 0);
     EXPECT_EQ(player.GetSoundEffectTime(200), 0u);
     for (int i = 0; i < 25; ++i) player.Tick(40);
     EXPECT_EQ(player.GetSoundEffectTime(200), 1000u);
     player.Tick(kSoundLongFinished);
-    EXPECT_EQ(player.GetSoundEffectTime(200), kSoundLongFinished);   // no wrap
+    EXPECT_EQ(player.GetSoundEffectTime(200), kSoundLongFinished);  // no wrap
     ASSERT_EQ(player.LoadMusic(3, Path("beep.wav")), 0);
-    EXPECT_EQ(player.PlayMusic(3, 0, 0), -1);   // -1 although it started
+    EXPECT_EQ(player.PlayMusic(3, 0, 0), -1);  // -1 although it started
     EXPECT_FALSE(SoundTrace("playMusic").empty());
     player.Tick(16);
     EXPECT_EQ(player.GetMusicTime(3), 16u);

@@ -66,7 +66,7 @@ protected:
 TEST_F(StateStack, PushPopAndChangeCallPauseAndResumeInOrder) {
     stack->ChangeState(Make("intro"));
     stack->ChangeState(Make("menu"));
-    EXPECT_EQ(Take(), (Events{"delete intro"}));   // no pause, no resume
+    EXPECT_EQ(Take(), (Events{"delete intro"}));  // no pause, no resume
     stack->PushState(Make("options"));
     EXPECT_EQ(Take(), (Events{"pause menu"}));
     stack->PopState();
@@ -92,7 +92,7 @@ TEST_F(StateStack, TheGameLoopHiddenUnderTheMenu) {
     Take();
     stack->DeleteHiddenState();
     EXPECT_EQ(Take(), (Events{"delete loop"}));
-    stack->DeleteHiddenState();   // nothing hidden: nothing happens
+    stack->DeleteHiddenState();  // nothing hidden: nothing happens
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(stack->GetCount(), 1u);
 }
@@ -114,7 +114,7 @@ TEST_F(StateStack, AChangeFromInsideHandleInputDeletesTheRunningStateAndStops) {
     StandIn* menu = Make("menu");
     intro->onHandle = [s, menu](StandIn*) {
         s->ChangeState(menu);
-        return 1;   // nothing of the intro is touched from here on
+        return 1;  // nothing of the intro is touched from here on
     };
     Take();
     stack->Update(100, 16);
@@ -145,8 +145,8 @@ TEST_F(StateStack, NullStatesAndEmptyStacksChangeNothing) {
     stack->PushState(nullptr);
     EXPECT_EQ(stack->GetCount(), 0u);
     stack->ChangeState(Make("menu"));
-    stack->ChangeState(nullptr);   // the current state stays
-    stack->HideTopState();         // fewer than two: nothing
+    stack->ChangeState(nullptr);  // the current state stays
+    stack->HideTopState();        // fewer than two: nothing
     EXPECT_EQ(stack->GetCount(), 1u);
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(stack->IsRunning(), 1);

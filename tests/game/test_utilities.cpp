@@ -19,11 +19,8 @@ TEST(Utilities, WrapAngleIntoSlot) {
         float angle;
         float expected;
     } cases[] = {
-        {0.0f, 0.0f},
-        {kSpan, 0.0f},
-        {3.14159274f * 0.5f + 0.1f, 0.1f},
-        {-0.1f, kSpan - 0.1f},
-        {-1.0f, -1.0f + kSpan},   // below -span: still negative
+        {0.0f, 0.0f},          {kSpan, 0.0f},          {3.14159274f * 0.5f + 0.1f, 0.1f},
+        {-0.1f, kSpan - 0.1f}, {-1.0f, -1.0f + kSpan},  // below -span: still negative
         {0.3f, 0.3f},
     };
     for (const auto& c : cases) EXPECT_NEAR(WrapAngleIntoSlot(c.angle), c.expected, 1e-5f) << c.angle;

@@ -87,7 +87,7 @@ TEST_F(DirectDrawTest, PrimarySurfaceIsTheFrameBufferAndPresentsAtUnlock) {
     ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
     EXPECT_EQ(clipper->SetHWnd(0, nullptr), DD_OK);
     EXPECT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release();   // the surface keeps it
+    clipper->Release();  // the surface keeps it
     EXPECT_EQ(dd->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
 }
 
@@ -104,7 +104,7 @@ TEST_F(DirectDrawTest, FillsAndKeyedCopiesBetweenSurfaces) {
 
         DDBLTFX fx{};
         fx.dwSize = sizeof(fx);
-        fx.dwFillColor = 0xF81F;   // the key
+        fx.dwFillColor = 0xF81F;  // the key
         ASSERT_EQ(source->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAITNOTBUSY, &fx), DD_OK);
         RECT inner{2, 1, 6, 3};
         fx.dwFillColor = 0x07E0;

@@ -1,8 +1,8 @@
 // The emulated handheld's services: messages, registry, modules, kernel
 // objects, heap, clock and the input script.
+#include <aygshell.h>
 #include <gtest/gtest.h>
 #include <host/harness.h>
-#include <aygshell.h>
 #include <windows.h>
 
 #include <atomic>
@@ -40,7 +40,7 @@ TEST_F(Device, CreatingAVisibleWindowActivatesAndFocusesIt) {
     gMessages = nullptr;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(window) & 0xF, 0u);
-    const std::vector<std::string> expected = {"1", "5", "24", "6", "7"};   // create, size, show, activate, focus
+    const std::vector<std::string> expected = {"1", "5", "24", "6", "7"};  // create, size, show, activate, focus
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(GetForegroundWindow(), window);
     EXPECT_EQ(GetFocus(), window);
@@ -101,9 +101,11 @@ TEST_F(Device, DefaultProcedureClosesAndDestroyWindowSendsOnlyDestroy) {
 TEST_F(Device, ScriptDeliversInputWhenTheClockReachesIt) {
     HWND window = MakeWindow();
     MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
     std::string error;
-    ASSERT_TRUE(host::LoadScript("# a comment\nwait 100\ntap 10 20\nwait 50\nkey down 0x26\nkey up 38\n", &error)) << error;
+    ASSERT_TRUE(host::LoadScript("# a comment\nwait 100\ntap 10 20\nwait 50\nkey down 0x26\nkey up 38\n", &error))
+        << error;
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     host::AdvanceClock(100);
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
@@ -132,12 +134,14 @@ TEST_F(Device, RegistryKeysAndValues) {
     const DWORD value = 1234;
     ASSERT_EQ(RegSetValueExW(key, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
     DWORD read = 0, type = 0, size = 2;
-    EXPECT_EQ(RegQueryValueExW(key, u"count", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExW(key, u"count", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size),
+              ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(RegQueryValueExW(key, u"count", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
     EXPECT_EQ(read, 1234u);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
-    EXPECT_EQ(RegQueryValueExW(key, u"missing", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key, u"missing", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_NE(RegCloseKey(key), ERROR_SUCCESS);
     DWORD harness = 0;
@@ -179,7 +183,7 @@ TEST_F(Device, EventsAndThreads) {
     EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
     SetEvent(same);
     EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);   // manual reset stays set
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // manual reset stays set
     ResetEvent(manual);
     // A wait that times out moves the virtual clock like a sleep.
     const uint32_t before = host::Now();
@@ -192,7 +196,8 @@ TEST_F(Device, EventsAndThreads) {
     static std::atomic<int> ran{0};
     ran = 0;
     HANDLE thread = CreateThread(
-        nullptr, 0, [](LPVOID event) -> DWORD {
+        nullptr, 0,
+        [](LPVOID event) -> DWORD {
             ++ran;
             SetEvent(event);
             return 3;
@@ -220,7 +225,7 @@ TEST_F(Device, HeapFailsTheNthAllocationAndTracksBlocks) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(a)[15], 0);
     EXPECT_EQ(LocalSize(a), 16u);
-    EXPECT_EQ(LocalReAlloc(a, 64, 0), nullptr);   // a fixed block cannot grow in place
+    EXPECT_EQ(LocalReAlloc(a, 64, 0), nullptr);  // a fixed block cannot grow in place
     HLOCAL grown = LocalReAlloc(a, 64, LMEM_MOVEABLE | LMEM_ZEROINIT);
     ASSERT_NE(grown, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(grown)[63], 0);
@@ -247,7 +252,7 @@ TEST_F(Device, ClockTimeZoneAndPower) {
     zone.Bias = -60;
     host::SetTimeZone(TIME_ZONE_ID_STANDARD, zone);
     SYSTEMTIME now{};
-    host::AdvanceClock(750);   // one second after the local time set
+    host::AdvanceClock(750);  // one second after the local time set
     GetLocalTime(&now);
     EXPECT_EQ(now.wMonth, 3);
     EXPECT_EQ(now.wDay, 1);

@@ -102,7 +102,8 @@ TEST(HostEntry, RefusesAMalformedHostOption) {
 
 TEST(HostEntry, RunsInTheDesktopWindowOrFailsClearlyWithoutOne) {
     int status = -1;
-    std::string output = RunProgram("--backend=sdl --scale=3 quit=5", &status, "SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software");
+    std::string output = RunProgram("--backend=sdl --scale=3 quit=5", &status,
+                                    "SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("testapp: frames=5"), std::string::npos) << output;
     output = RunProgram("--backend=sdl quit=5", &status, "SDL_VIDEODRIVER=no-such-driver");
@@ -112,7 +113,8 @@ TEST(HostEntry, RunsInTheDesktopWindowOrFailsClearlyWithoutOne) {
 }
 
 TEST(HostEntry, ParseOptionsTakesOnlyTheHostsOptions) {
-    std::vector<std::string> arguments = {"--scale=3", "level=2", "--folder=/tmp/x", "--frames=10", "--real-clock", "-v"};
+    std::vector<std::string> arguments = {"--scale=3",   "level=2",      "--folder=/tmp/x",
+                                          "--frames=10", "--real-clock", "-v"};
     host::Options options;
     std::string error;
     ASSERT_TRUE(host::ParseOptions(arguments, &options, &error)) << error;

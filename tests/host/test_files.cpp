@@ -44,7 +44,7 @@ TEST_F(Files, CreationDispositions) {
         bool existing;
         bool opens;
         DWORD error;
-        const char* content;   // the file afterwards (null: absent)
+        const char* content;  // the file afterwards (null: absent)
     };
     const Case cases[] = {
         {"open existing, missing", OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
@@ -87,8 +87,8 @@ TEST_F(Files, PathsThatCannotBeOpened) {
     };
     const Case cases[] = {
         {folder.Device("missing\\f"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
-        {folder.Device("plain\\f"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},   // a file used as a folder
-        {folder.Device("sub"), OPEN_EXISTING, ERROR_ACCESS_DENIED},          // a folder
+        {folder.Device("plain\\f"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},  // a file used as a folder
+        {folder.Device("sub"), OPEN_EXISTING, ERROR_ACCESS_DENIED},        // a folder
         {folder.Device("a*.txt"), CREATE_ALWAYS, ERROR_INVALID_NAME},
         {folder.Device("a?.txt"), OPEN_EXISTING, ERROR_INVALID_NAME},
         {u"", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
@@ -233,7 +233,7 @@ TEST_F(Files, ComponentsAreFoundWithoutRegardToCase) {
 
 TEST_F(Files, FindFirstFileReportsAttributesSizeAndTimes) {
     folder.Write("five", "12345");
-    folder.SetTime("five", 1700000000);   // 2023-11-14 22:13:20 UTC
+    folder.SetTime("five", 1700000000);  // 2023-11-14 22:13:20 UTC
     folder.MakeFolder("sub");
 
     WIN32_FIND_DATAW data{};
@@ -246,7 +246,8 @@ TEST_F(Files, FindFirstFileReportsAttributesSizeAndTimes) {
     EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(data.nFileSizeLow, 5u);
     EXPECT_EQ(data.nFileSizeHigh, 0u);
-    const uint64_t written = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const uint64_t written = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                             data.ftLastWriteTime.dwLowDateTime;
     EXPECT_EQ(written, (1700000000ull + 11644473600ull) * 10000000ull);
 
     SYSTEMTIME utc{};
@@ -254,7 +255,7 @@ TEST_F(Files, FindFirstFileReportsAttributesSizeAndTimes) {
     EXPECT_EQ(utc.wYear, 2023);
     EXPECT_EQ(utc.wMonth, 11);
     EXPECT_EQ(utc.wDay, 14);
-    EXPECT_EQ(utc.wDayOfWeek, 2);   // a Tuesday
+    EXPECT_EQ(utc.wDayOfWeek, 2);  // a Tuesday
     EXPECT_EQ(utc.wHour, 22);
     EXPECT_EQ(utc.wMinute, 13);
     EXPECT_EQ(utc.wSecond, 20);
@@ -345,7 +346,7 @@ TEST_F(Files, FileTimeConversionsRefuseOutOfRangeValues) {
     EXPECT_EQ(calendar.wYear, 1601);
     EXPECT_EQ(calendar.wMonth, 1);
     EXPECT_EQ(calendar.wDay, 1);
-    EXPECT_EQ(calendar.wDayOfWeek, 1);   // a Monday
+    EXPECT_EQ(calendar.wDayOfWeek, 1);  // a Monday
     // West of UTC, local time before 1601 does not exist.
     TIME_ZONE_INFORMATION zone{};
     zone.Bias = 300;

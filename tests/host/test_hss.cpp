@@ -101,7 +101,7 @@ TEST_F(HssTest, OutputIsKeptOnlyWhenAskedAndBounded) {
     const std::vector<int16_t> out = host::SoundOutput();
     EXPECT_LE(out.size(), host::kSoundCaptureLimit);
     EXPECT_GT(out.size(), host::kSoundCaptureLimit - 44100u);
-    EXPECT_GT(Peak(out, out.size() - 4410), 1000);   // the tone, up to the last sample kept
+    EXPECT_GT(Peak(out, out.size() - 4410), 1000);  // the tone, up to the last sample kept
     EXPECT_EQ(host::MixedSoundFrames(), 44100u * 300);
 }
 
@@ -128,8 +128,12 @@ TEST_F(HssTest, SpeedAndSourceRateSetThePlayingTime) {
     struct Case {
         uint32_t rate;
         int speed;
-        size_t frames;     // output frames of a 4410-frame sound
-    } cases[] = {{44100, 32768, 4410}, {44100, 16384, 8820}, {44100, 65535, 2205}, {22050, 32768, 8820}, {11025, 32768, 17640}};
+        size_t frames;  // output frames of a 4410-frame sound
+    } cases[] = {{44100, 32768, 4410},
+                 {44100, 16384, 8820},
+                 {44100, 65535, 2205},
+                 {22050, 32768, 8820},
+                 {11025, 32768, 17640}};
     for (const Case& c : cases) {
         const std::vector<int16_t> level(4410, 10000);
         hssSound* sound = Sound(MakeWave(c.rate, 16, 1, level));
@@ -139,7 +143,8 @@ TEST_F(HssTest, SpeedAndSourceRateSetThePlayingTime) {
         host::ClearSoundOutput();
         host::AdvanceClock(1000);
         const std::vector<int16_t> out = host::SoundOutput();
-        EXPECT_NEAR(static_cast<double>(Audible(out)), static_cast<double>(c.frames), 2.0) << c.rate << " " << c.speed;
+        EXPECT_NEAR(static_cast<double>(Audible(out)), static_cast<double>(c.frames), 2.0)
+            << c.rate << " " << c.speed;
         EXPECT_EQ(Peak(out), 10000);
         EXPECT_FALSE(speaker_.channel(HSS_CHANNEL_SOUND, channel)->playing());
     }
@@ -253,13 +258,13 @@ TEST_F(HssTest, TruncatedAndMalformedDataFailToLoad) {
 }
 
 TEST_F(HssTest, ChannelSetsOpenRulesAndTheTrace) {
-    EXPECT_EQ(speaker_.channel(HSS_CHANNEL_SOUND, 0), nullptr);   // closed
+    EXPECT_EQ(speaker_.channel(HSS_CHANNEL_SOUND, 0), nullptr);  // closed
     EXPECT_EQ(speaker_.open(4000, 16, false, 2, 8), HSS_ERROR);
     EXPECT_EQ(speaker_.open(44100, 12, false, 2, 8), HSS_ERROR);
     host::AdvanceClock(5);
     ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
     hssSpeaker other;
-    EXPECT_EQ(other.open(22050, 16, false, 2, 8), HSS_ERROR);     // the output is taken
+    EXPECT_EQ(other.open(22050, 16, false, 2, 8), HSS_ERROR);  // the output is taken
     EXPECT_NE(speaker_.channel(HSS_CHANNEL_SOUND, 7), nullptr);
     EXPECT_EQ(speaker_.channel(HSS_CHANNEL_SOUND, 8), nullptr);
     EXPECT_NE(speaker_.channel(HSS_CHANNEL_MUSIC, 1), nullptr);
@@ -278,7 +283,8 @@ TEST_F(HssTest, ChannelSetsOpenRulesAndTheTrace) {
     const std::vector<host::TraceEntry> trace = host::Trace("sound");
     ASSERT_GE(trace.size(), 4u);
     auto has = [&](const std::string& text, uint32_t time) {
-        return std::any_of(trace.begin(), trace.end(), [&](const host::TraceEntry& e) { return e.text == text && e.time == time; });
+        return std::any_of(trace.begin(), trace.end(),
+                           [&](const host::TraceEntry& e) { return e.text == text && e.time == time; });
     };
     EXPECT_TRUE(has("open 4000 16 mono 2 8 -> -1", 0));
     EXPECT_TRUE(has("open 44100 16 mono 2 8 -> 0", 5));

@@ -38,7 +38,8 @@ void* Copy(const std::vector<uint8_t>& bytes) {
 void LoadBoth(ClassApplication& app, bool loopTone) {
     SoundManager& sound = Sound(app);
     ASSERT_EQ(sound.Open(), RESULT_OK);
-    const std::vector<uint8_t> tone = hsstest::MakeWave(22050, 16, 1, hsstest::Square(loopTone ? 2205 : 4410, 16000, 50));
+    const std::vector<uint8_t> tone = hsstest::MakeWave(22050, 16, 1,
+                                                        hsstest::Square(loopTone ? 2205 : 4410, 16000, 50));
     const std::vector<uint8_t> module = hsstest::MakeModule();
     ASSERT_EQ(sound.LoadSound(0, Copy(tone), static_cast<uint32_t>(tone.size())), RESULT_OK);
     ASSERT_EQ(sound.LoadMusic(0, Copy(module), static_cast<uint32_t>(module.size())), RESULT_OK);
@@ -68,7 +69,8 @@ TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
 
     const std::vector<host::TraceEntry> trace = host::Trace("sound");
     auto find = [&](const std::string& prefix) {
-        return std::find_if(trace.begin(), trace.end(), [&](const host::TraceEntry& e) { return e.text.rfind(prefix, 0) == 0; });
+        return std::find_if(trace.begin(), trace.end(),
+                            [&](const host::TraceEntry& e) { return e.text.rfind(prefix, 0) == 0; });
     };
     const auto open = find("open 44100 16 mono 2 8 -> 0");
     const auto music = find("playMusic music#2 -> 0");
@@ -79,7 +81,7 @@ TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
     EXPECT_EQ(music->time, open->time);
     EXPECT_GE(tap->time, 300u);
     EXPECT_LT(tap->time, 400u);
-    EXPECT_NE(find("sound 0 end"), trace.end());   // the tone ran out (200 ms)
+    EXPECT_NE(find("sound 0 end"), trace.end());  // the tone ran out (200 ms)
     EXPECT_NE(find("close"), trace.end());
 
     // The output: music alone before the tap, music and the tone after it.
@@ -87,7 +89,8 @@ TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
     ASSERT_GT(out.size(), 44100u * 500 / 1000);
     auto peak = [&](size_t fromMs, size_t toMs) {
         int p = 0;
-        for (size_t i = fromMs * 441 / 10; i < std::min(out.size(), toMs * 441 / 10); ++i) p = std::max(p, std::abs(int{out[i]}));
+        for (size_t i = fromMs * 441 / 10; i < std::min(out.size(), toMs * 441 / 10); ++i)
+            p = std::max(p, std::abs(int{out[i]}));
         return p;
     };
     const int musicOnly = peak(50, 290);
@@ -105,7 +108,8 @@ std::vector<int> WindowPeaks(const std::string& path) {
     for (size_t at = 0; at + window * 2 <= bytes.size(); at += window * 2) {
         int p = 0;
         for (size_t i = 0; i < window; ++i) {
-            const auto lo = static_cast<uint8_t>(bytes[at + i * 2]), hi = static_cast<uint8_t>(bytes[at + i * 2 + 1]);
+            const auto lo = static_cast<uint8_t>(bytes[at + i * 2]),
+                       hi = static_cast<uint8_t>(bytes[at + i * 2 + 1]);
             p = std::max(p, std::abs(int{static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8))}));
         }
         peaks.push_back(p);
@@ -123,10 +127,10 @@ TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::string error;
     ASSERT_TRUE(host::SetBackend(host::Backend::Sdl, 1, &error)) << error;
-    host::UseVirtualClock(false);   // the driver takes the output at its own pace
+    host::UseVirtualClock(false);  // the driver takes the output at its own pace
 
     TestAppOptions options;
-    options.quitAfterFrames = 90;   // 1.5 s at 60 frames a second
+    options.quitAfterFrames = 90;  // 1.5 s at 60 frames a second
     options.recordFrames = false;
     options.onInit = [](ClassApplication& app) {
         LoadBoth(app, true);
@@ -142,7 +146,8 @@ TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
     host::SetBackend(host::Backend::Headless);
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    for (const host::TraceEntry& e : host::Trace("sound")) EXPECT_EQ(e.text.rfind("no audio device", 0), std::string::npos);
+    for (const host::TraceEntry& e : host::Trace("sound"))
+        EXPECT_EQ(e.text.rfind("no audio device", 0), std::string::npos);
 
     const std::vector<int> peaks = WindowPeaks(file);
     ASSERT_GT(peaks.size(), 80u) << "the driver wrote " << peaks.size() << " windows";

@@ -17,7 +17,9 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-inline void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+inline void PutText(std::vector<uint8_t>& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
 
 // Interleaved 16-bit samples written as 8 or 16-bit PCM.
 inline std::vector<uint8_t> MakeWave(uint32_t rate, int bits, int channels, const std::vector<int16_t>& samples) {
@@ -48,7 +50,8 @@ inline std::vector<uint8_t> MakeWave(uint32_t rate, int bits, int channels, cons
 // A square wave of `frames` mono frames, `period` frames per cycle.
 inline std::vector<int16_t> Square(size_t frames, int16_t amplitude, size_t period = 100) {
     std::vector<int16_t> s(frames);
-    for (size_t i = 0; i < frames; ++i) s[i] = (i % period) < period / 2 ? amplitude : static_cast<int16_t>(-amplitude);
+    for (size_t i = 0; i < frames; ++i)
+        s[i] = (i % period) < period / 2 ? amplitude : static_cast<int16_t>(-amplitude);
     return s;
 }
 
@@ -60,24 +63,24 @@ inline std::vector<uint8_t> MakeModule() {
     for (int i = 0; i < 31; ++i) {
         std::vector<uint8_t> header(30, 0);
         if (i == 0) {
-            header[23] = 32;   // length 32 words
-            header[25] = 64;   // volume
-            header[29] = 32;   // repeat length 32 words from 0
+            header[23] = 32;  // length 32 words
+            header[25] = 64;  // volume
+            header[29] = 32;  // repeat length 32 words from 0
         } else {
             header[29] = 1;
         }
         out.insert(out.end(), header.begin(), header.end());
     }
-    out.push_back(1);      // song length
+    out.push_back(1);  // song length
     out.push_back(0x7F);
     out.insert(out.end(), 128, 0);
     PutText(out, "M.K.");
     std::vector<uint8_t> pattern(64 * 4 * 4, 0);
     const uint32_t period = 428;
-    pattern[0] = static_cast<uint8_t>(period >> 8);        // sample 1 (high nibble 0)
+    pattern[0] = static_cast<uint8_t>(period >> 8);  // sample 1 (high nibble 0)
     pattern[1] = static_cast<uint8_t>(period & 0xFF);
-    pattern[2] = 0x1F;                                     // sample 1, effect F (speed)
-    pattern[3] = 0x01;                                     // one tick a row
+    pattern[2] = 0x1F;  // sample 1, effect F (speed)
+    pattern[3] = 0x01;  // one tick a row
     out.insert(out.end(), pattern.begin(), pattern.end());
     for (int i = 0; i < 64; ++i) out.push_back(static_cast<uint8_t>(i < 32 ? 100 : static_cast<uint8_t>(-100)));
     return out;

@@ -29,16 +29,19 @@ protected:
 std::vector<UINT>* gMessages = nullptr;
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (gMessages != nullptr) gMessages->push_back(message == WM_ACTIVATE ? (wParam == WA_INACTIVE ? 0x1000 : 0x1001) : message);
+    if (gMessages != nullptr)
+        gMessages->push_back(message == WM_ACTIVATE ? (wParam == WA_INACTIVE ? 0x1000 : 0x1001) : message);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND MakeWindow(int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int width = CW_USEDEFAULT, int height = CW_USEDEFAULT) {
+HWND MakeWindow(int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int width = CW_USEDEFAULT,
+                int height = CW_USEDEFAULT) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = u"screen";
     RegisterClassW(&wc);
-    return CreateWindowExW(0, u"screen", u"Screen test", WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"screen", u"Screen test", WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 bool Escape(HDC dc, RawFrameBufferInfo* info) {
@@ -89,7 +92,8 @@ void DrawPattern() {
     ASSERT_TRUE(Escape(dc, &info));
     uint8_t* frame = static_cast<uint8_t*>(info.pFramePointer);
     for (int y = 0; y < info.cyPixels; ++y) {
-        for (int x = 0; x < info.cxPixels; ++x) Store(frame + x * info.cxStride + y * info.cyStride, 2, Pattern::At(x, y));
+        for (int x = 0; x < info.cxPixels; ++x)
+            Store(frame + x * info.cxStride + y * info.cyStride, 2, Pattern::At(x, y));
     }
     EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
 }
@@ -101,7 +105,7 @@ TEST_F(Screen, RawEscapeDescribesEveryConfiguredScreenAndCaptureTurnsStridesInto
         WORD format;
         int bytes;
         int xStride, yStride;
-        uint32_t red, green, blue;   // the stored values of pure red, green and blue
+        uint32_t red, green, blue;  // the stored values of pure red, green and blue
     };
     using L = host::PixelLayout;
     const Case cases[] = {
@@ -109,16 +113,38 @@ TEST_F(Screen, RawEscapeDescribesEveryConfiguredScreenAndCaptureTurnsStridesInto
         {"15-bit 5:5:5", {240, 320, 15}, FORMAT_555, 2, 2, 480, 0x7C00, 0x03E0, 0x001F},
         {"16-bit 5:5:5", {240, 320, 16, L::Rgb555}, FORMAT_555, 2, 2, 480, 0x7C00, 0x03E0, 0x001F},
         {"4:4:4", {240, 320, 16, L::Rgb444}, 0, 2, 2, 480, 0x0F00, 0x00F0, 0x000F},
-        {"unknown 16-bit layout", {240, 320, 16, L::Rgb565, FORMAT_OTHER}, FORMAT_OTHER, 2, 2, 480, 0xF800, 0x07E0, 0x001F},
+        {"unknown 16-bit layout",
+         {240, 320, 16, L::Rgb565, FORMAT_OTHER},
+         FORMAT_OTHER,
+         2,
+         2,
+         480,
+         0xF800,
+         0x07E0,
+         0x001F},
         {"24-bit", {240, 320, 24}, FORMAT_OTHER, 3, 3, 720, 0xFF0000, 0x00FF00, 0x0000FF},
         {"32-bit", {240, 320, 32}, FORMAT_OTHER, 4, 4, 960, 0xFF0000, 0x00FF00, 0x0000FF},
         {"8-bit", {240, 320, 8}, FORMAT_OTHER, 1, 1, 240, 0xE0, 0x1C, 0x03},
         {"rows upwards", {240, 320, 16, L::ByDepth, -1, 2, -480}, FORMAT_565, 2, 2, -480, 0xF800, 0x07E0, 0x001F},
         {"right to left", {240, 320, 16, L::ByDepth, -1, -2, 480}, FORMAT_565, 2, -2, 480, 0xF800, 0x07E0, 0x001F},
-        {"landscape on portrait memory, turned right", {320, 240, 16, L::ByDepth, -1, 480, -2}, FORMAT_565, 2, 480, -2,
-         0xF800, 0x07E0, 0x001F},
-        {"landscape on portrait memory, turned left", {320, 240, 16, L::ByDepth, -1, -480, 2}, FORMAT_565, 2, -480, 2,
-         0xF800, 0x07E0, 0x001F},
+        {"landscape on portrait memory, turned right",
+         {320, 240, 16, L::ByDepth, -1, 480, -2},
+         FORMAT_565,
+         2,
+         480,
+         -2,
+         0xF800,
+         0x07E0,
+         0x001F},
+        {"landscape on portrait memory, turned left",
+         {320, 240, 16, L::ByDepth, -1, -480, 2},
+         FORMAT_565,
+         2,
+         -480,
+         2,
+         0xF800,
+         0x07E0,
+         0x001F},
         {"padded rows", {176, 220, 16, L::ByDepth, -1, 2, 512}, FORMAT_565, 2, 2, 512, 0xF800, 0x07E0, 0x001F},
     };
     for (const Case& c : cases) {
@@ -166,9 +192,9 @@ TEST_F(Screen, RawEscapeDescribesEveryConfiguredScreenAndCaptureTurnsStridesInto
 TEST_F(Screen, ConfigurationsTheScreenCannotHoldAreRefused) {
     using L = host::PixelLayout;
     const host::ScreenConfig bad[] = {
-        {0, 320},                                   // no width
-        {240, 320, 12},                             // a depth without a layout of its own
-        {240, 320, 16, L::ByDepth, -1, 1, 480},     // pixels overlapping
+        {0, 320},                                // no width
+        {240, 320, 12},                          // a depth without a layout of its own
+        {240, 320, 16, L::ByDepth, -1, 1, 480},  // pixels overlapping
         {240, 320, 16, L::ByDepth, -1, 2, 0x7FFFFFFF},
     };
     for (const host::ScreenConfig& config : bad) {
@@ -193,7 +219,7 @@ TEST_F(Screen, EscapeFailuresAndDrawsThatDoNotPresent) {
     EXPECT_EQ(ExtEscape(memory, GETRAWFRAMEBUFFER, 0, nullptr, sizeof(info), reinterpret_cast<LPSTR>(&info)), 0);
     EXPECT_EQ(ExtEscape(screen, GETRAWFRAMEBUFFER, 0, nullptr, sizeof(small), small), -1);
     EXPECT_EQ(ExtEscape(screen, 0x20002, 0, nullptr, sizeof(info), reinterpret_cast<LPSTR>(&info)), 0);
-    EXPECT_EQ(ReleaseDC(nullptr, memory), 0);   // memory DCs are deleted, not released
+    EXPECT_EQ(ReleaseDC(nullptr, memory), 0);  // memory DCs are deleted, not released
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
     EXPECT_EQ(ReleaseDC(nullptr, screen), 0);
     EXPECT_TRUE(DeleteDC(memory));
@@ -217,7 +243,8 @@ TEST_F(Screen, EscapeFailuresAndDrawsThatDoNotPresent) {
 TEST_F(Screen, PresentedFramesAreCapturedCountedAndEndTheRunAtTheLimit) {
     HWND window = MakeWindow();
     MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
     const std::string scripted = folder.Host("scripted.png");
@@ -225,7 +252,7 @@ TEST_F(Screen, PresentedFramesAreCapturedCountedAndEndTheRunAtTheLimit) {
     ASSERT_TRUE(host::LoadScript("wait 10\ncapture " + scripted + "\n", &error)) << error;
     host::SetFrameLimit(3);
 
-    DrawPattern();   // before the script's time: not captured
+    DrawPattern();  // before the script's time: not captured
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     host::AdvanceClock(10);
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
@@ -237,7 +264,8 @@ TEST_F(Screen, PresentedFramesAreCapturedCountedAndEndTheRunAtTheLimit) {
     ASSERT_EQ(width, 240);
     ASSERT_EQ(height, 320);
     for (int y = 0; y < height; y += 7) {
-        for (int x = 0; x < width; x += 5) ASSERT_EQ(RgbAt(rgb, width, x, y), Pattern::Rgb(Pattern::At(x, y))) << x << "," << y;
+        for (int x = 0; x < width; x += 5)
+            ASSERT_EQ(RgbAt(rgb, width, x, y), Pattern::Rgb(Pattern::At(x, y))) << x << "," << y;
     }
     EXPECT_EQ(host::PresentedFrameCrc(), static_cast<uint32_t>(crc32(0, rgb.data(), static_cast<uInt>(rgb.size()))));
     int pngWidth = 0, pngHeight = 0;
@@ -291,11 +319,13 @@ Dib MakeDib(HDC compatible, int width, int height, int bitCount, DWORD compressi
     header.biClrUsed = static_cast<DWORD>(colourCount);
     std::memcpy(block.data(), &header, sizeof(header));
     if (masks != nullptr) std::memcpy(block.data() + sizeof(header), masks, 3 * sizeof(uint32_t));
-    if (colours != nullptr && bitCount == 8) std::memcpy(block.data() + sizeof(header), colours, colourCount * sizeof(RGBQUAD));
+    if (colours != nullptr && bitCount == 8)
+        std::memcpy(block.data() + sizeof(header), colours, colourCount * sizeof(RGBQUAD));
     Dib dib;
     dib.memory = CreateCompatibleDC(compatible);
     void* bits = nullptr;
-    dib.bitmap = CreateDIBSection(dib.memory, reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
+    dib.bitmap = CreateDIBSection(dib.memory, reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0);
     dib.bits = static_cast<uint8_t*>(bits);
     dib.pitch = (width * bitCount + 31) / 32 * 4;
     if (dib.bitmap != nullptr) SelectObject(dib.memory, dib.bitmap);
@@ -356,15 +386,15 @@ TEST_F(Screen, BitBltCopiesADibSectionIntoTheWindowOnTheScreenClipped) {
 
 TEST_F(Screen, DibSectionsConvertToTheScreensLayout) {
     const uint32_t masks565[3] = {0xF800, 0x07E0, 0x001F};
-    const RGBQUAD colours[2] = {{0, 0, 0, 0}, {0xFF, 0x80, 0x00, 0}};   // 1: blue 255, green 128
+    const RGBQUAD colours[2] = {{0, 0, 0, 0}, {0xFF, 0x80, 0x00, 0}};  // 1: blue 255, green 128
     struct Case {
         const char* name;
         int screenBits;
         int bitCount;
         DWORD compression;
         const uint32_t* masks;
-        uint32_t stored;     // one pixel of the DIB
-        uint32_t expected;   // the screen's pixel
+        uint32_t stored;    // one pixel of the DIB
+        uint32_t expected;  // the screen's pixel
     };
     const Case cases[] = {
         {"5:6:5 bit fields, copied as they are", 16, 16, BI_BITFIELDS, masks565, 0x1234, 0x1234},
@@ -381,7 +411,7 @@ TEST_F(Screen, DibSectionsConvertToTheScreensLayout) {
         HDC screen = GetDC(nullptr);
         Dib dib = MakeDib(screen, 4, 2, c.bitCount, c.compression, c.masks, colours, 2);
         ASSERT_NE(dib.bitmap, nullptr);
-        Store(dib.bits + dib.pitch + (c.bitCount / 8), c.bitCount / 8, c.stored);   // pixel (1, 1)
+        Store(dib.bits + dib.pitch + (c.bitCount / 8), c.bitCount / 8, c.stored);  // pixel (1, 1)
         EXPECT_TRUE(BitBlt(screen, 0, 0, 4, 2, dib.memory, 0, 0, SRCCOPY));
         const int bytes = c.screenBits == 32 ? 4 : 2;
         EXPECT_EQ(Load(host::FrameBuffer() + 240 * bytes + bytes, bytes), c.expected);
@@ -506,7 +536,8 @@ TEST_F(DesktopWindow, ShowsEachPresentedFrameScaledAndLetterboxed) {
     ASSERT_EQ(shownHeight, 2 * height);
     int wrong = 0;
     for (int y = 0; y < shownHeight; ++y) {
-        for (int x = 0; x < shownWidth; ++x) wrong += RgbAt(shown, shownWidth, x, y) != RgbAt(frame, width, x / 2, y / 2);
+        for (int x = 0; x < shownWidth; ++x)
+            wrong += RgbAt(shown, shownWidth, x, y) != RgbAt(frame, width, x / 2, y / 2);
     }
     EXPECT_EQ(wrong, 0);
 
@@ -532,11 +563,12 @@ TEST_F(DesktopWindow, DesktopFocusAndCloseReachTheProgram) {
     ASSERT_TRUE(host::SetBackend(host::Backend::Sdl, 1, &error)) << error;
     HWND window = MakeWindow();
     MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
     std::vector<UINT> messages;
     gMessages = &messages;
     host::SendDesktopEvent(host::DesktopEvent::FocusLost);
-    Sleep(1);   // sleeping pumps the desktop's events too
+    Sleep(1);  // sleeping pumps the desktop's events too
     EXPECT_EQ(GetActiveWindow(), nullptr);
     host::SendDesktopEvent(host::DesktopEvent::FocusGained);
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
@@ -548,10 +580,10 @@ TEST_F(DesktopWindow, DesktopFocusAndCloseReachTheProgram) {
         DispatchMessageW(&message);
     }
     gMessages = nullptr;
-    EXPECT_EQ(messages.front(), 0x1000u);   // deactivated
+    EXPECT_EQ(messages.front(), 0x1000u);  // deactivated
     EXPECT_NE(std::find(messages.begin(), messages.end(), 0x1001u), messages.end());
     EXPECT_NE(std::find(queued.begin(), queued.end(), static_cast<UINT>(WM_CLOSE)), queued.end());
-    EXPECT_FALSE(IsWindow(window));   // the default procedure destroys it
+    EXPECT_FALSE(IsWindow(window));  // the default procedure destroys it
 
     // Message boxes are still recorded.
     MessageBoxW(nullptr, u"text", u"caption", MB_OK);

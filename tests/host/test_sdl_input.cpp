@@ -16,7 +16,9 @@ struct Message {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    bool operator==(const Message& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
+    bool operator==(const Message& o) const {
+        return message == o.message && wParam == o.wParam && lParam == o.lParam;
+    }
 };
 
 void PrintTo(const Message& m, std::ostream* out) {
@@ -35,15 +37,15 @@ protected:
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = u"input";
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, u"input", u"Input test", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateWindowExW(0, u"input", u"Input test", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
         ASSERT_EQ(host::ProgramWindow(), window_);
         // The desktop window: the only one SDL has.
         for (Uint32 id = 1; id < 10000 && desktop_ == 0; ++id) {
             if (SDL_GetWindowFromID(id) != nullptr) desktop_ = id;
         }
         ASSERT_NE(desktop_, 0u);
-        Received();   // what creating the windows queued
+        Received();  // what creating the windows queued
     }
     void TearDown() override {
         host::SetBackend(host::Backend::Headless);
@@ -107,7 +109,9 @@ protected:
     Uint32 desktop_ = 0;
 };
 
-LPARAM KeyDown(UINT key, bool repeat = false) { return static_cast<LPARAM>(1u | key << 16 | (repeat ? 1u << 30 : 0u)); }
+LPARAM KeyDown(UINT key, bool repeat = false) {
+    return static_cast<LPARAM>(1u | key << 16 | (repeat ? 1u << 30 : 0u));
+}
 LPARAM KeyUp(UINT key) { return static_cast<LPARAM>(1u | key << 16 | 1u << 30 | 1u << 31); }
 
 TEST_F(SdlInput, KeysBecomeTheDevicesKeys) {
@@ -116,7 +120,7 @@ TEST_F(SdlInput, KeysBecomeTheDevicesKeys) {
         UINT key;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_LEFT, VK_LEFT}, {SDL_SCANCODE_RIGHT, VK_RIGHT}, {SDL_SCANCODE_UP, VK_UP},
+        {SDL_SCANCODE_LEFT, VK_LEFT}, {SDL_SCANCODE_RIGHT, VK_RIGHT},   {SDL_SCANCODE_UP, VK_UP},
         {SDL_SCANCODE_DOWN, VK_DOWN}, {SDL_SCANCODE_RETURN, VK_RETURN}, {SDL_SCANCODE_F1, 0x70},
         {SDL_SCANCODE_F4, 0x73},      {SDL_SCANCODE_1, 0xC1},           {SDL_SCANCODE_6, 0xC6},
     };
@@ -145,8 +149,10 @@ TEST_F(SdlInput, TypedCharactersBecomeCharacterMessages) {
     Text("2");
     Key(SDL_KEYDOWN, SDL_SCANCODE_A);
     Text("a");
-    Text("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");   // e acute, euro sign, a character beyond 16 bits
-    Text("\xFF" "b");                               // a malformed byte
+    Text("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");  // e acute, euro sign, a character beyond 16 bits
+    Text(
+        "\xFF"
+        "b");  // a malformed byte
     EXPECT_EQ(Received(), (std::vector<Message>{
                               {WM_KEYDOWN, 0xC2, KeyDown(0xC2)},
                               {WM_CHAR, u'a', 1},
@@ -164,13 +170,13 @@ TEST_F(SdlInput, LeftButtonIsTheStylusInScreenPixelsClamped) {
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 4, 4);  // a press that began elsewhere
     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 60);
     Motion(101, 63);
-    Motion(1000, -20);                                 // beyond the window: clamped to the screen
+    Motion(1000, -20);  // beyond the window: clamped to the screen
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 20, 700);
-    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 50, 50);   // other buttons: nothing
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 50, 50);  // other buttons: nothing
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 50, 50);
-    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 478, 638, 2);   // a double click's second press
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 478, 638, 2);  // a double click's second press
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 478, 638, 2);
-    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 2, 3);       // a third press is a press
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 2, 3);  // a third press is a press
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 2, 3);
     Motion(8, 8);
     EXPECT_EQ(Received(), (std::vector<Message>{

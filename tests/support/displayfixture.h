@@ -104,4 +104,3 @@ protected:
     PlatformInstance* platform = nullptr;
     std::unique_ptr<ClassDisplay> display;
 };
-

@@ -28,7 +28,7 @@ struct Decoded {
     bool ok = false;
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint32_t> pixels;   // 0xAABBGGRR, rows top-down
+    std::vector<uint32_t> pixels;  // 0xAABBGGRR, rows top-down
 };
 
 // ---- libpng -----------------------------------------------------------------
@@ -145,7 +145,8 @@ inline Decoded DecodeWithGiflib(const std::vector<uint8_t>& bytes) {
                 transparent = (block[1] & 1) != 0 ? block[4] : -1;
             }
             bool ok = true;
-            while (block != nullptr && (ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR)) {}
+            while (block != nullptr && (ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR)) {
+            }
             if (!ok) break;
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif) == GIF_ERROR) break;
@@ -203,7 +204,8 @@ inline Decoded DecodeWithGiflib(const std::vector<uint8_t>& bytes) {
 inline Decoded DecodeWithStb(const std::vector<uint8_t>& bytes) {
     Decoded ref;
     int width = 0, height = 0, channels = 0;
-    stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels,
+                                          4);
     if (rgba == nullptr) return ref;
     ref.ok = true;
     ref.width = static_cast<uint32_t>(width);

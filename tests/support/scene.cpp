@@ -55,8 +55,8 @@ ClassAlphaSurface& AlphaFont(ClassDisplay& display) {
         ClassMemory memory;
         std::vector<uint8_t> packed(kBuiltinFontUnpackedSize);
         uint32_t unpacked = 0, written = 0;
-        if (!memory.DecodeLzw(packed.data(), kBuiltinFontUnpackedSize, &unpacked, kBuiltinFontLzw, kBuiltinFontLzwSize,
-                              &written) ||
+        if (!memory.DecodeLzw(packed.data(), kBuiltinFontUnpackedSize, &unpacked, kBuiltinFontLzw,
+                              kBuiltinFontLzwSize, &written) ||
             written != kBuiltinFontUnpackedSize) {
             return font;
         }

@@ -39,7 +39,9 @@ void ResetTestApp() {
     Factory() = nullptr;
 }
 
-void SetApplicationFactory(std::function<ClassApplication*(AppStartInfo*)> factory) { Factory() = std::move(factory); }
+void SetApplicationFactory(std::function<ClassApplication*(AppStartInfo*)> factory) {
+    Factory() = std::move(factory);
+}
 
 int RunWinMain(const std::u16string& commandLine) {
     std::u16string line = commandLine;

@@ -14,16 +14,16 @@
 #include "engine/runtime/application.h"
 
 struct TestAppOptions {
-    int quitAfterFrames = 0;        // 0: the application never quits by itself
-    uint32_t workPerFrame = 0;      // milliseconds each OnFrame takes on the virtual clock
+    int quitAfterFrames = 0;    // 0: the application never quits by itself
+    uint32_t workPerFrame = 0;  // milliseconds each OnFrame takes on the virtual clock
     uint32_t initResult = 0;
     uint32_t displayPrepareResult = 0;
     uint32_t displayInitResult = 0;
-    bool recordFrames = true;       // record each OnFrame in the call list
+    bool recordFrames = true;  // record each OnFrame in the call list
     // false: keep only the counts (a long run stays flat): no call list, no
     // elapsed values or frame times.
     bool keepRecord = true;
-    bool printSummary = false;      // print one summary line when the application is deleted
+    bool printSummary = false;  // print one summary line when the application is deleted
     std::function<void(FrameworkConfig*)> frameworkConfig;
     std::function<void(DisplayConfig*)> displayConfig;
     // Runs inside OnFrame, after the work, with the frame's number (1, 2, ...).
@@ -36,8 +36,8 @@ struct TestAppOptions {
 
 struct TestAppRecord {
     std::vector<std::string> calls;
-    std::vector<uint32_t> elapsed;      // the elapsed value of every OnFrame
-    std::vector<uint32_t> frameTimes;   // GetTickCount at every OnFrame
+    std::vector<uint32_t> elapsed;     // the elapsed value of every OnFrame
+    std::vector<uint32_t> frameTimes;  // GetTickCount at every OnFrame
     int frames = 0;
     int exits = 0;
     int created = 0;

@@ -33,7 +33,8 @@ constexpr char kUsage[] =
 bool ParseCount(const std::string& word, const std::string& name, int* value) {
     if (word.rfind(name + "=", 0) != 0) return false;
     const std::string digits = word.substr(name.size() + 1);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     *value = std::atoi(digits.c_str());
     return true;
 }
@@ -65,7 +66,7 @@ const bool installed = [] {
         options.printSummary = true;
         if (!ParseArguments(info->commandLine, &options)) {
             std::fputs(kUsage, stderr);
-            info->exitCode = 2;   // no application: WinMain ends with this status
+            info->exitCode = 2;  // no application: WinMain ends with this status
             return nullptr;
         }
         return new TestApp(options);

@@ -33,7 +33,6 @@ std::string Pattern(size_t size, uint32_t seed) {
 
 class PackFiles : public ProgramFolderTest {
 protected:
-
     int Run(std::vector<std::string> arguments) {
         out.str("");
         err.str("");
@@ -151,7 +150,7 @@ TEST_F(PackFiles, CommandLineErrors) {
 TEST_F(PackFiles, TheWriterRefusesWhatTheReaderCouldNotTellApart) {
     using Entries = std::vector<PackInput>;
     const std::string longA = std::string(60, 'x') + "_one.png";
-    const std::string longB = std::string(60, 'x') + "_two.png";   // the same first 59 and extension
+    const std::string longB = std::string(60, 'x') + "_two.png";  // the same first 59 and extension
     struct Case {
         const char* name;
         Entries entries;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <tuple>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "tools/assetgen/text.h"
 #include "tools/lib/packwriter.h"
@@ -35,11 +35,20 @@ std::string XmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -64,24 +73,36 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 
 std::string ListFileName(List list) {
     switch (list) {
-        case List::Intro: return "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml";
-        case List::Menu: return "Assets-QVGA-P/GYGmStMenuAssetListBaked-QVGA-P.xml";
-        case List::Common: return "Assets-QVGA-P/GYGmStCommonAssetListBaked-QVGA-P.xml";
-        case List::EnteringHighScore: return "Assets-QVGA-P/GYGmStEnteringHighScoreBaked-QVGA-P.xml";
-        case List::DisplayScreen: return "Assets-QVGA-P/GYGmStDisplayScreenAssetListBaked-QVGA-P.xml";
-        case List::GameLoop: return "Assets-QVGA-P/GYGmStGameLoopAssetListBaked-QVGA-P.xml";
+        case List::Intro:
+            return "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml";
+        case List::Menu:
+            return "Assets-QVGA-P/GYGmStMenuAssetListBaked-QVGA-P.xml";
+        case List::Common:
+            return "Assets-QVGA-P/GYGmStCommonAssetListBaked-QVGA-P.xml";
+        case List::EnteringHighScore:
+            return "Assets-QVGA-P/GYGmStEnteringHighScoreBaked-QVGA-P.xml";
+        case List::DisplayScreen:
+            return "Assets-QVGA-P/GYGmStDisplayScreenAssetListBaked-QVGA-P.xml";
+        case List::GameLoop:
+            return "Assets-QVGA-P/GYGmStGameLoopAssetListBaked-QVGA-P.xml";
     }
     return {};
 }
 
 const char* ListTitle(List list) {
     switch (list) {
-        case List::Intro: return "intro";
-        case List::Menu: return "menu";
-        case List::Common: return "common";
-        case List::EnteringHighScore: return "name entry";
-        case List::DisplayScreen: return "message screen";
-        case List::GameLoop: return "game loop";
+        case List::Intro:
+            return "intro";
+        case List::Menu:
+            return "menu";
+        case List::Common:
+            return "common";
+        case List::EnteringHighScore:
+            return "name entry";
+        case List::DisplayScreen:
+            return "message screen";
+        case List::GameLoop:
+            return "game loop";
     }
     return "";
 }
@@ -109,7 +130,7 @@ std::vector<uint8_t> EncodeKeyedBmp(const Image& image) {
     Put32(out, 54);
     Put32(out, 40);
     Put32(out, w);
-    Put32(out, h);   // bottom-up
+    Put32(out, h);  // bottom-up
     Put16(out, 1);
     Put16(out, 24);
     Put32(out, 0);
@@ -122,7 +143,7 @@ std::vector<uint8_t> EncodeKeyedBmp(const Image& image) {
         const int y = static_cast<int>(h - 1 - row);
         for (uint32_t x = 0; x < w; ++x) {
             const Color& c = image.At(static_cast<int>(x), y);
-            uint8_t r = 0xFF, g = 0x00, b = 0xFF;   // the key
+            uint8_t r = 0xFF, g = 0x00, b = 0xFF;  // the key
             if (c.a >= 0.5f) KeyedPixel(c, r, g, b);
             out.push_back(b);
             out.push_back(g);
@@ -143,7 +164,7 @@ std::vector<uint8_t> EncodePng(const Image& image) {
             p[1] = Byte(c.g);
             p[2] = Byte(c.b);
             p[3] = Byte(c.a);
-            if (p[3] == 0) p[0] = p[1] = p[2] = 0;   // no stray colour under clear pixels
+            if (p[3] == 0) p[0] = p[1] = p[2] = 0;  // no stray colour under clear pixels
         }
     }
     png_image png{};
@@ -198,7 +219,8 @@ static void AddImageBytes(Entry& entry, const std::string& extension, std::vecto
         case Storage::Pack: {
             entry.file = leaf;
             auto it = packed.find(leaf);
-            if (it != packed.end() && it->second != bytes) throw std::runtime_error("two different contents for " + leaf);
+            if (it != packed.end() && it->second != bytes)
+                throw std::runtime_error("two different contents for " + leaf);
             packed[leaf] = std::move(bytes);
             break;
         }
@@ -301,11 +323,15 @@ void AssetSet::Write(const std::string& folder) {
                 xml << " Index=\"" << e.index << "\"";
             }
             switch (e.storage) {
-                case Storage::File: xml << " StorageType=\"REGULAR_FILE\""; break;
+                case Storage::File:
+                    xml << " StorageType=\"REGULAR_FILE\"";
+                    break;
                 case Storage::Pack:
                     xml << " StorageType=\"VORN_PACKET\" VORNPacketFilename=\"" << kPackFile << "\"";
                     break;
-                case Storage::Chunk: xml << " StorageType=\"CHUNK_FILE\""; break;
+                case Storage::Chunk:
+                    xml << " StorageType=\"CHUNK_FILE\"";
+                    break;
             }
             xml << " Filename=\"" << XmlEscape(e.file) << "\"";
             if (e.storage == Storage::Chunk) xml << " Offset=\"" << e.offset << "\" Length=\"" << e.length << "\"";

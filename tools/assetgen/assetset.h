@@ -17,12 +17,12 @@ namespace assetgen {
 enum class List {
     Intro,
     Menu,
-    Common,               // options, instructions, credits, high scores
+    Common,  // options, instructions, credits, high scores
     EnteringHighScore,
     DisplayScreen,
     GameLoop,
 };
-constexpr List kAllLists[] = {List::Intro, List::Menu, List::Common, List::EnteringHighScore,
+constexpr List kAllLists[] = {List::Intro,         List::Menu,    List::Common, List::EnteringHighScore,
                               List::DisplayScreen, List::GameLoop};
 
 // The list's file, relative to the program folder, as the states open it.
@@ -31,9 +31,9 @@ const char* ListTitle(List list);
 
 // Where an image's bytes lie in the program folder.
 enum class Storage {
-    File,    // a file of its own
-    Pack,    // an entry of the set's pack file (zlib)
-    Chunk,   // a byte range of the set's chunk sheet
+    File,   // a file of its own
+    Pack,   // an entry of the set's pack file (zlib)
+    Chunk,  // a byte range of the set's chunk sheet
 };
 
 // The key colour of every keyed image: magenta, as the colour word
@@ -43,14 +43,14 @@ constexpr uint32_t kKeyColorWord = 0x00FF00FF;
 struct Entry {
     List list;
     std::string id;
-    std::string kind;           // "StaticImage", "StaticImageAlpha", "Music", "SoundEffect"
+    std::string kind;  // "StaticImage", "StaticImageAlpha", "Music", "SoundEffect"
     int x = 0, y = 0;
-    int index = 0;              // sound slot
+    int index = 0;  // sound slot
     Storage storage = Storage::File;
-    std::string file;           // file, or pack entry name
+    std::string file;  // file, or pack entry name
     bool freeOnShutdown = true;
-    const Image* image = nullptr;   // for the contact sheet (owned by the set)
-    uint32_t offset = 0, length = 0;   // chunk range, known once written
+    const Image* image = nullptr;     // for the contact sheet (owned by the set)
+    uint32_t offset = 0, length = 0;  // chunk range, known once written
 };
 
 class AssetSet {
@@ -87,8 +87,8 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<std::unique_ptr<Image>> images_;
-    std::map<std::string, std::vector<uint8_t>> files_;   // by name, relative to the folder
-    std::map<std::string, std::vector<uint8_t>> packed_;  // pack entries
+    std::map<std::string, std::vector<uint8_t>> files_;                 // by name, relative to the folder
+    std::map<std::string, std::vector<uint8_t>> packed_;                // pack entries
     std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks_;  // in order
 };
 

@@ -41,8 +41,8 @@ Samples ArrowMoved() {
     LowPass lp(3000, kEffectRate);
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = T(i);
-        s[i] = static_cast<float>(Pluck(t, 0.001, 0.035) * (std::sin(2.0 * kPi * 1760.0 * t) +
-                                                           0.3 * lp.Process(noise.Next())));
+        s[i] = static_cast<float>(Pluck(t, 0.001, 0.035) *
+                                  (std::sin(2.0 * kPi * 1760.0 * t) + 0.3 * lp.Process(noise.Next())));
     }
     return s;
 }
@@ -171,7 +171,8 @@ Samples TicTac() {
         for (size_t i = 0; i < static_cast<size_t>(0.08 * kEffectRate); ++i) {
             const double t = T(i);
             const double env = Pluck(t, 0.0008, 0.04);
-            s[first + i] += static_cast<float>(env * (std::sin(2.0 * kPi * hz * t) + 2.0 * bp.Process(noise.Next())));
+            s[first + i] += static_cast<float>(env *
+                                               (std::sin(2.0 * kPi * hz * t) + 2.0 * bp.Process(noise.Next())));
         }
     }
     return s;
@@ -186,7 +187,7 @@ Samples Alarm() {
     double cycles = 0.0;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = T(i);
-        const double mix = 0.5 - 0.5 * std::cos(2.0 * kPi * t);   // 0 -> 1 -> 0
+        const double mix = 0.5 - 0.5 * std::cos(2.0 * kPi * t);  // 0 -> 1 -> 0
         const double shaped = std::clamp((mix - 0.5) * 6.0 + 0.5, 0.0, 1.0);
         hz[i] = 660.0 + 220.0 * shaped;
         cycles += hz[i] / kEffectRate;

@@ -17,8 +17,8 @@ void WritePattern(Writer& w, const ModPattern& p, int channels) {
         throw std::runtime_error("module pattern has the wrong size");
     Writer packed;
     for (const ModCell& c : p.cells) {
-        const uint8_t mask = (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) |
-                             (c.effect ? 8 : 0) | (c.param ? 16 : 0);
+        const uint8_t mask = (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume ? 4 : 0) | (c.effect ? 8 : 0) |
+                             (c.param ? 16 : 0);
         packed.U8(0x80 | mask);
         if (c.note) packed.U8(c.note);
         if (c.instrument) packed.U8(c.instrument);
@@ -42,12 +42,12 @@ void WriteInstrument(Writer& w, const ModInstrument& in) {
     w.U8(0);
     w.U16(1);
     w.U32(kSampleHeaderSize);
-    w.Zeros(96);   // every note plays the one sample
+    w.Zeros(96);  // every note plays the one sample
     for (size_t i = 0; i < 12; ++i) {
         w.U16(i < in.envelope.size() ? in.envelope[i].first : 0);
         w.U16(i < in.envelope.size() ? in.envelope[i].second : 0);
     }
-    w.Zeros(48);   // no panning envelope
+    w.Zeros(48);  // no panning envelope
     w.U8(static_cast<uint32_t>(in.envelope.size()));
     w.U8(0);
     w.U8(in.sustainPoint < 0 ? 0 : static_cast<uint32_t>(in.sustainPoint));
@@ -56,7 +56,7 @@ void WriteInstrument(Writer& w, const ModInstrument& in) {
     w.Zeros(3);
     w.U8((in.envelope.empty() ? 0 : 1) | (in.sustainPoint >= 0 ? 2 : 0));
     w.U8(0);
-    w.U8(0);   // sine vibrato
+    w.U8(0);  // sine vibrato
     w.U8(in.vibratoSweep);
     w.U8(in.vibratoDepth);
     w.U8(in.vibratoRate);
@@ -70,12 +70,12 @@ void WriteInstrument(Writer& w, const ModInstrument& in) {
     w.U32(s.loopLength * 2);
     w.U8(s.volume);
     w.U8(static_cast<uint8_t>(s.finetune));
-    w.U8(0x10 | (s.loopLength ? 1 : 0));   // 16-bit, forward loop
+    w.U8(0x10 | (s.loopLength ? 1 : 0));  // 16-bit, forward loop
     w.U8(128);
     w.U8(static_cast<uint8_t>(s.relativeNote));
     w.U8(0);
     w.Text(in.name, 22);
-    int16_t previous = 0;   // sample data is stored as differences
+    int16_t previous = 0;  // sample data is stored as differences
     for (int16_t v : s.data) {
         w.U16(static_cast<uint16_t>(static_cast<uint16_t>(v) - static_cast<uint16_t>(previous)));
         previous = v;
@@ -102,7 +102,7 @@ std::vector<uint8_t> WriteModule(const Module& m) {
     w.U16(static_cast<uint32_t>(m.channels));
     w.U16(static_cast<uint32_t>(m.patterns.size()));
     w.U16(static_cast<uint32_t>(m.instruments.size()));
-    w.U16(1);   // linear frequencies
+    w.U16(1);  // linear frequencies
     w.U16(static_cast<uint32_t>(m.speed));
     w.U16(static_cast<uint32_t>(m.bpm));
     for (size_t i = 0; i < 256; ++i) w.U8(i < m.order.size() ? m.order[i] : 0);

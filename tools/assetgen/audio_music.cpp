@@ -15,7 +15,7 @@ namespace {
 // Instrument samples are made at this rate; with a relative note of +24 a
 // C-4 plays them at their own speed.
 constexpr int kSampleRate = 33452;
-constexpr int kPeriod = 128;   // samples per cycle of a tone: a C4, 2 cents flat
+constexpr int kPeriod = 128;  // samples per cycle of a tone: a C4, 2 cents flat
 constexpr int8_t kFinetune = 2;
 
 enum Instrument { kBass = 1, kLead, kPad, kBell, kKick, kSnare, kHat };
@@ -149,16 +149,16 @@ const std::vector<ModInstrument>& Instruments() {
 struct Style {
     std::string name;
     int bpm;
-    int root;                     // MIDI note of the tonic, lead octave
+    int root;  // MIDI note of the tonic, lead octave
     bool minor;
-    std::vector<int> chords;      // scale degree of each bar's chord (0 = tonic), one phrase
-    int phrases;                  // times the phrase runs (varied) before the loop
-    int drums;                    // 0 none, 1 light, 2 backbeat, 3 driving
-    int bass;                     // 0 held, 1 root and fifth, 2 eighths, 3 driving eighths
-    bool bell;                    // arpeggiated counter-line
-    int density;                  // lead notes per bar, about
-    uint32_t seed;                // the tune
-    uint32_t variation = 0;       // a family member's own turn of phrase
+    std::vector<int> chords;  // scale degree of each bar's chord (0 = tonic), one phrase
+    int phrases;              // times the phrase runs (varied) before the loop
+    int drums;                // 0 none, 1 light, 2 backbeat, 3 driving
+    int bass;                 // 0 held, 1 root and fifth, 2 eighths, 3 driving eighths
+    bool bell;                // arpeggiated counter-line
+    int density;              // lead notes per bar, about
+    uint32_t seed;            // the tune
+    uint32_t variation = 0;   // a family member's own turn of phrase
 };
 
 class Composer {
@@ -246,10 +246,12 @@ private:
     void Melody(int phrase) {
         const int barsInPhrase = static_cast<int>(st_.chords.size());
         const int base = phrase * barsInPhrase * 16;
-        struct Note { int step, degree; };
+        struct Note {
+            int step, degree;
+        };
         std::vector<Note> motif;
         Noise keep = rng_;
-        rng_ = Noise(st_.seed * 7 + 1);   // the motif is the same in every phrase
+        rng_ = Noise(st_.seed * 7 + 1);  // the motif is the same in every phrase
         int degree = NearestChordTone(2 + Rand(3), st_.chords[0]);
         for (int bar = 0; bar < 2; ++bar) {
             for (int step : Rhythm(st_.density)) {
@@ -315,7 +317,8 @@ private:
                 Put(row + 8, kChBass, fifth, kBass, 46);
                 break;
             case 2:
-                for (int s = 0; s < 16; s += 2) Put(row + s, kChBass, s % 4 ? root + 12 : root, kBass, s % 4 ? 38 : 50);
+                for (int s = 0; s < 16; s += 2)
+                    Put(row + s, kChBass, s % 4 ? root + 12 : root, kBass, s % 4 ? 38 : 50);
                 break;
             default: {
                 static const int kFigure[] = {0, 0, 12, 0, 7, 0, 12, 7};
@@ -362,9 +365,23 @@ private:
 // counter-line from the sixth.
 Style LevelStyle(int level) {
     static const int kRoots[] = {69, 71, 72, 74, 69, 71, 72, 74, 76, 77};
-    Style s{"Level", 96 + level * 6, kRoots[level], true, {0, 5, 2, 6, 0, 5, 3, 4}, 2,
-            level < 2 ? 0 : level < 4 ? 1 : level < 7 ? 2 : 3,
-            level < 2 ? 1 : level < 5 ? 2 : 3, level >= 5, 4 + level / 2, 1234, 0};
+    Style s{"Level",
+            96 + level * 6,
+            kRoots[level],
+            true,
+            {0, 5, 2, 6, 0, 5, 3, 4},
+            2,
+            level < 2   ? 0
+            : level < 4 ? 1
+            : level < 7 ? 2
+                        : 3,
+            level < 2   ? 1
+            : level < 5 ? 2
+                        : 3,
+            level >= 5,
+            4 + level / 2,
+            1234,
+            0};
     s.name = "Level " + std::to_string(level + 1);
     s.variation = static_cast<uint32_t>(level);
     return s;
@@ -373,11 +390,14 @@ Style LevelStyle(int level) {
 Style PieceStyle(const std::string& id) {
     if (id == "MenuMusic") return {"Menu", 100, 69, true, {0, 5, 3, 4, 0, 5, 3, 4}, 2, 1, 1, false, 4, 101};
     if (id == "OptionsMusic") return {"Options", 112, 77, false, {0, 4, 5, 3}, 2, 1, 1, true, 6, 202};
-    if (id == "InstructionsMusic") return {"Instructions", 84, 74, false, {0, 2, 3, 4, 0, 5, 1, 4}, 2, 0, 0, true, 3, 303};
+    if (id == "InstructionsMusic")
+        return {"Instructions", 84, 74, false, {0, 2, 3, 4, 0, 5, 1, 4}, 2, 0, 0, true, 3, 303};
     if (id == "CreditsMusic") return {"Credits", 128, 79, false, {0, 4, 5, 3, 0, 4, 3, 4}, 2, 2, 2, true, 6, 404};
-    if (id == "HighScoresMusic") return {"High scores", 92, 70, false, {0, 3, 0, 4, 0, 5, 3, 4}, 1, 1, 1, false, 4, 505};
+    if (id == "HighScoresMusic")
+        return {"High scores", 92, 70, false, {0, 3, 0, 4, 0, 5, 3, 4}, 1, 1, 1, false, 4, 505};
     if (id == "EnteringHSMusic") return {"Name entry", 108, 76, true, {0, 3, 5, 4}, 2, 1, 2, false, 5, 606};
-    if (id == "GyrellMasterMusic") return {"Master", 120, 72, false, {0, 3, 4, 0, 5, 3, 1, 4}, 2, 3, 3, true, 7, 707};
+    if (id == "GyrellMasterMusic")
+        return {"Master", 120, 72, false, {0, 3, 4, 0, 5, 3, 1, 4}, 2, 3, 3, true, 7, 707};
     if (id.size() == 7 && id.compare(0, 5, "Level") == 0) return LevelStyle(std::stoi(id.substr(5)));
     throw std::runtime_error("no piece of music " + id);
 }

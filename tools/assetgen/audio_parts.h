@@ -16,7 +16,7 @@ struct EffectInfo {
     const char* id;
     List list;
     int slot;
-    bool loops;   // played looped: whole periods, joins itself without a click
+    bool loops;  // played looped: whole periods, joins itself without a click
 };
 constexpr int kEffectCount = 16;
 extern const EffectInfo kEffects[kEffectCount];

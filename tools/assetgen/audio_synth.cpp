@@ -62,8 +62,7 @@ void AddBell(Samples& out, int rate, double start, double hz, double amp, double
     }
 }
 
-void AddSquare(Samples& out, int rate, double start, double length, double hz, double amp,
-               int maxHarmonic) {
+void AddSquare(Samples& out, int rate, double start, double length, double hz, double amp, int maxHarmonic) {
     const size_t first = static_cast<size_t>(start * rate);
     const size_t count = static_cast<size_t>(length * rate);
     for (size_t i = 0; i < count && first + i < out.size(); ++i) {
@@ -93,8 +92,7 @@ void FadeTail(Samples& s, int rate, double seconds) {
 void Echo(Samples& s, int rate, double delay, double feedback, double mix) {
     const size_t d = static_cast<size_t>(delay * rate);
     Samples wet(s.size(), 0.0f);
-    for (size_t i = d; i < s.size(); ++i)
-        wet[i] = static_cast<float>(s[i - d] + feedback * wet[i - d]);
+    for (size_t i = d; i < s.size(); ++i) wet[i] = static_cast<float>(s[i - d] + feedback * wet[i - d]);
     for (size_t i = 0; i < s.size(); ++i) s[i] += static_cast<float>(mix * wet[i]);
 }
 
@@ -111,12 +109,12 @@ std::vector<uint8_t> EncodeWave(const Samples& s, int rate) {
     w.U32(36 + dataBytes);
     w.Text("WAVEfmt ", 8);
     w.U32(16);
-    w.U16(1);                                   // PCM
-    w.U16(1);                                   // mono
+    w.U16(1);  // PCM
+    w.U16(1);  // mono
     w.U32(static_cast<uint32_t>(rate));
-    w.U32(static_cast<uint32_t>(rate) * 2);     // bytes per second
-    w.U16(2);                                   // block align
-    w.U16(16);                                  // bits per sample
+    w.U32(static_cast<uint32_t>(rate) * 2);  // bytes per second
+    w.U16(2);                                // block align
+    w.U16(16);                               // bits per sample
     w.Text("data", 4);
     w.U32(dataBytes);
     for (float v : s) w.U16(static_cast<uint16_t>(ToPcm16(v)));

@@ -60,8 +60,7 @@ float Gate(double t, double attack, double length, double release);
 void AddBell(Samples& out, int rate, double start, double hz, double amp, double decay);
 // A band-limited square (odd harmonics up to maxHarmonic) mixed in with a
 // gate envelope.
-void AddSquare(Samples& out, int rate, double start, double length, double hz, double amp,
-               int maxHarmonic = 9);
+void AddSquare(Samples& out, int rate, double start, double length, double hz, double amp, int maxHarmonic = 9);
 
 // Scales the buffer so that its peak is at dbfs (e.g. -3).
 void Normalize(Samples& s, double dbfs);

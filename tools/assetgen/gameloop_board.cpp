@@ -11,25 +11,25 @@ namespace assetgen {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kSector = kPi / 4;   // one slot
+constexpr float kSector = kPi / 4;  // one slot
 
 struct LevelLook {
-    uint32_t base;      // the hue family, dark
-    uint32_t glow;      // the glow behind the board
-    int pattern;        // 0 hex grid, 1 star field, 2 ripples
+    uint32_t base;  // the hue family, dark
+    uint32_t glow;  // the glow behind the board
+    int pattern;    // 0 hex grid, 1 star field, 2 ripples
 };
 
 constexpr LevelLook kLevels[10] = {
-    {0x0C1A4A, 0x2F5BD8, 0},   // sapphire
-    {0x08333A, 0x1FA3A8, 2},   // teal
-    {0x0A3320, 0x2BAE63, 1},   // emerald
-    {0x2A300E, 0x8E9A2A, 0},   // olive
-    {0x3A2606, 0xD08A1C, 2},   // amber
-    {0x3A1A0E, 0xC4602E, 1},   // copper
-    {0x360A14, 0xC42848, 0},   // crimson
-    {0x300E2C, 0xA83C96, 2},   // plum
-    {0x200F44, 0x7A48E0, 0},   // violet
-    {0x070A1E, 0x2A3A8A, 1},   // midnight, with gold stars
+    {0x0C1A4A, 0x2F5BD8, 0},  // sapphire
+    {0x08333A, 0x1FA3A8, 2},  // teal
+    {0x0A3320, 0x2BAE63, 1},  // emerald
+    {0x2A300E, 0x8E9A2A, 0},  // olive
+    {0x3A2606, 0xD08A1C, 2},  // amber
+    {0x3A1A0E, 0xC4602E, 1},  // copper
+    {0x360A14, 0xC42848, 0},  // crimson
+    {0x300E2C, 0xA83C96, 2},  // plum
+    {0x200F44, 0x7A48E0, 0},  // violet
+    {0x070A1E, 0x2A3A8A, 1},  // midnight, with gold stars
 };
 
 float Smooth(float e0, float e1, float v) {
@@ -129,7 +129,8 @@ Image LevelBackground(int level) {
         for (int i = 0; i < count; ++i) {
             const float x = random.Range(0, 240), y = random.Range(0, 320);
             const float size = random.Unit();
-            const Color star = gold ? Mix(Hex(0xFFD36A), Hex(0xFFF4D0), random.Unit()) : Mix(glow, Hex(0xF2F4FF), 0.6f);
+            const Color star = gold ? Mix(Hex(0xFFD36A), Hex(0xFFF4D0), random.Unit())
+                                    : Mix(glow, Hex(0xF2F4FF), 0.6f);
             const float alpha = gold ? 0.35f + 0.6f * size : 0.18f + 0.35f * size;
             const float radius = 0.5f + (size > 0.85f ? 1.1f : 0.5f * size);
             image.FillCircle(x, y, radius + 1.2f, Solid(WithAlpha(star, alpha * 0.18f)));
@@ -158,9 +159,9 @@ Image DiscImage(int disc, int form) {
         const float d2 = dx * dx + dy * dy;
         if (d2 < r0 * r0 || d2 > r1 * r1) return false;
         const float d = std::sqrt(d2);
-        if (r1 - d >= 4.0f && d - r0 >= 2.5f) return true;   // clear of both notches
+        if (r1 - d >= 4.0f && d - r0 >= 2.5f) return true;  // clear of both notches
         const float u = SectorPhase(dx, dy);
-        const float arc = std::fmin(u, 1 - u) * kSector * d;   // px from the spoke boundary
+        const float arc = std::fmin(u, 1 - u) * kSector * d;  // px from the spoke boundary
         // A V notch cut into the outer rim on every spoke boundary, a smaller
         // one into the inner rim.
         if (arc < 3.2f * (1 - (r1 - d) / 4.0f)) return false;
@@ -174,14 +175,14 @@ Image DiscImage(int disc, int form) {
         const float u = SectorPhase(dx, dy);
         const float arc = std::fmin(u, 1 - u) * kSector * d;
         float shade = 0.88f + 0.16f * std::sin(kPi * t);
-        shade *= 0.84f + 0.2f * std::sin(kPi * u);              // a facet per slot
-        shade += (Hash(static_cast<int>(d * 4.0f) + disc * 131) - 0.5f) * 0.05f;   // brushed
-        if (t < 0.12f) shade = 1.3f;                          // bevel, lit edge
-        if (t > 0.9f) shade *= 0.55f;                          // bevel, shaded edge
+        shade *= 0.84f + 0.2f * std::sin(kPi * u);                                // a facet per slot
+        shade += (Hash(static_cast<int>(d * 4.0f) + disc * 131) - 0.5f) * 0.05f;  // brushed
+        if (t < 0.12f) shade = 1.3f;                                              // bevel, lit edge
+        if (t > 0.9f) shade *= 0.55f;                                             // bevel, shaded edge
         const float groove = std::fabs(t - 0.5f);
         if (groove < 0.05f) shade *= 0.5f;
         else if (t > 0.55f && t < 0.61f) shade *= 1.16f;
-        if (arc < 0.9f) shade *= 0.45f;                        // the spoke divider
+        if (arc < 0.9f) shade *= 0.45f;  // the spoke divider
         Color col = Scale(steel, shade);
         if (form == 1) {
             const float glow = std::exp(-groove * groove / 0.004f) * 0.75f + Smooth(0.2f, 0.0f, t) * 0.5f;
@@ -229,16 +230,15 @@ Image HubImage(int mood) {
     const Color core = mood == 1 ? Hex(0x2B5FC8) : Hex(0x3C8CFF);
     const Color light = mood == 1 ? Hex(0x7FD8FF) : Hex(0xCFF6FF);
     // A steel collar.
-    image.FillRing(c, c, 14.5f, 17.5f, [=](float x, float y) {
-        return Mix(Hex(0xC7CEE0), Hex(0x3C435A), (x + y - 8) / 48);
-    });
+    image.FillRing(c, c, 14.5f, 17.5f,
+                   [=](float x, float y) { return Mix(Hex(0xC7CEE0), Hex(0x3C435A), (x + y - 8) / 48); });
     image.FillRing(c, c, 17.0f, 17.6f, Solid(Hex(0x0B1026, 0.9f)));
     // The cut core: eight facets, alternately lit, around a table.
     for (int k = 0; k < 8; ++k) {
         const float a0 = k * kSector, a1 = (k + 1) * kSector;
         const Point p0{c + 14.6f * std::sin(a0), c - 14.6f * std::cos(a0)};
         const Point p1{c + 14.6f * std::sin(a1), c - 14.6f * std::cos(a1)};
-        const float lit = 0.55f + 0.45f * std::cos((a0 + a1) / 2 + kPi / 4);   // light from the upper left
+        const float lit = 0.55f + 0.45f * std::cos((a0 + a1) / 2 + kPi / 4);  // light from the upper left
         image.FillPolygon({{c, c}, p0, p1}, Solid(Mix(Scale(core, 0.55f), light, lit * 0.8f)));
     }
     std::vector<Point> table;
@@ -252,18 +252,19 @@ Image HubImage(int mood) {
     }
     if (mood == 3) {
         // Swirling arms of light.
-        image.Fill(3, 3, 33, 33,
-                   [=](float x, float y) {
-                       const float dx = x - c, dy = y - c;
-                       const float d = std::sqrt(dx * dx + dy * dy);
-                       if (d > 14.5f || d < 2) return false;
-                       const float s = std::sin(3 * std::atan2(dy, dx) + d * 0.45f);
-                       return s > 0.55f;
-                   },
-                   [=](float x, float y) {
-                       const float d = std::hypot(x - c, y - c);
-                       return Mix(Hex(0xFFFFFF, 0.85f), Hex(0xD070FF, 0.7f), d / 14.5f);
-                   });
+        image.Fill(
+            3, 3, 33, 33,
+            [=](float x, float y) {
+                const float dx = x - c, dy = y - c;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                if (d > 14.5f || d < 2) return false;
+                const float s = std::sin(3 * std::atan2(dy, dx) + d * 0.45f);
+                return s > 0.55f;
+            },
+            [=](float x, float y) {
+                const float d = std::hypot(x - c, y - c);
+                return Mix(Hex(0xFFFFFF, 0.85f), Hex(0xD070FF, 0.7f), d / 14.5f);
+            });
     }
     image.FillCircle(c - 4, c - 5, 2.2f, Solid(Hex(0xFFFFFF, 0.7f)));
     return image;
@@ -308,7 +309,8 @@ void AddBoardImages(AssetSet& set) {
     }
     for (int mood = 1; mood <= 3; ++mood) {
         std::snprintf(id, sizeof id, "DISC_CENTRE_%d", mood);
-        set.AddAlpha(List::GameLoop, id, static_cast<int>(kBoardX) - 18, static_cast<int>(kBoardY) - 18, HubImage(mood));
+        set.AddAlpha(List::GameLoop, id, static_cast<int>(kBoardX) - 18, static_cast<int>(kBoardY) - 18,
+                     HubImage(mood));
     }
     set.AddAlpha(List::GameLoop, "DISC_EDGES", static_cast<int>(kBoardX) - 114, static_cast<int>(kBoardY) - 114,
                  EdgesImage());

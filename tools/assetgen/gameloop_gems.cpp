@@ -13,7 +13,7 @@ namespace assetgen {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kC = 8.0f;   // the gem's centre in its 16 x 16 picture
+constexpr float kC = 8.0f;  // the gem's centre in its 16 x 16 picture
 const Color kOutline = Hex(0x070914, 0.95f);
 
 // The tone of one frame: brightened and washed towards white.
@@ -50,7 +50,7 @@ std::vector<Point> Star(float cx, float cy, float outer, float inner) {
 // in the middle, dark at the lower right.
 Image::Paint Lit(Color c, const Tone& tone, float lightAmount = 0.55f) {
     return [=](float x, float y) {
-        const float t = ((x - 2) + (y - 2)) / 24;   // 0 upper left, 1 lower right
+        const float t = ((x - 2) + (y - 2)) / 24;  // 0 upper left, 1 lower right
         Color col = t < 0.45f ? Mix(Mix(c, Hex(0xFFFFFF), lightAmount), c, t / 0.45f)
                               : Mix(c, Scale(c, 0.45f), (t - 0.45f) / 0.55f);
         return tone.Apply(col);
@@ -62,7 +62,7 @@ void Facets(Image& image, const std::vector<Point>& outer, Color c, const Tone& 
     for (size_t k = 0; k < outer.size(); ++k) {
         const Point a = outer[k], b = outer[(k + 1) % outer.size()];
         const float mx = (a.x + b.x) / 2 - kC, my = (a.y + b.y) / 2 - kC;
-        const float lit = -(mx + my) / (std::hypot(mx, my) * 1.4142f + 1e-6f);   // 1 facing the upper left
+        const float lit = -(mx + my) / (std::hypot(mx, my) * 1.4142f + 1e-6f);  // 1 facing the upper left
         const Color col = lit > 0 ? Mix(c, Hex(0xFFFFFF), lit * depth) : Mix(c, Hex(0x000000), -lit * depth);
         image.FillPolygon({{kC, kC}, a, b}, Solid(tone.Apply(col)));
     }
@@ -81,16 +81,17 @@ Color KindColor(int kind) {
 void DrawBody(Image& image, int kind, const Tone& tone) {
     const Color c = KindColor(kind);
     switch (kind) {
-        case 0: {   // blue: a round cabochon
+        case 0: {  // blue: a round cabochon
             image.FillCircle(kC, kC, 7.3f, Solid(kOutline));
             image.FillCircle(kC, kC, 6.3f, [=](float x, float y) {
                 const float d = std::hypot(x - 6.0f, y - 5.5f) / 9.5f;
-                return tone.Apply(d < 0.35f ? Mix(Hex(0xB8D0FF), c, d / 0.35f) : Mix(c, Scale(c, 0.4f), (d - 0.35f) / 0.65f));
+                return tone.Apply(d < 0.35f ? Mix(Hex(0xB8D0FF), c, d / 0.35f)
+                                            : Mix(c, Scale(c, 0.4f), (d - 0.35f) / 0.65f));
             });
             Spot(image, 5.8f, 5.2f, 2.2f);
             break;
         }
-        case 1: {   // green: an octagonal emerald cut
+        case 1: {  // green: an octagonal emerald cut
             auto cut = [](float hw, float hh, float k) {
                 return std::vector<Point>{{kC - hw + k, kC - hh}, {kC + hw - k, kC - hh}, {kC + hw, kC - hh + k},
                                           {kC + hw, kC + hh - k}, {kC + hw - k, kC + hh}, {kC - hw + k, kC + hh},
@@ -103,7 +104,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             Spot(image, 5.6f, 4.6f, 1.6f, 0.7f);
             break;
         }
-        case 2: {   // red: a trillion cut triangle
+        case 2: {  // red: a trillion cut triangle
             image.FillPolygon({{kC, 0.6f}, {15.3f, 14.2f}, {0.7f, 14.2f}}, Solid(kOutline));
             const std::vector<Point> outer{{kC, 2.4f}, {13.7f, 13.1f}, {2.3f, 13.1f}};
             Facets(image, outer, c, tone, 0.55f);
@@ -111,14 +112,14 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             Spot(image, 6.6f, 6.8f, 1.5f, 0.7f);
             break;
         }
-        case 3: {   // purple: a rhombus
+        case 3: {  // purple: a rhombus
             image.FillPolygon({{kC, 0.2f}, {14.9f, kC}, {kC, 15.8f}, {1.1f, kC}}, Solid(kOutline));
             const std::vector<Point> outer{{kC, 1.7f}, {13.3f, kC}, {kC, 14.3f}, {2.7f, kC}};
             Facets(image, outer, c, tone, 0.6f);
             Spot(image, 6.2f, 5.8f, 1.6f, 0.75f);
             break;
         }
-        case 4: {   // golden: a hexagon
+        case 4: {  // golden: a hexagon
             image.FillPolygon(Regular(kC, kC, 7.8f, 6, kPi / 6), Solid(kOutline));
             const auto outer = Regular(kC, kC, 6.7f, 6, kPi / 6);
             Facets(image, outer, c, tone, 0.55f);
@@ -126,7 +127,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             Spot(image, 5.8f, 5.4f, 1.6f, 0.75f);
             break;
         }
-        case 5: {   // black: a square in a silver rim
+        case 5: {  // black: a square in a silver rim
             image.FillRoundRect(0.8f, 0.8f, 15.2f, 15.2f, 2.2f, Solid(kOutline));
             image.FillRoundRect(1.8f, 1.8f, 14.2f, 14.2f, 1.6f, Lit(Hex(0xB8C0D0), tone, 0.6f));
             image.FillRoundRect(3.6f, 3.6f, 12.4f, 12.4f, 1.0f, [=](float x, float y) {
@@ -135,7 +136,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             image.Line({5.0f, 6.5f}, {6.5f, 5.0f}, 1.0f, tone.Apply(Hex(0xD8E0F0, 0.8f)));
             break;
         }
-        case 6: {   // joker: a five-pointed star in every colour
+        case 6: {  // joker: a five-pointed star in every colour
             image.FillPolygon(Star(kC, 8.6f, 8.4f, 4.0f), Solid(kOutline));
             image.FillPolygon(Star(kC, 8.6f, 7.0f, 3.1f), [=](float x, float y) {
                 const float turn = std::atan2(y - 8.6f, x - kC) / (2 * kPi) + 0.5f;
@@ -145,7 +146,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             Spot(image, 6.8f, 6.8f, 1.5f, 0.6f);
             break;
         }
-        case 7: {   // explosive: a bomb with a lit fuse
+        case 7: {  // explosive: a bomb with a lit fuse
             image.FillCircle(7.3f, 9.3f, 6.5f, Solid(kOutline));
             image.FillRoundRect(8.6f, 2.4f, 12.6f, 6.4f, 1.0f, Solid(kOutline));
             image.FillRoundRect(9.4f, 3.2f, 11.8f, 5.6f, 0.6f, Solid(tone.Apply(Hex(0x8A909C))));
@@ -158,7 +159,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             Spot(image, 5.4f, 7.2f, 1.5f, 0.6f);
             break;
         }
-        case 8: {   // mega score: a gold coin with a star
+        case 8: {  // mega score: a gold coin with a star
             image.FillCircle(kC, kC, 7.6f, Solid(Hex(0x3A2600, 0.95f)));
             image.FillCircle(kC, kC, 6.7f, Lit(Hex(0xE0A820), tone, 0.5f));
             image.FillCircle(kC, kC, 5.1f, Lit(c, tone, 0.35f));
@@ -166,7 +167,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             image.FillPolygon(Star(7.6f, 7.9f, 3.7f, 1.6f), Solid(tone.Apply(Hex(0xFFF2B0))));
             break;
         }
-        case 9: {   // time stopper: a white clock face
+        case 9: {  // time stopper: a white clock face
             image.FillCircle(kC, kC, 7.6f, Solid(kOutline));
             image.FillCircle(kC, kC, 6.6f, Lit(Hex(0x5A6AA0), tone, 0.5f));
             image.FillCircle(kC, kC, 5.2f, [=](float x, float y) {
@@ -181,7 +182,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             image.FillCircle(kC, kC, 0.9f, Solid(Hex(0xE5304F)));
             break;
         }
-        default: {   // blocker: a padlock
+        default: {  // blocker: a padlock
             image.FillRing(kC, 6.2f, 2.2f, 5.6f, Solid(kOutline));
             image.FillRing(kC, 6.2f, 3.1f, 4.7f, Lit(Hex(0xD8DDE8), tone, 0.4f));
             image.FillRoundRect(2.0f, 7.0f, 14.0f, 15.4f, 2.0f, Solid(kOutline));
@@ -205,8 +206,8 @@ Image GemImage(int kind, int frame) {
     Image image(16, 16);
     const Color c = kind == 5 ? Hex(0xB8C0D0) : KindColor(kind);
     const Color glow = Mix(c, Hex(0xFFFFFF), 0.3f);
-    static const Tone kTones[kGemFrames] = {{1.0f, 0.0f}, {1.22f, 0.08f}, {1.2f, 0.55f},
-                                            {1.15f, 0.2f}, {1.1f, 0.12f}, {1.05f, 0.05f}};
+    static const Tone kTones[kGemFrames] = {{1.0f, 0.0f},  {1.22f, 0.08f}, {1.2f, 0.55f},
+                                            {1.15f, 0.2f}, {1.1f, 0.12f},  {1.05f, 0.05f}};
     static const float kHalo[kGemFrames] = {0.0f, 0.45f, 0.8f, 0.55f, 0.4f, 0.25f};
     if (kHalo[frame] > 0) {
         image.FillCircle(kC, kC, 8.0f, Radial(kC, kC, 8.0f, WithAlpha(glow, kHalo[frame]), WithAlpha(glow, 0)));

@@ -69,7 +69,9 @@ Image SoftButton(int w, int h) {
 Image ArrowButton(bool up) {
     Image image = SoftButton(34, 34);
     const float tip = up ? 9 : 25, base = up ? 23 : 11;
-    image.FillPolygon({{17, tip + (up ? 1.5f : -1.5f)}, {27.5f, base + (up ? 1.5f : -1.5f)}, {6.5f, base + (up ? 1.5f : -1.5f)}},
+    image.FillPolygon({{17, tip + (up ? 1.5f : -1.5f)},
+                       {27.5f, base + (up ? 1.5f : -1.5f)},
+                       {6.5f, base + (up ? 1.5f : -1.5f)}},
                       Solid(Hex(0x03050E, 0.7f)));
     image.FillPolygon({{17, tip}, {26, base}, {8, base}}, Vertical(9, Hex(0xB8F2FF), 25, kCyan));
     return image;
@@ -79,19 +81,20 @@ Image ArrowButton(bool up) {
 Image TurnButton(bool right) {
     Image image = SoftButton(34, 34);
     const float c = 17, r = 8.5f;
-    image.Fill(4, 4, 30, 30,
-               [=](float x, float y) {
-                   const float d = std::hypot(x - c, y - c);
-                   if (d < r - 2 || d > r + 2) return false;
-                   float a = std::atan2(x - c, -(y - c));   // clockwise from straight up
-                   if (!right) a = -a;
-                   return a > -2.4f && a < 1.2f;
-               },
-               Vertical(6, Hex(0xB8F2FF), 28, kCyan));
+    image.Fill(
+        4, 4, 30, 30,
+        [=](float x, float y) {
+            const float d = std::hypot(x - c, y - c);
+            if (d < r - 2 || d > r + 2) return false;
+            float a = std::atan2(x - c, -(y - c));  // clockwise from straight up
+            if (!right) a = -a;
+            return a > -2.4f && a < 1.2f;
+        },
+        Vertical(6, Hex(0xB8F2FF), 28, kCyan));
     const float a = 1.2f;
     const float s = right ? 1.0f : -1.0f;
     const Point end{c + s * r * std::sin(a), c - r * std::cos(a)};
-    const Point along{s * std::cos(a), std::sin(a)};   // the turning direction
+    const Point along{s * std::cos(a), std::sin(a)};  // the turning direction
     const Point out{s * std::sin(a), -std::cos(a)};
     image.FillPolygon({{end.x + along.x * 5, end.y + along.y * 5},
                        {end.x + out.x * 4.5f, end.y + out.y * 4.5f},
@@ -121,7 +124,8 @@ Image Bar() {
     Image image(82, 8);
     image.FillRoundRect(0, 0, 82, 8, 2, [](float x, float y) {
         const float t = x / 82;
-        Color c = t < 0.5f ? Mix(Hex(0x22C55E), Hex(0xFFB23E), t / 0.5f) : Mix(Hex(0xFFB23E), Hex(0xFF3A4A), (t - 0.5f) / 0.5f);
+        Color c = t < 0.5f ? Mix(Hex(0x22C55E), Hex(0xFFB23E), t / 0.5f)
+                           : Mix(Hex(0xFFB23E), Hex(0xFF3A4A), (t - 0.5f) / 0.5f);
         if (y < 3) c = Mix(c, Hex(0xFFFFFF), 0.35f * (3 - y) / 3);
         if (y > 6) c = Scale(c, 0.7f);
         return c;

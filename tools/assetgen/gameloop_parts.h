@@ -18,8 +18,8 @@ constexpr float kRingWidth = 16.0f;
 constexpr int kDiscs = 5;
 
 // The eleven gem kinds by the names their pictures carry.
-constexpr const char* kGemNames[] = {"BLUE_GEM",  "GREEN_GEM",     "RED_GEM",        "PURPLE_GEM",
-                                     "GOLDEN_GEM", "BLACK_GEM",    "JOKER_GEM",      "EXPLOSIVE_GEM",
+constexpr const char* kGemNames[] = {"BLUE_GEM",       "GREEN_GEM",        "RED_GEM",    "PURPLE_GEM",
+                                     "GOLDEN_GEM",     "BLACK_GEM",        "JOKER_GEM",  "EXPLOSIVE_GEM",
                                      "MEGA_SCORE_GEM", "TIME_STOPPER_GEM", "BLOCKER_GEM"};
 constexpr int kGemKinds = 11;
 constexpr int kGemFrames = 6;

@@ -86,11 +86,13 @@ Image Banner(int w, int h, Color edge, Color fill, const std::string& title, int
     Image image(w, h);
     image.FillRoundRect(0, 0, w, h, 12, Solid(Hex(0x03050E, 0.9f)));
     image.FillRoundRect(1.5f, 1.5f, w - 1.5f, h - 1.5f, 11, Solid(WithAlpha(edge, 0.95f)));
-    image.FillRoundRect(3.5f, 3.5f, w - 3.5f, h - 3.5f, 9, Vertical(3.5f, Mix(fill, Hex(0x1B2550), 0.3f), h - 3.5f, Hex(0x0B1026, 0.95f)));
+    image.FillRoundRect(3.5f, 3.5f, w - 3.5f, h - 3.5f, 9,
+                        Vertical(3.5f, Mix(fill, Hex(0x1B2550), 0.3f), h - 3.5f, Hex(0x0B1026, 0.95f)));
     image.FillRoundRect(8, 4, w - 8, 5, 0.5f, Solid(Hex(0xFFFFFF, 0.35f)));
     const int titleBase = caption.empty() ? h / 2 + size * 0.36f : h / 2 + size * 0.2f;
     DrawText(image, w / 2.0f, titleBase, title, Style(size, kText), Align::Center);
-    if (!caption.empty()) DrawText(image, w / 2.0f, titleBase + 15, caption, Style(10, edge, Face::Sans), Align::Center);
+    if (!caption.empty())
+        DrawText(image, w / 2.0f, titleBase + 15, caption, Style(10, edge, Face::Sans), Align::Center);
     return image;
 }
 
@@ -112,14 +114,15 @@ Image Button(const std::string& label, bool on) {
 Image GameOverPicture() {
     Image image = Backdrop(0x1A0612, 0x0B1026, 0x8A1830, 0x0E7D);
     // A broken ring behind the words.
-    image.Fill(28, 78, 212, 262,
-               [](float x, float y) {
-                   const float d = std::hypot(x - 120, y - 170);
-                   if (d < 78 || d > 92) return false;
-                   const float a = std::fmod(std::atan2(x - 120, -(y - 170)) + 2 * kPi, kPi / 4);
-                   return a > 0.12f && a < kPi / 4 - 0.12f;
-               },
-               Solid(Hex(0xE5304F, 0.35f)));
+    image.Fill(
+        28, 78, 212, 262,
+        [](float x, float y) {
+            const float d = std::hypot(x - 120, y - 170);
+            if (d < 78 || d > 92) return false;
+            const float a = std::fmod(std::atan2(x - 120, -(y - 170)) + 2 * kPi, kPi / 4);
+            return a > 0.12f && a < kPi / 4 - 0.12f;
+        },
+        Solid(Hex(0xE5304F, 0.35f)));
     DrawText(image, 120, 150, "GAME", Style(46, Hex(0xFFE0E4)), Align::Center);
     DrawText(image, 120, 212, "OVER", Style(46, Hex(0xFFE0E4)), Align::Center);
     DrawText(image, 120, 296, "The board is full", Style(12, Hex(0xD89AA8), Face::Sans), Align::Center);
@@ -131,9 +134,9 @@ Image MasterPicture() {
     FillAnnulus(image, 120, 170, 0, 60, Radial(120, 170, 60, Hex(0xFFE9A0, 0.45f), Hex(0xFFD54A, 0)));
     // A crown of five gem points.
     const float cy = 92;
-    image.FillPolygon({{78, cy + 28}, {78, cy - 6}, {96, cy + 10}, {120, cy - 16}, {144, cy + 10}, {162, cy - 6},
-                       {162, cy + 28}},
-                      Vertical(cy - 16, Hex(0xFFF2B0), cy + 28, Hex(0xC88A10)));
+    image.FillPolygon(
+        {{78, cy + 28}, {78, cy - 6}, {96, cy + 10}, {120, cy - 16}, {144, cy + 10}, {162, cy - 6}, {162, cy + 28}},
+        Vertical(cy - 16, Hex(0xFFF2B0), cy + 28, Hex(0xC88A10)));
     const uint32_t jewels[] = {0x2F6BFF, 0xE5304F, 0x22C55E, 0xE5304F, 0x2F6BFF};
     for (int k = 0; k < 5; ++k) image.FillCircle(84 + k * 18, cy + 19, 4, Solid(Hex(jewels[k])));
     DrawText(image, 120, 152, "GYRELL", Style(26, Hex(0xFFE9A0)), Align::Center);

@@ -7,7 +7,7 @@ namespace assetgen {
 
 namespace {
 
-constexpr int kGrid = 4;   // samples per pixel side
+constexpr int kGrid = 4;  // samples per pixel side
 
 float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
@@ -40,12 +40,18 @@ Color Hsv(float hue, float saturation, float value, float alpha) {
     const float q = value * (1 - saturation * f);
     const float t = value * (1 - saturation * (1 - f));
     switch (sector) {
-        case 0: return {value, t, p, alpha};
-        case 1: return {q, value, p, alpha};
-        case 2: return {p, value, t, alpha};
-        case 3: return {p, q, value, alpha};
-        case 4: return {t, p, value, alpha};
-        default: return {value, p, q, alpha};
+        case 0:
+            return {value, t, p, alpha};
+        case 1:
+            return {q, value, p, alpha};
+        case 2:
+            return {p, value, t, alpha};
+        case 3:
+            return {p, q, value, alpha};
+        case 4:
+            return {t, p, value, alpha};
+        default:
+            return {value, p, q, alpha};
     }
 }
 
@@ -91,32 +97,33 @@ void Image::Fill(float x0, float y0, float x1, float y1, const Inside& inside, c
 void Image::FillRect(float x0, float y0, float x1, float y1, Color c) { FillRect(x0, y0, x1, y1, Solid(c)); }
 
 void Image::FillRect(float x0, float y0, float x1, float y1, const Paint& paint) {
-    Fill(x0, y0, x1, y1, [=](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, paint);
+    Fill(
+        x0, y0, x1, y1, [=](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, paint);
 }
 
 void Image::FillRoundRect(float x0, float y0, float x1, float y1, float radius, const Paint& paint) {
-    Fill(x0, y0, x1, y1,
-         [=](float x, float y) {
-             if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
-             const float cx = std::clamp(x, x0 + radius, x1 - radius);
-             const float cy = std::clamp(y, y0 + radius, y1 - radius);
-             const float dx = x - cx, dy = y - cy;
-             return dx * dx + dy * dy <= radius * radius;
-         },
-         paint);
+    Fill(
+        x0, y0, x1, y1,
+        [=](float x, float y) {
+            if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
+            const float cx = std::clamp(x, x0 + radius, x1 - radius);
+            const float cy = std::clamp(y, y0 + radius, y1 - radius);
+            const float dx = x - cx, dy = y - cy;
+            return dx * dx + dy * dy <= radius * radius;
+        },
+        paint);
 }
 
-void Image::FillCircle(float cx, float cy, float radius, const Paint& paint) {
-    FillRing(cx, cy, 0, radius, paint);
-}
+void Image::FillCircle(float cx, float cy, float radius, const Paint& paint) { FillRing(cx, cy, 0, radius, paint); }
 
 void Image::FillRing(float cx, float cy, float inner, float outer, const Paint& paint) {
-    Fill(cx - outer, cy - outer, cx + outer, cy + outer,
-         [=](float x, float y) {
-             const float d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-             return d2 <= outer * outer && d2 >= inner * inner;
-         },
-         paint);
+    Fill(
+        cx - outer, cy - outer, cx + outer, cy + outer,
+        [=](float x, float y) {
+            const float d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            return d2 <= outer * outer && d2 >= inner * inner;
+        },
+        paint);
 }
 
 void Image::FillPolygon(const std::vector<Point>& points, const Paint& paint) {
@@ -128,32 +135,33 @@ void Image::FillPolygon(const std::vector<Point>& points, const Paint& paint) {
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     }
-    Fill(x0, y0, x1, y1,
-         [&points](float x, float y) {
-             // Even-odd rule.
-             bool in = false;
-             for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-                 const Point& a = points[i];
-                 const Point& b = points[j];
-                 if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
-             }
-             return in;
-         },
-         paint);
+    Fill(
+        x0, y0, x1, y1,
+        [&points](float x, float y) {
+            // Even-odd rule.
+            bool in = false;
+            for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+                const Point& a = points[i];
+                const Point& b = points[j];
+                if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+            }
+            return in;
+        },
+        paint);
 }
 
 void Image::Line(Point a, Point b, float width, Color c) {
     const float half = width / 2;
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float len2 = std::max(1e-6f, dx * dx + dy * dy);
-    Fill(std::min(a.x, b.x) - half, std::min(a.y, b.y) - half, std::max(a.x, b.x) + half,
-         std::max(a.y, b.y) + half,
-         [=](float x, float y) {
-             const float t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0f, 1.0f);
-             const float px = a.x + t * dx - x, py = a.y + t * dy - y;
-             return px * px + py * py <= half * half;
-         },
-         Solid(c));
+    Fill(
+        std::min(a.x, b.x) - half, std::min(a.y, b.y) - half, std::max(a.x, b.x) + half, std::max(a.y, b.y) + half,
+        [=](float x, float y) {
+            const float t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0f, 1.0f);
+            const float px = a.x + t * dx - x, py = a.y + t * dy - y;
+            return px * px + py * py <= half * half;
+        },
+        Solid(c));
 }
 
 void Image::Draw(const Image& source, int x, int y, float opacity) {

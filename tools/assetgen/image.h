@@ -11,15 +11,15 @@
 namespace assetgen {
 
 struct Color {
-    float r = 0, g = 0, b = 0, a = 0;   // 0..1, straight alpha
+    float r = 0, g = 0, b = 0, a = 0;  // 0..1, straight alpha
 };
 
 // 0xRRGGBB as written in a design note, with an alpha.
 Color Hex(uint32_t rgb, float alpha = 1.0f);
-Color Mix(Color a, Color b, float t);        // a at t = 0, b at t = 1
+Color Mix(Color a, Color b, float t);  // a at t = 0, b at t = 1
 Color WithAlpha(Color c, float alpha);
-Color Scale(Color c, float factor);          // brightens or darkens, alpha kept
-Color Hsv(float hue, float saturation, float value, float alpha = 1.0f);   // hue in turns
+Color Scale(Color c, float factor);                                       // brightens or darkens, alpha kept
+Color Hsv(float hue, float saturation, float value, float alpha = 1.0f);  // hue in turns
 
 struct Point {
     float x = 0, y = 0;
@@ -85,7 +85,7 @@ class Random {
 public:
     explicit Random(uint32_t seed) : state_(seed ? seed : 1) {}
     uint32_t Next();
-    float Unit();                         // 0..1
+    float Unit();  // 0..1
     float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
 
 private:

@@ -18,7 +18,7 @@ constexpr int kTitleX = 20, kTitleY = 16;
 
 // Rectangles shared by the lists.
 constexpr int kItemX = 45, kItemY = 110, kItemPitch = 28, kItemW = 150, kItemH = 24;
-constexpr int kAnswerW = 80, kAnswerH = 28;     // every yes / no button
+constexpr int kAnswerW = 80, kAnswerH = 28;  // every yes / no button
 constexpr int kOkX = 70, kOkW = 100, kOkH = 30;
 constexpr int kPageX = 10, kPageY = 90, kPageW = 220, kPageH = 190;
 
@@ -38,9 +38,9 @@ void AddMenu(AssetSet& set, const Image& title) {
         const char* prefix;
         const char* label;
     };
-    const Item items[7] = {{"NEW_GAME_LABEL_ITEM_", "NEW GAME"},     {"INSTRUCTIONS_LABEL_ITEM_", "INSTRUCTIONS"},
-                           {"OPTIONS_LABEL_ITEM_", "OPTIONS"},       {"HIGH_SCORES_LABEL_ITEM_", "HIGH SCORES"},
-                           {"CREDITS_LABEL_ITEM_", "CREDITS"},       {"RESUME_GAME_LABEL_ITEM_", "RESUME GAME"},
+    const Item items[7] = {{"NEW_GAME_LABEL_ITEM_", "NEW GAME"}, {"INSTRUCTIONS_LABEL_ITEM_", "INSTRUCTIONS"},
+                           {"OPTIONS_LABEL_ITEM_", "OPTIONS"},   {"HIGH_SCORES_LABEL_ITEM_", "HIGH SCORES"},
+                           {"CREDITS_LABEL_ITEM_", "CREDITS"},   {"RESUME_GAME_LABEL_ITEM_", "RESUME GAME"},
                            {"EXIT_LABEL_ITEM_", "EXIT"}};
     for (int i = 0; i < 7; ++i) {
         const int y = kItemY + i * kItemPitch;
@@ -62,7 +62,7 @@ Image Holder(int width, int height, Look look) {
     const Color rim = look == Look::On ? Hex(0x7FE6FF, 0.9f) : Hex(0x5A6AA8, 0.8f);
     screens::FillRoundRectFast(image, 0, 0, static_cast<float>(width), h, h / 2, rim, rim);
     screens::FillRoundRectFast(image, 1, 1, width - 1.0f, h - 1, h / 2 - 1, Hex(0x05081A), Hex(0x1A2250));
-    for (int k = 1; k < 10; ++k) {   // tick marks every tenth
+    for (int k = 1; k < 10; ++k) {  // tick marks every tenth
         const float x = width * k / 10.0f;
         image.FillRect(x - 0.5f, h - 4, x + 0.5f, h - 2, Hex(0x8FA6FF, 0.35f));
     }
@@ -93,7 +93,8 @@ Image Handle(int width, int height, Look look) {
     knob.FillRoundRect(3, 3, w - 3, h - 3, 3,
                        Vertical(3, look == Look::On ? Hex(0xE8FBFF) : Hex(0xC9D0E6), h - 3,
                                 look == Look::On ? Hex(0x4FA9D6) : Hex(0x6A7392)));
-    for (int k = -1; k <= 1; ++k) knob.FillRect(4, h / 2 + 3 * k - 0.5f, w - 4, h / 2 + 3 * k + 0.5f, Hex(0x10152E, 0.5f));
+    for (int k = -1; k <= 1; ++k)
+        knob.FillRect(4, h / 2 + 3 * k - 0.5f, w - 4, h / 2 + 3 * k + 0.5f, Hex(0x10152E, 0.5f));
     if (look == Look::On) screens::AddGlow(knob, 2, Hex(0x35D6FF, 0.9f));
     image.Draw(knob, 0, 0);
     return image;
@@ -105,8 +106,8 @@ void AddVolumeRow(AssetSet& set, const std::string& prefix, const std::string& l
         const std::string suffix = look == Look::On ? "_ON" : "";
         set.AddAlpha(List::Common, prefix + suffix, kX, y, screens::Label(kW, 22, label, look, 14));
         set.AddAlpha(List::Common, prefix + "_HOLDER" + suffix, kX, y + 26, Holder(kW, kHolderH, look));
-        set.AddAlpha(List::Common, prefix + "_HANDLER" + suffix, kX - kHandleW / 2, y + 26 + kHolderH / 2 - kHandleH / 2,
-                     Handle(kHandleW, kHandleH, look));
+        set.AddAlpha(List::Common, prefix + "_HANDLER" + suffix, kX - kHandleW / 2,
+                     y + 26 + kHolderH / 2 - kHandleH / 2, Handle(kHandleW, kHandleH, look));
     }
     // The bar lies inside the groove, from its left end: the handle, moved by
     // the bar's drawn width, sits where the stylus set the volume.
@@ -121,10 +122,13 @@ void AddCommon(AssetSet& set, const Image& title, const Image& background) {
     AddVolumeRow(set, "MUSIC", "MUSIC", 92, Hex(0x2F6BFF), Hex(0x35D6FF));
     AddVolumeRow(set, "SOUNDS", "SOUND EFFECTS", 148, Hex(0xE5304F), Hex(0xFFB23E));
     constexpr int kSoftY = 212;
-    set.AddAlpha(List::Common, "SOFT_BUTTONS_ON", 20, kSoftY, screens::Label(126, kAnswerH, "SOFT BUTTONS", Look::On, 14));
-    set.AddAlpha(List::Common, "SOFT_BUTTONS", 20, kSoftY, screens::Label(126, kAnswerH, "SOFT BUTTONS", Look::Off, 14));
+    set.AddAlpha(List::Common, "SOFT_BUTTONS_ON", 20, kSoftY,
+                 screens::Label(126, kAnswerH, "SOFT BUTTONS", Look::On, 14));
+    set.AddAlpha(List::Common, "SOFT_BUTTONS", 20, kSoftY,
+                 screens::Label(126, kAnswerH, "SOFT BUTTONS", Look::Off, 14));
     for (const char* answer : {"YES", "NO"}) {
-        set.AddAlpha(List::Common, std::string(answer) + "_ON", 148, kSoftY, screens::Button(kAnswerW, kAnswerH, answer, Look::On));
+        set.AddAlpha(List::Common, std::string(answer) + "_ON", 148, kSoftY,
+                     screens::Button(kAnswerW, kAnswerH, answer, Look::On));
         set.AddAlpha(List::Common, answer, 148, kSoftY, screens::Button(kAnswerW, kAnswerH, answer, Look::Off));
     }
     set.AddAlpha(List::Common, "OK_ON", kOkX, 266, screens::Button(kOkW, kOkH, "OK", Look::On, 16));
@@ -141,7 +145,8 @@ void AddCommon(AssetSet& set, const Image& title, const Image& background) {
         const char* label;
         int x;
     };
-    for (const Turn& turn : {Turn{"PREV_", "< BACK", 10}, Turn{"NEXT_", "NEXT >", 130}, Turn{"QUIT_", "DONE", 130}}) {
+    for (const Turn& turn :
+         {Turn{"PREV_", "< BACK", 10}, Turn{"NEXT_", "NEXT >", 130}, Turn{"QUIT_", "DONE", 130}}) {
         set.AddAlpha(List::Common, std::string(turn.prefix) + "ON", turn.x, kButtonY,
                      screens::Button(kButtonW, kButtonH, turn.label, Look::On));
         set.AddAlpha(List::Common, std::string(turn.prefix) + "NORMAL", turn.x, kButtonY,
@@ -173,7 +178,8 @@ void AddCommon(AssetSet& set, const Image& title, const Image& background) {
     rank.color = screens::CaptionColor();
     for (int k = 0; k < 10; ++k) {
         const float top = 128.0f + 17 * k - kPanelY - 1;
-        if (k % 2 == 0) screens::FillRoundRectFast(panel, 4, top, 224, top + 17, 3, Hex(0x8FA6FF, 0.08f), Hex(0x8FA6FF, 0.08f));
+        if (k % 2 == 0)
+            screens::FillRoundRectFast(panel, 4, top, 224, top + 17, 3, Hex(0x8FA6FF, 0.08f), Hex(0x8FA6FF, 0.08f));
         DrawText(panel, 20 - kPanelX, top + 13, std::to_string(k + 1), rank, Align::Right);
     }
     set.AddAlpha(List::Common, "PANEL", kPanelX, kPanelY, panel);

@@ -77,7 +77,7 @@ Image Backdrop(float cx, float cy, uint32_t seed) {
             }
             c = Mix(c, ringTint, 0.07f * ring);
             // Eight spokes, fainter still.
-            const float angle = std::atan2(dy, dx) / kTau * 8.0f + 0.5f;   // spokes on the slot boundaries
+            const float angle = std::atan2(dy, dx) / kTau * 8.0f + 0.5f;  // spokes on the slot boundaries
             const float spoke = std::fabs(angle - std::round(angle)) * d * kTau / 8.0f;
             if (d > 20 && d < 120) c = Mix(c, ringTint, 0.035f * std::max(0.0f, 1.0f - spoke / 0.8f));
             // Darker corners.
@@ -156,7 +156,7 @@ Image IntroLogo() {
         }
     }
     // Five rings of light around the title, with gems resting on one spoke.
-    Image rings(200, 200);   // around the centre (120, 150), drawn at (20, 50)
+    Image rings(200, 200);  // around the centre (120, 150), drawn at (20, 50)
     const Color gemColors[5] = {Hex(0x2F6BFF), Hex(0x22C55E), Hex(0xE5304F), Hex(0xA855F7), Hex(0xF5B700)};
     for (int n = 0; n < 5; ++n) {
         const float inner = 18.0f + 16 * n, outer = 34.0f + 16 * n;
@@ -166,11 +166,12 @@ Image IntroLogo() {
         for (int k = 0; k < 8; ++k) {
             const float a = kTau * (k + 0.5f) / 8;
             const float x = 100 + r * std::cos(a), y = 100 + r * std::sin(a);
-            if (k == 5) {   // a spoke of five gems of one kind: the goal of the game
+            if (k == 5) {  // a spoke of five gems of one kind: the goal of the game
                 rings.FillCircle(x, y, 5.5f, Radial(x - 1.5f, y - 1.5f, 6, Hex(0xD9F2FF), Hex(0x35D6FF)));
             } else if ((k * 3 + n) % 4 == 0) {
                 const Color c = gemColors[(k + n) % 5];
-                rings.FillCircle(x, y, 4.5f, Radial(x - 1.2f, y - 1.2f, 5, Mix(c, Hex(0xFFFFFF), 0.5f), Scale(c, 0.7f)));
+                rings.FillCircle(x, y, 4.5f,
+                                 Radial(x - 1.2f, y - 1.2f, 5, Mix(c, Hex(0xFFFFFF), 0.5f), Scale(c, 0.7f)));
             }
         }
     }
@@ -203,7 +204,7 @@ void DrawPanel(Image& image, float x0, float y0, float x1, float y1, float opaci
 Image Button(int width, int height, const std::string& label, Look look, int pixelSize) {
     Image image(width, height);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float m = 3;   // room for the glow, the same in every form
+    const float m = 3;  // room for the glow, the same in every form
     const float radius = std::min(8.0f, (h - 2 * m) / 2);
     Color border, fillTop, fillBottom, text;
     float alpha = 1;

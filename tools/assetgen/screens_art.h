@@ -19,9 +19,9 @@ inline Color Gold() { return Hex(0xFFD54A); }
 
 // The form a control is drawn in.
 enum class Look {
-    On,         // highlighted: glows cyan
-    Off,        // normal
-    Disabled,   // greyed at half contrast
+    On,        // highlighted: glows cyan
+    Off,       // normal
+    Disabled,  // greyed at half contrast
 };
 
 // The opaque 240 x 320 backdrop of every screen: a deep blue gradient, a soft
@@ -63,8 +63,8 @@ Image MarkerFont(const std::string& chars, const TextStyle& style, int cellWidth
 // The instruction and credit pages.
 constexpr int kInstructionPages = 11;
 constexpr int kCreditPages = 4;
-Image InstructionPage(int page, int width, int height);   // page 1..11
-Image CreditPage(int page, int width, int height);        // page 0..3
+Image InstructionPage(int page, int width, int height);  // page 1..11
+Image CreditPage(int page, int width, int height);       // page 0..3
 // The message screen's texts.
 // The title and body start below top px left free for an emblem.
 Image MessageCard(int width, int height, const std::string& title, const std::string& body, Color titleTop,

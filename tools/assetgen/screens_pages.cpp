@@ -57,10 +57,8 @@ const Page kCredits[kCreditPages] = {
     {"THE ENGINE",
      "Built on Vornlib, the project's own 2D engine: surfaces, blitters, loaders, sound and input.\n\n"
      "On the desktop it runs on the project's own emulation of the handheld."},
-    {"LIBRARIES",
-     "zlib\nlibpng\nSDL2\nlibxmp\nirrXML\nFreeType\n\nwith thanks to their authors."},
-    {"FONTS",
-     "Text is set in the DejaVu fonts.\n\nThank you for playing!"},
+    {"LIBRARIES", "zlib\nlibpng\nSDL2\nlibxmp\nirrXML\nFreeType\n\nwith thanks to their authors."},
+    {"FONTS", "Text is set in the DejaVu fonts.\n\nThank you for playing!"},
 };
 
 TextStyle TitleStyle() {
@@ -126,13 +124,18 @@ Image Trophy(float scale) {
     const float s = scale;
     auto gold = Vertical(1 * s, Hex(0xFFF0A0), 13 * s, Hex(0xC98A00));
     image.FillRoundRect(2 * s, 0.5f * s, 13 * s, 2 * s, 0.5f * s, Solid(Hex(0x6A4A00)));
-    image.FillPolygon({{2.5f * s, 1 * s}, {12.5f * s, 1 * s}, {11 * s, 7 * s}, {8.5f * s, 9 * s}, {6.5f * s, 9 * s},
+    image.FillPolygon({{2.5f * s, 1 * s},
+                       {12.5f * s, 1 * s},
+                       {11 * s, 7 * s},
+                       {8.5f * s, 9 * s},
+                       {6.5f * s, 9 * s},
                        {4 * s, 7 * s}},
                       gold);
     image.FillRing(2.8f * s, 4 * s, 1.6f * s, 2.6f * s, Solid(Hex(0xE0A800)));
     image.FillRing(12.2f * s, 4 * s, 1.6f * s, 2.6f * s, Solid(Hex(0xE0A800)));
     image.FillRect(6.5f * s, 9 * s, 8.5f * s, 11.5f * s, Solid(Hex(0xC98A00)));
-    image.FillRoundRect(4 * s, 11.5f * s, 11 * s, 14.5f * s, 1 * s, Vertical(11.5f * s, Hex(0xE8B830), 14.5f * s, Hex(0x8A5A00)));
+    image.FillRoundRect(4 * s, 11.5f * s, 11 * s, 14.5f * s, 1 * s,
+                        Vertical(11.5f * s, Hex(0xE8B830), 14.5f * s, Hex(0x8A5A00)));
     image.FillRect(5.5f * s, 2 * s, 6.5f * s, 6 * s, Hex(0xFFFFFF, 0.7f));
     image.AddShadow(1, 1, 0, Hex(0x05060F, 0.8f));
     return image;
@@ -193,13 +196,15 @@ void DrawIcon(Image& image, Icon icon, float cx, float cy) {
             image.FillRing(cx, cy - 3, 3.8f, 6.6f, Solid(outline));
             image.FillRing(cx, cy - 3, 4.4f, 6.0f, Solid(Hex(0xB8C0D0)));
             image.FillRoundRect(cx - 8, cy - 2, cx + 8, cy + 10, 2, Solid(outline));
-            image.FillRoundRect(cx - 7, cy - 1, cx + 7, cy + 9, 1.5f, Vertical(cy - 1, Hex(0xC9D0E0), cy + 9, Hex(0x6A7388)));
+            image.FillRoundRect(cx - 7, cy - 1, cx + 7, cy + 9, 1.5f,
+                                Vertical(cy - 1, Hex(0xC9D0E0), cy + 9, Hex(0x6A7388)));
             image.FillCircle(cx, cy + 3, 1.6f, Solid(Hex(0x20242E)));
             image.FillRect(cx - 0.7f, cy + 3, cx + 0.7f, cy + 7, Hex(0x20242E));
             break;
         case Icon::Black:
             image.FillRoundRect(cx - 9, cy - 9, cx + 9, cy + 9, 3, Solid(Hex(0xC9D0E0)));
-            image.FillRoundRect(cx - 7.5f, cy - 7.5f, cx + 7.5f, cy + 7.5f, 2, Radial(cx - 3, cy - 3, 12, Hex(0x4A5060), Hex(0x14171E)));
+            image.FillRoundRect(cx - 7.5f, cy - 7.5f, cx + 7.5f, cy + 7.5f, 2,
+                                Radial(cx - 3, cy - 3, 12, Hex(0x4A5060), Hex(0x14171E)));
             image.Line({cx - 4, cy - 4}, {cx - 1, cy - 4}, 1.2f, Hex(0xFFFFFF, 0.6f));
             break;
     }

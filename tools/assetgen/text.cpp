@@ -15,9 +15,12 @@ namespace {
 
 const char* FacePath(Face face) {
     switch (face) {
-        case Face::Sans: return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-        case Face::SansBold: return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-        case Face::SansCondensedBold: return "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+        case Face::Sans:
+            return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        case Face::SansBold:
+            return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+        case Face::SansCondensedBold:
+            return "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
     }
     return "";
 }
@@ -75,7 +78,7 @@ int RenderLine(Image* image, float x, float baselineY, const std::string& text, 
     FT_Face face = Fonts().Get(style.face, style.pixelSize);
     const bool kerning = FT_HAS_KERNING(face);
     FT_UInt previous = 0;
-    long penX = 0;   // 26.6
+    long penX = 0;  // 26.6
     for (uint32_t cp : CodePoints(text)) {
         const FT_UInt glyph = FT_Get_Char_Index(face, cp);
         if (kerning && previous && glyph) {
@@ -92,7 +95,9 @@ int RenderLine(Image* image, float x, float baselineY, const std::string& text, 
             for (unsigned row = 0; row < bitmap.rows; ++row) {
                 for (unsigned col = 0; col < bitmap.width; ++col) {
                     const uint8_t value = bitmap.buffer[row * bitmap.pitch + col];
-                    if (value) image->Blend(left + static_cast<int>(col), top + static_cast<int>(row), color, value / 255.0f);
+                    if (value)
+                        image->Blend(left + static_cast<int>(col), top + static_cast<int>(row), color,
+                                     value / 255.0f);
                 }
             }
         }

@@ -22,9 +22,9 @@ enum class Align {
 
 struct TextStyle {
     Face face = Face::SansBold;
-    int pixelSize = 16;           // the em size in pixels
+    int pixelSize = 16;  // the em size in pixels
     Color color = Hex(0xF2F4FF);
-    bool shadow = true;           // a 1 px dark shadow down and right
+    bool shadow = true;  // a 1 px dark shadow down and right
     Color shadowColor = Hex(0x05060F, 0.85f);
 };
 
@@ -41,7 +41,7 @@ int DrawText(Image& image, float x, float baselineY, const std::string& text, co
 
 // Breaks text into lines no wider than width (at blanks; "\n" forces a break)
 // and draws them from top y down; answers the y below the last line.
-int DrawParagraph(Image& image, float x, float topY, int width, const std::string& text,
-                  const TextStyle& style, Align align = Align::Left, int extraLeading = 0);
+int DrawParagraph(Image& image, float x, float topY, int width, const std::string& text, const TextStyle& style,
+                  Align align = Align::Left, int extraLeading = 0);
 
 }  // namespace assetgen

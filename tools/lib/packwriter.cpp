@@ -45,19 +45,19 @@ uint32_t Fits32(size_t value, const char* what) {
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, PackCompression compression) {
     switch (compression) {
-    case PackCompression::Store:
-        return data;
-    case PackCompression::Lzw:
-        return EncodeLzw(data.data(), data.size());
-    case PackCompression::Zlib: {
-        uLongf size = compressBound(uLong(Fits32(data.size(), "an entry")));
-        std::vector<uint8_t> out(size);
-        if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
-            throw std::runtime_error("zlib could not compress an entry");
+        case PackCompression::Store:
+            return data;
+        case PackCompression::Lzw:
+            return EncodeLzw(data.data(), data.size());
+        case PackCompression::Zlib: {
+            uLongf size = compressBound(uLong(Fits32(data.size(), "an entry")));
+            std::vector<uint8_t> out(size);
+            if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+                throw std::runtime_error("zlib could not compress an entry");
+            }
+            out.resize(size);
+            return out;
         }
-        out.resize(size);
-        return out;
-    }
     }
     throw std::invalid_argument("unknown compression");
 }
@@ -71,7 +71,8 @@ std::string PackEntryName(const std::string& name, PackForm form) {
     return reduced;
 }
 
-std::vector<uint8_t> BuildPack(const std::vector<PackInput>& entries, const PackOptions& options, PackLayout* layout) {
+std::vector<uint8_t> BuildPack(const std::vector<PackInput>& entries, const PackOptions& options,
+                               PackLayout* layout) {
     PackLayout where;
     std::set<std::string> names;
     std::vector<std::string> stored;
@@ -298,7 +299,8 @@ int RunPackFiles(const std::vector<std::string>& arguments, std::ostream& out, s
         } else {
             struct stat info {};
             if (stat(source.path.c_str(), &info) == 0 && info.st_mtime > 0) {
-                entry.time1 = entry.time2 = info.st_mtime > time_t(UINT32_MAX) ? UINT32_MAX : uint32_t(info.st_mtime);
+                entry.time1 = entry.time2 = info.st_mtime > time_t(UINT32_MAX) ? UINT32_MAX
+                                                                               : uint32_t(info.st_mtime);
             }
         }
         entries.push_back(std::move(entry));

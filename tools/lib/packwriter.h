@@ -14,8 +14,8 @@
 namespace vorntools {
 
 enum class PackForm {
-    Vpk2,   // "VPK2", version 200: the form the engine's assets use
-    Vpck,   // "VPCK", version 100: the older form with a fixed directory
+    Vpk2,  // "VPK2", version 200: the form the engine's assets use
+    Vpck,  // "VPCK", version 100: the older form with a fixed directory
 };
 
 enum class PackCompression : uint32_t {
@@ -25,23 +25,23 @@ enum class PackCompression : uint32_t {
 };
 
 struct PackInput {
-    std::string name;               // folders are dropped from "VPK2" names
+    std::string name;  // folders are dropped from "VPK2" names
     std::vector<uint8_t> data;
     PackCompression compression = PackCompression::Store;
-    uint32_t time1 = 0;             // seconds since 1970 ("VPK2" only)
+    uint32_t time1 = 0;  // seconds since 1970 ("VPK2" only)
     uint32_t time2 = 0;
 };
 
 struct PackOptions {
     PackForm form = PackForm::Vpk2;
-    std::array<char, 4> type = {'F', 'R', 'E', 'E'};   // the header's type word
+    std::array<char, 4> type = {'F', 'R', 'E', 'E'};  // the header's type word
 };
 
 // Where the parts of each entry lie in a built pack (for tests that alter them).
 struct PackLayout {
-    std::vector<size_t> records;    // file offset of each entry's record
-    std::vector<size_t> data;       // file offset of each entry's data
-    size_t table = 0;               // the "VPK2" position table (0 for "VPCK")
+    std::vector<size_t> records;  // file offset of each entry's record
+    std::vector<size_t> data;     // file offset of each entry's data
+    size_t table = 0;             // the "VPK2" position table (0 for "VPCK")
 };
 
 // The name an entry is stored under: for "VPK2" the engine's reduced name

@@ -64,7 +64,12 @@ struct Scene {
     pixman_image_t* pixmanDestination = nullptr;
 
     Scene(int32_t w, int32_t h, int32_t b)
-        : width(w), height(h), bytes(b), pitch(w * b), source(size_t(w) * h * b), destination(size_t(w) * h * b),
+        : width(w),
+          height(h),
+          bytes(b),
+          pitch(w * b),
+          source(size_t(w) * h * b),
+          destination(size_t(w) * h * b),
           original(size_t(w) * h * b) {}
     size_t Size() const { return size_t(pitch) * size_t(height); }
     uint32_t Key() const { return bytes == 2 ? kKey565 : kKey32; }
@@ -111,9 +116,9 @@ void Fill(Scene& scene, uint32_t seed) {
                                                               scene.bytes * 8, scene.pitch, scene.SdlFormat());
     scene.pixmanSource = pixman_image_create_bits(scene.PixmanFormat(), scene.width, scene.height,
                                                   reinterpret_cast<uint32_t*>(scene.source.data()), scene.pitch);
-    scene.pixmanDestination =
-        pixman_image_create_bits(scene.PixmanFormat(), scene.width, scene.height,
-                                 reinterpret_cast<uint32_t*>(scene.destination.data()), scene.pitch);
+    scene.pixmanDestination = pixman_image_create_bits(scene.PixmanFormat(), scene.width, scene.height,
+                                                       reinterpret_cast<uint32_t*>(scene.destination.data()),
+                                                       scene.pitch);
 }
 
 // The front end's surfaces (a closed display, system memory), holding copies
@@ -169,8 +174,8 @@ void Measure(benchmark::State& state, const Scene& scene, const std::function<vo
 
 struct Operation {
     const char* name;
-    uint32_t flags;     // dispatcher flags (slot)
-    uint32_t opacity;   // routine opacity argument; SDL alpha; pixman mask alpha
+    uint32_t flags;    // dispatcher flags (slot)
+    uint32_t opacity;  // routine opacity argument; SDL alpha; pixman mask alpha
 };
 const Operation kOperations[] = {
     {"copy", 0, 0},
@@ -204,8 +209,9 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
             Register(
                 base + "memcpy", scene, [s] { std::memcpy(s->destination.data(), s->source.data(), s->Size()); },
                 false);
-            Register(base + "front", scene, [&front] { front.destination.Blt(0, 0, &front.source, nullptr, 0, 0); },
-                     false);
+            Register(
+                base + "front", scene, [&front] { front.destination.Blt(0, 0, &front.source, nullptr, 0, 0); },
+                false);
         } else {
             Register(base + "vorn", scene, [s, dispatch, flags, opacity] {
                 dispatch(s->width, uint32_t(s->height), s->destination.data(), s->source.data(), s->pitch, s->pitch,
@@ -285,8 +291,9 @@ double Figure(const Collector& c, const std::string& name) {
 
 void PrintSummary(const Collector& c) {
     static const char* kContestants[] = {"vorn", "front", "generic", "memcpy", "sdl2", "sdl2-rle", "pixman"};
-    std::printf("\nMpixels/s (vorn = table routine, front = surface blit, generic = dispatcher loop, "
-                "tables empty)\n");
+    std::printf(
+        "\nMpixels/s (vorn = table routine, front = surface blit, generic = dispatcher loop, "
+        "tables empty)\n");
     for (const auto& scene : gScenes) {
         const std::string prefix = SceneName(*scene) + "/";
         std::printf("\n%-12s", SceneName(*scene).c_str());

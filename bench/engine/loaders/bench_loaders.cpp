@@ -64,9 +64,9 @@ struct Random {
 
 struct Shape {
     bool circle;
-    int32_t x0, y0, x1, y1;   // bounding box (circle: centre x0, y0 and radius x1)
-    uint32_t colour;          // 0xAABBGGRR
-    uint8_t index;            // the palette index for the paletted kinds
+    int32_t x0, y0, x1, y1;  // bounding box (circle: centre x0, y0 and radius x1)
+    uint32_t colour;         // 0xAABBGGRR
+    uint8_t index;           // the palette index for the paletted kinds
 };
 
 // Flat shapes scaled to the picture, the same layout for every kind.
@@ -118,10 +118,10 @@ struct Picture {
     uint32_t width = 0;
     uint32_t height = 0;
     bool paletted = false;
-    uint32_t colours = 0;                 // palette entries (paletted)
-    std::vector<uint32_t> palette;        // colour words
+    uint32_t colours = 0;           // palette entries (paletted)
+    std::vector<uint32_t> palette;  // colour words
     std::vector<uint8_t> indices;
-    std::vector<uint32_t> words;          // what every decoder must produce
+    std::vector<uint32_t> words;  // what every decoder must produce
 };
 
 // True colour: three gradients, noise in the low bits, shapes on top; with
@@ -230,14 +230,18 @@ Bytes EncodePng(const Picture& p, int colorType, bool interlace) {
         uint8_t* s = rows.data() + i * samples;
         const uint32_t w = p.words[i];
         switch (colorType) {
-        case PNG_COLOR_TYPE_PALETTE: s[0] = p.indices[i]; break;
-        case PNG_COLOR_TYPE_GRAY: s[0] = uint8_t(Red(w)); break;
-        default:
-            s[0] = uint8_t(Red(w));
-            s[1] = uint8_t(Green(w));
-            s[2] = uint8_t(Blue(w));
-            if (samples == 4) s[3] = uint8_t(Alpha(w));
-            break;
+            case PNG_COLOR_TYPE_PALETTE:
+                s[0] = p.indices[i];
+                break;
+            case PNG_COLOR_TYPE_GRAY:
+                s[0] = uint8_t(Red(w));
+                break;
+            default:
+                s[0] = uint8_t(Red(w));
+                s[1] = uint8_t(Green(w));
+                s[2] = uint8_t(Blue(w));
+                if (samples == 4) s[3] = uint8_t(Alpha(w));
+                break;
         }
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -247,8 +251,8 @@ Bytes EncodePng(const Picture& p, int colorType, bool interlace) {
         }
         bool opaque = true;
         for (png_byte a : trns) opaque = opaque && a == 255;
-        if (!EncodePngRows(&out, p, colorType, interlace, rows, rowBytes, plte.data(), opaque ? nullptr : trns.data(),
-                           int(trns.size()))) {
+        if (!EncodePngRows(&out, p, colorType, interlace, rows, rowBytes, plte.data(),
+                           opaque ? nullptr : trns.data(), int(trns.size()))) {
             out.clear();
         }
         return out;
@@ -269,7 +273,8 @@ Bytes EncodeGif(const Picture& p, int transparent) {
     GifFileType* gif = EGifOpen(&out, GifWrite, &error);
     if (gif == nullptr) return {};
     std::vector<GifColorType> colours;
-    for (uint32_t c : p.palette) colours.push_back(GifColorType{uint8_t(Red(c)), uint8_t(Green(c)), uint8_t(Blue(c))});
+    for (uint32_t c : p.palette)
+        colours.push_back(GifColorType{uint8_t(Red(c)), uint8_t(Green(c)), uint8_t(Blue(c))});
     ColorMapObject* map = GifMakeMapObject(int(colours.size()), colours.data());
     bool ok = map != nullptr;
     EGifSetGifVersion(gif, true);
@@ -337,7 +342,8 @@ Bytes EncodeTga(const Picture& p, uint32_t depth) {
     s.depth = uint8_t(depth);
     s.descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
     if (mapped) {
-        for (uint32_t c : p.palette) s.map.insert(s.map.end(), {uint8_t(Blue(c)), uint8_t(Green(c)), uint8_t(Red(c))});
+        for (uint32_t c : p.palette)
+            s.map.insert(s.map.end(), {uint8_t(Blue(c)), uint8_t(Green(c)), uint8_t(Red(c))});
     }
     s.pixels.reserve(size_t{p.width} * p.height * (depth / 8));
     for (uint32_t r = 0; r < p.height; ++r) {
@@ -416,19 +422,27 @@ public:
 enum class Format { Png, Gif, Bmp, Tga };
 const char* FormatName(Format f) {
     switch (f) {
-    case Format::Png: return "PNG";
-    case Format::Gif: return "GIF";
-    case Format::Bmp: return "BMP";
-    default: return "TGA";
+        case Format::Png:
+            return "PNG";
+        case Format::Gif:
+            return "GIF";
+        case Format::Bmp:
+            return "BMP";
+        default:
+            return "TGA";
     }
 }
 
 std::unique_ptr<FormatLoader> MakeLoader(Format f) {
     switch (f) {
-    case Format::Png: return std::make_unique<PngLoader>();
-    case Format::Gif: return std::make_unique<GifLoader>();
-    case Format::Bmp: return std::make_unique<BmpLoader>();
-    default: return std::make_unique<TgaLoader>();
+        case Format::Png:
+            return std::make_unique<PngLoader>();
+        case Format::Gif:
+            return std::make_unique<GifLoader>();
+        case Format::Bmp:
+            return std::make_unique<BmpLoader>();
+        default:
+            return std::make_unique<TgaLoader>();
     }
 }
 
@@ -442,10 +456,14 @@ enum class Decoder { Engine, Libpng, Giflib, Stb };
 constexpr Decoder kDecoders[] = {Decoder::Engine, Decoder::Libpng, Decoder::Giflib, Decoder::Stb};
 const char* DecoderName(Decoder d) {
     switch (d) {
-    case Decoder::Engine: return "engine";
-    case Decoder::Libpng: return "libpng";
-    case Decoder::Giflib: return "giflib";
-    default: return "stb_image";
+        case Decoder::Engine:
+            return "engine";
+        case Decoder::Libpng:
+            return "libpng";
+        case Decoder::Giflib:
+            return "giflib";
+        default:
+            return "stb_image";
     }
 }
 
@@ -461,7 +479,7 @@ struct Case {
 
     bool prepared = false;
     Bytes file;
-    std::map<Decoder, std::string> problem;   // a decoder's disagreement (empty: it decodes right)
+    std::map<Decoder, std::string> problem;  // a decoder's disagreement (empty: it decodes right)
 
     std::string Name() const {
         return std::string(FormatName(format)) + "/" + kind + "/" + std::to_string(width) + "x" +
@@ -496,9 +514,12 @@ std::string Compare(const std::vector<uint32_t>& got, uint32_t width, uint32_t h
 
 Decoded DecodeWith(Decoder d, const Bytes& file) {
     switch (d) {
-    case Decoder::Libpng: return imagetest::DecodeWithLibpng(file);
-    case Decoder::Giflib: return imagetest::DecodeWithGiflib(file);
-    default: return imagetest::DecodeWithStb(file);
+        case Decoder::Libpng:
+            return imagetest::DecodeWithLibpng(file);
+        case Decoder::Giflib:
+            return imagetest::DecodeWithGiflib(file);
+        default:
+            return imagetest::DecodeWithStb(file);
     }
 }
 
@@ -514,8 +535,8 @@ void Prepare(Case& c) {
     {
         std::unique_ptr<FormatLoader> loader = MakeLoader(c.format);
         KeepingSink sink;
-        const uint32_t result =
-            loader->LoadImage(&sink, c.file.data(), uint32_t(c.file.size()), PIXFMT_32, SURFACE_SYSTEM);
+        const uint32_t result = loader->LoadImage(&sink, c.file.data(), uint32_t(c.file.size()), PIXFMT_32,
+                                                  SURFACE_SYSTEM);
         if (result != RESULT_OK) {
             c.problem[Decoder::Engine] = "the loader answers " + std::to_string(result);
         } else {
@@ -648,8 +669,8 @@ void TimeEngine(benchmark::State& state, Case* c) {
     std::unique_ptr<FormatLoader> loader = MakeLoader(c->format);
     KeepingSink sink;
     for (auto _ : state) {
-        const uint32_t result =
-            loader->LoadImage(&sink, c->file.data(), uint32_t(c->file.size()), PIXFMT_32, SURFACE_SYSTEM);
+        const uint32_t result = loader->LoadImage(&sink, c->file.data(), uint32_t(c->file.size()), PIXFMT_32,
+                                                  SURFACE_SYSTEM);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(sink.pixels);
         benchmark::ClobberMemory();
@@ -680,7 +701,8 @@ std::string Cell(double value, const char* format) {
 }
 
 void PrintTable(const TableReporter& reporter) {
-    std::printf("\nDecode time per image (ms, wall clock) and ratio engine / reference (below 1: the engine is faster)\n");
+    std::printf(
+        "\nDecode time per image (ms, wall clock) and ratio engine / reference (below 1: the engine is faster)\n");
     std::printf("%-26s %10s %10s %10s %7s %10s %7s %10s %7s\n", "image", "file KiB", "engine", "libpng", "ratio",
                 "giflib", "ratio", "stb_image", "ratio");
     for (const Case& c : Cases()) {
@@ -709,7 +731,7 @@ void PrintTable(const TableReporter& reporter) {
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -721,10 +743,12 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 #endif
     for (Case& c : Cases()) {
-        const benchmark::TimeUnit unit = c.width * c.height > 100000 ? benchmark::kMillisecond : benchmark::kMicrosecond;
+        const benchmark::TimeUnit unit = c.width * c.height > 100000 ? benchmark::kMillisecond
+                                                                     : benchmark::kMicrosecond;
         benchmark::RegisterBenchmark((c.Name() + "/engine").c_str(), TimeEngine, &c)->Unit(unit);
         for (Decoder d : c.References()) {
-            benchmark::RegisterBenchmark((c.Name() + "/" + DecoderName(d)).c_str(), TimeReference, &c, d)->Unit(unit);
+            benchmark::RegisterBenchmark((c.Name() + "/" + DecoderName(d)).c_str(), TimeReference, &c, d)
+                ->Unit(unit);
         }
     }
     benchmark::Initialize(&argc, argv);

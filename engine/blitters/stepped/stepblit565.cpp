@@ -97,12 +97,12 @@ namespace {
     X(StepBlit565_SubOpacityLow_Colorize, 0xA6) \
     X(StepBlit565_SubOpacityLow_KeyColorize, 0xA7)
 
-#define VORN_STEPBLIT565_DEFINE(name, slot)                                                                    \
-    uint32_t name(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,           \
-                  const void* source, int32_t destinationPitch, int32_t /*sourcePitch*/, uint32_t colorKey,  \
-                  uint32_t color, uint32_t opacity) {                                                         \
-        return blitframe::SteppedRows(pixel16::Effect<pixeltraits::Format565, slot>(colorKey, color, opacity), xStep, yStep, width,   \
-                                      height, destination, source, destinationPitch);                         \
+#define VORN_STEPBLIT565_DEFINE(name, slot) \
+    uint32_t name(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination, \
+                  const void* source, int32_t destinationPitch, int32_t /*sourcePitch*/, uint32_t colorKey, \
+                  uint32_t color, uint32_t opacity) { \
+        return blitframe::SteppedRows(pixel16::Effect<pixeltraits::Format565, slot>(colorKey, color, opacity), \
+                                      xStep, yStep, width, height, destination, source, destinationPitch); \
     }
 VORN_STEPBLIT565_FAMILY(VORN_STEPBLIT565_DEFINE)
 #undef VORN_STEPBLIT565_DEFINE

@@ -96,12 +96,11 @@ namespace {
     X(Blit32_SubOpacityLow_Colorize, 0xA6) \
     X(Blit32_SubOpacityLow_KeyColorize, 0xA7)
 
-#define VORN_BLIT32_DEFINE(name, slot)                                                                        \
-    uint32_t name(int32_t width, uint32_t height, void* destination, const void* source,                     \
-                  int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,          \
-                  uint32_t opacity) {                                                                         \
-        return pixel32::FastRows(pixel32::Effect<slot>(colorKey, color, opacity), width, height,             \
-                                       destination, source, destinationPitch, sourcePitch);                   \
+#define VORN_BLIT32_DEFINE(name, slot) \
+    uint32_t name(int32_t width, uint32_t height, void* destination, const void* source, int32_t destinationPitch, \
+                  int32_t sourcePitch, uint32_t colorKey, uint32_t color, uint32_t opacity) { \
+        return pixel32::FastRows(pixel32::Effect<slot>(colorKey, color, opacity), width, height, destination, \
+                                 source, destinationPitch, sourcePitch); \
     }
 VORN_BLIT32_FAMILY(VORN_BLIT32_DEFINE)
 #undef VORN_BLIT32_DEFINE

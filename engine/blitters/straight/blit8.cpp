@@ -96,12 +96,11 @@ namespace {
     X(Blit8_SubOpacityLow_Colorize, 0xA6) \
     X(Blit8_SubOpacityLow_KeyColorize, 0xA7)
 
-#define VORN_BLIT8_DEFINE(name, slot)                                                                         \
-    uint32_t name(int32_t width, uint32_t height, void* destination, const void* source,                     \
-                  int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey, uint32_t color,          \
-                  uint32_t opacity) {                                                                         \
-        return blitframe::StraightRows(pixel8::Effect<slot>(colorKey, color, opacity), width, height,         \
-                                       destination, source, destinationPitch, sourcePitch);                   \
+#define VORN_BLIT8_DEFINE(name, slot) \
+    uint32_t name(int32_t width, uint32_t height, void* destination, const void* source, int32_t destinationPitch, \
+                  int32_t sourcePitch, uint32_t colorKey, uint32_t color, uint32_t opacity) { \
+        return blitframe::StraightRows(pixel8::Effect<slot>(colorKey, color, opacity), width, height, destination, \
+                                       source, destinationPitch, sourcePitch); \
     }
 VORN_BLIT8_FAMILY(VORN_BLIT8_DEFINE)
 #undef VORN_BLIT8_DEFINE

@@ -5,13 +5,20 @@ uint32_t DescribeFrameBuffer(DisplayInfo* info, const FrameBufferShape& shape) {
     uint32_t layout;
     switch (shape.bits) {
         case 24:
-        case 32: layout = CHANNELS_888; break;
-        case 16: layout = shape.layout16; break;
+        case 32:
+            layout = CHANNELS_888;
+            break;
+        case 16:
+            layout = shape.layout16;
+            break;
         case 1:
         case 2:
         case 4:
-        case 8: layout = CHANNELS_PALETTE; break;
-        default: return DISPLAYOPEN_FAILED;
+        case 8:
+            layout = CHANNELS_PALETTE;
+            break;
+        default:
+            return DISPLAYOPEN_FAILED;
     }
     info->width = shape.width;
     info->height = shape.height;

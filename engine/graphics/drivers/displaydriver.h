@@ -32,16 +32,16 @@ enum : uint8_t {
 // Results of DisplayDevice::Open and of the drivers' open operations.
 enum : uint32_t {
     DISPLAYOPEN_OK = 0,
-    DISPLAYOPEN_UNSUPPORTED = 2,   // the driver refuses this program or this depth
-    DISPLAYOPEN_FAILED = 3,        // a platform call failed or the depth is unusable
-    DISPLAYOPEN_MISSING = 4,       // a library or an entry point is missing
+    DISPLAYOPEN_UNSUPPORTED = 2,  // the driver refuses this program or this depth
+    DISPLAYOPEN_FAILED = 3,       // a platform call failed or the depth is unusable
+    DISPLAYOPEN_MISSING = 4,      // a library or an entry point is missing
 };
 
 // Results of DisplayDevice::BlitToScreen.
 enum : uint32_t {
     SCREENBLIT_DONE = 0,
     SCREENBLIT_FAILED = 1,
-    SCREENBLIT_MODELOST = 2,       // the display mode was lost: the display reopens
+    SCREENBLIT_MODELOST = 2,  // the display mode was lost: the display reopens
 };
 
 // Channel layouts: the bit counts of red, green and blue, one per byte from
@@ -73,8 +73,8 @@ struct OffscreenSurface {
     IDirectDrawSurface* surface;
     HDC dc;
     HBITMAP dib;
-    int32_t pitch;      // bytes from a row to the next
-    uint8_t* pixels;    // the DIB section's first pixel
+    int32_t pitch;    // bytes from a row to the next
+    uint8_t* pixels;  // the DIB section's first pixel
 };
 
 // A frame buffer as a driver found it; layout16 is the channel layout the

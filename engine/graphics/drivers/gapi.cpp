@@ -27,10 +27,14 @@ uint32_t GapiDriver::Open(HWND window, DisplayInfo* info) {
         FARPROC* entry;
         const char16_t* name;
     } const entries[] = {
-        {&openDisplay_, GX_NAME_OPEN_DISPLAY}, {&closeDisplay_, GX_NAME_CLOSE_DISPLAY},
-        {&getDisplayProperties_, GX_NAME_GET_DISPLAY_PROPERTIES}, {&setViewport_, GX_NAME_SET_VIEWPORT},
-        {&suspend_, GX_NAME_SUSPEND}, {&resume_, GX_NAME_RESUME},
-        {&beginDraw_, GX_NAME_BEGIN_DRAW}, {&endDraw_, GX_NAME_END_DRAW},
+        {&openDisplay_, GX_NAME_OPEN_DISPLAY},
+        {&closeDisplay_, GX_NAME_CLOSE_DISPLAY},
+        {&getDisplayProperties_, GX_NAME_GET_DISPLAY_PROPERTIES},
+        {&setViewport_, GX_NAME_SET_VIEWPORT},
+        {&suspend_, GX_NAME_SUSPEND},
+        {&resume_, GX_NAME_RESUME},
+        {&beginDraw_, GX_NAME_BEGIN_DRAW},
+        {&endDraw_, GX_NAME_END_DRAW},
     };
     bool complete = true;
     for (const auto& e : entries) {
@@ -47,9 +51,10 @@ uint32_t GapiDriver::Open(HWND window, DisplayInfo* info) {
     else if (properties.ffFormat & kfDirect555) layout16 = CHANNELS_555;
     else layout16 = CHANNELS_565;
     // An unusable depth is closed again by the device on the way out.
-    const uint32_t result = DescribeFrameBuffer(
-        info, {static_cast<int32_t>(properties.cxWidth), static_cast<int32_t>(properties.cyHeight),
-               properties.cbxPitch, properties.cbyPitch, static_cast<uint32_t>(properties.cBPP), layout16});
+    const uint32_t result = DescribeFrameBuffer(info, {static_cast<int32_t>(properties.cxWidth),
+                                                       static_cast<int32_t>(properties.cyHeight),
+                                                       properties.cbxPitch, properties.cbyPitch,
+                                                       static_cast<uint32_t>(properties.cBPP), layout16});
     if (result == DISPLAYOPEN_OK && info->fullScreen == 0) SetViewport(window, info->menuBar);
     return result;
 }
@@ -73,8 +78,9 @@ void GapiDriver::Close() {
 }
 
 uint8_t* GapiDriver::BeginDraw(int32_t*, int32_t*) {
-    return open_ != 0 && beginDraw_ != nullptr ? static_cast<uint8_t*>(reinterpret_cast<GxBeginDrawProc>(beginDraw_)())
-                                               : nullptr;
+    return open_ != 0 && beginDraw_ != nullptr
+               ? static_cast<uint8_t*>(reinterpret_cast<GxBeginDrawProc>(beginDraw_)())
+               : nullptr;
 }
 
 void GapiDriver::EndDraw() {

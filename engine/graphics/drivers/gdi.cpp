@@ -20,11 +20,18 @@ uint32_t GdiDriver::Open(HWND window, DisplayInfo* info) {
     const int bits = GetDeviceCaps(windowDc_, BITSPIXEL);
     uint32_t layout;
     switch (bits) {
-        case 15: layout = CHANNELS_555; break;
-        case 16: layout = CHANNELS_565; break;
+        case 15:
+            layout = CHANNELS_555;
+            break;
+        case 16:
+            layout = CHANNELS_565;
+            break;
         case 24:
-        case 32: layout = CHANNELS_888; break;
-        default: return DISPLAYOPEN_UNSUPPORTED;
+        case 32:
+            layout = CHANNELS_888;
+            break;
+        default:
+            return DISPLAYOPEN_UNSUPPORTED;
     }
     if (info->fullScreen != 0) {
         info->width = GetSystemMetrics(SM_CXSCREEN);
@@ -76,7 +83,7 @@ uint32_t GdiDriver::CreateOffscreenSurface(OffscreenSurface* record, uint8_t, in
     DibHeader info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = width;
-    info.header.biHeight = -height;   // top-down
+    info.header.biHeight = -height;  // top-down
     info.header.biPlanes = 1;
     info.header.biCompression = BI_RGB;
     if (bits == 15) {

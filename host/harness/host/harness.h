@@ -120,8 +120,8 @@ void DeliverDueInput();
 // ---- traces -----------------------------------------------------------------------------
 
 struct TraceEntry {
-    uint32_t time;      // virtual (or real) milliseconds
-    std::string kind;   // "messagebox", "loadlibrary", "getprocaddress", "sleep", "fullscreen", ...
+    uint32_t time;     // virtual (or real) milliseconds
+    std::string kind;  // "messagebox", "loadlibrary", "getprocaddress", "sleep", "fullscreen", ...
     std::string text;
 };
 // The trace and the message boxes keep the most recent kTraceLimit entries
@@ -152,10 +152,10 @@ DWORD LastFullScreenState();
 struct Options {
     Backend backend = Backend::Headless;
     int scale = 2;
-    std::string programFolder;   // empty: the executable's folder
+    std::string programFolder;  // empty: the executable's folder
     std::string scriptFile;
     std::string captureFile;
-    int frameLimit = 0;          // close the program after this many presented frames
+    int frameLimit = 0;  // close the program after this many presented frames
     bool realClock = false;
 };
 
@@ -209,9 +209,9 @@ namespace host {
 enum class PixelLayout { ByDepth, Palette8, Rgb444, Rgb555, Rgb565, Rgb888, Xrgb8888 };
 
 struct ScreenConfig {
-    int width = 240;        // pixels, as the escape and the display settings report them
+    int width = 240;  // pixels, as the escape and the display settings report them
     int height = 320;
-    int bits = 16;          // GetDeviceCaps(BITSPIXEL), the escape's and the settings' depth
+    int bits = 16;  // GetDeviceCaps(BITSPIXEL), the escape's and the settings' depth
     PixelLayout layout = PixelLayout::ByDepth;
     // The escape's format word; -1: FORMAT_565 for 5:6:5, FORMAT_555 for
     // 5:5:5, 0 for 4:4:4, FORMAT_OTHER for the rest.

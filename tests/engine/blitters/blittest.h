@@ -54,12 +54,18 @@ struct Case {
 
 inline int32_t RandomWidth(std::mt19937& rng) {
     switch (rng() % 8) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 67;
-        case 4: return (rng() % 2) != 0 ? -5 : 3;
-        default: return int32_t(3 + 2 * (rng() % 16));  // odd widths
+        case 0:
+            return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 67;
+        case 4:
+            return (rng() % 2) != 0 ? -5 : 3;
+        default:
+            return int32_t(3 + 2 * (rng() % 16));  // odd widths
     }
 }
 
@@ -146,9 +152,9 @@ inline void ExpectCanariesKept(const Side& before, const Side& after, int32_t wi
 
 inline std::string Describe(uint32_t slot, const Case& c) {
     return (testing::Message() << "slot 0x" << std::hex << slot << std::dec << " width " << c.width << " height "
-                                  << c.height << " pitches " << c.destination.pitch << "/" << c.source.pitch
-                                  << " key 0x" << std::hex << c.key << " color 0x" << c.color << " opacity "
-                                  << std::dec << c.opacity)
+                               << c.height << " pitches " << c.destination.pitch << "/" << c.source.pitch
+                               << " key 0x" << std::hex << c.key << " color 0x" << c.color << " opacity " << std::dec
+                               << c.opacity)
         .GetString();
 }
 
@@ -232,8 +238,8 @@ void ExpectForwardStepsMatchStraight(const PixelBlitter* straight, const Stepped
 // are random words masked by keyMask, about a third of the source pixels
 // hold the key; colours come from randomColor(rng).
 template <typename Pixel, typename RandomColor>
-void ExpectTurnsMatchANaiveModel(const PixelBlitter* straight, const SteppedPixelBlitter* stepped,
-                                 std::mt19937& rng, uint32_t keyMask, RandomColor randomColor) {
+void ExpectTurnsMatchANaiveModel(const PixelBlitter* straight, const SteppedPixelBlitter* stepped, std::mt19937& rng,
+                                 uint32_t keyMask, RandomColor randomColor) {
     constexpr int64_t kBytes = sizeof(Pixel);
     for (uint32_t slot = 0; slot < BLITTER_TEMPLATE_SLOTS; ++slot) {
         if (!IsBlitterSlotFilled(slot, true)) continue;
@@ -249,10 +255,18 @@ void ExpectTurnsMatchANaiveModel(const PixelBlitter* straight, const SteppedPixe
                 const auto sourceAt = [&](int64_t i, int64_t r) {
                     int64_t sx = 0, sy = 0;
                     switch (turn) {
-                        case 0: sx = i, sy = r; break;
-                        case 1: sx = r, sy = h - 1 - i; break;
-                        case 2: sx = w - 1 - i, sy = h - 1 - r; break;
-                        default: sx = w - 1 - r, sy = i; break;
+                        case 0:
+                            sx = i, sy = r;
+                            break;
+                        case 1:
+                            sx = r, sy = h - 1 - i;
+                            break;
+                        case 2:
+                            sx = w - 1 - i, sy = h - 1 - r;
+                            break;
+                        default:
+                            sx = w - 1 - r, sy = i;
+                            break;
                     }
                     if ((mirror & 1) != 0) sx = w - 1 - sx;
                     if ((mirror & 2) != 0) sy = h - 1 - sy;

@@ -34,9 +34,11 @@ uint32_t Channel(const Format& f, uint32_t v, int ch) { return blittest::Channel
 
 uint32_t ModelColumn(const Format& f, uint32_t column, uint32_t s, uint32_t color) {
     switch (column) {
-        case BLITTER_COLUMN_KEYFILL: return color;
+        case BLITTER_COLUMN_KEYFILL:
+            return color;
         case BLITTER_COLUMN_TINT:
-        case BLITTER_COLUMN_KEYTINT: return (((s >> 1) & (f.is565 ? 0x7BEFu : 0x0777u)) + color) & 0xFFFF;
+        case BLITTER_COLUMN_KEYTINT:
+            return (((s >> 1) & (f.is565 ? 0x7BEFu : 0x0777u)) + color) & 0xFFFF;
         case BLITTER_COLUMN_COLORIZE:
         case BLITTER_COLUMN_KEYCOLORIZE: {
             uint32_t m = 0;
@@ -50,15 +52,17 @@ uint32_t ModelColumn(const Format& f, uint32_t column, uint32_t s, uint32_t colo
             for (int ch = 0; ch < 3; ++ch) x |= ((Channel(f, color, ch) * m) >> scale) << f.channels.shift[ch];
             return x;
         }
-        default: return s;
+        default:
+            return s;
     }
 }
 
 void Reference(const Format& f, uint32_t slot, Case& c) {
     if (blittest::IsShortcutGroup(slot / BLITTER_COLUMNS)) {
-        blittest::DrawShortcutModel<uint16_t>(f.channels, slot, c, [&f](uint32_t column, uint32_t s, uint32_t color) {
-            return ModelColumn(f, column, s, color);
-        });
+        blittest::DrawShortcutModel<uint16_t>(f.channels, slot, c,
+                                              [&f](uint32_t column, uint32_t s, uint32_t color) {
+                                                  return ModelColumn(f, column, s, color);
+                                              });
     } else {
         f.dispatch(c.width, c.height, c.destination.Pixel(), c.source.Pixel(), c.destination.pitch, c.source.pitch,
                    c.key, c.color, c.opacity, nullptr, slot);
@@ -83,7 +87,10 @@ Case RandomCase(const Format& f, std::mt19937& rng, uint32_t slot) {
 
 const Format kFormats[] = {
     {true, InstallStraightBlitters565, InstallSteppedBlitters565, BlitDispatch565, {{0, 5, 11}, {5, 6, 5}, 0, true}},
-    {false, InstallStraightBlitters444, InstallSteppedBlitters444, BlitDispatch444,
+    {false,
+     InstallStraightBlitters444,
+     InstallSteppedBlitters444,
+     BlitDispatch444,
      {{0, 4, 8}, {4, 4, 4}, 0xF000, false}},
 };
 
@@ -137,18 +144,18 @@ struct Worked {
     uint32_t slot, key, color, opacity, source, destination, written;
 };
 constexpr Worked kWorked[] = {
-    {true, 0x08, 0, 0, 128, 0xFFFF, 0x0000, 0x7BEF},   {true, 0x08, 0, 0, 8, 0xFFFF, 0x0000, 0x0020},
-    {true, 0x08, 0, 0, 248, 0xFFFF, 0x0000, 0xF7BE},   {false, 0x08, 0, 0, 128, 0xFFFF, 0xF000, 0x0777},
-    {false, 0x08, 0, 0, 208, 0x0FFF, 0x0000, 0x0CCC},  {true, 0x06, 0, 0xFFFF, 0, 0x07E0, 0, 0xF7BE},
-    {true, 0x06, 0, 0xF800, 0, 0x8410, 0, 0x7800},     {false, 0x06, 0, 0x0FFF, 0, 0xF000, 0x1234, 0x0000},
-    {true, 0x04, 0, 0x7BEF, 0, 0xFFFF, 0, 0xF7DE},     {false, 0x04, 0, 0x0777, 0, 0xFFFF, 0, 0x0EEE},
-    {false, 0x01, 0x1234, 0, 0, 0xFFFF, 0, 0xFFFF},    {true, 0x40, 0, 0, 128, 0xFFFF, 0x0000, 0x8410},
-    {true, 0x40, 0, 0, 100, 0x1234, 0xAAAA, 0x1234},   {true, 0x80, 0, 0, 100, 0x1234, 0xAAAA, 0xAAAA},
-    {false, 0x40, 0, 0, 240, 0x0FFF, 0x0000, 0x0FFF},  {false, 0x80, 0, 0, 64, 0x0FFF, 0xA000, 0xA333},
-    {true, 0x18, 0, 0, 136, 0xFFFF, 0x8410, 0xFFFF},   {true, 0x10, 0, 0, 0, 0x0801, 0xF800, 0xF801},
-    {false, 0x18, 0, 0, 144, 0x0FFF, 0x0111, 0x0999},  {false, 0x10, 0, 0, 0, 0xF100, 0x0F00, 0x0F00},
-    {true, 0x20, 0, 0, 0, 0x9000, 0x8410, 0x0410},     {false, 0x20, 0, 0, 0, 0x0B1D, 0x0ABC, 0x00A0},
-    {false, 0x28, 0, 0, 80, 0x0FFF, 0x0FFF, 0x0BBB},   {false, 0x90, 0, 0, 16, 0x0FFF, 0xF123, 0x0123},
+    {true, 0x08, 0, 0, 128, 0xFFFF, 0x0000, 0x7BEF},  {true, 0x08, 0, 0, 8, 0xFFFF, 0x0000, 0x0020},
+    {true, 0x08, 0, 0, 248, 0xFFFF, 0x0000, 0xF7BE},  {false, 0x08, 0, 0, 128, 0xFFFF, 0xF000, 0x0777},
+    {false, 0x08, 0, 0, 208, 0x0FFF, 0x0000, 0x0CCC}, {true, 0x06, 0, 0xFFFF, 0, 0x07E0, 0, 0xF7BE},
+    {true, 0x06, 0, 0xF800, 0, 0x8410, 0, 0x7800},    {false, 0x06, 0, 0x0FFF, 0, 0xF000, 0x1234, 0x0000},
+    {true, 0x04, 0, 0x7BEF, 0, 0xFFFF, 0, 0xF7DE},    {false, 0x04, 0, 0x0777, 0, 0xFFFF, 0, 0x0EEE},
+    {false, 0x01, 0x1234, 0, 0, 0xFFFF, 0, 0xFFFF},   {true, 0x40, 0, 0, 128, 0xFFFF, 0x0000, 0x8410},
+    {true, 0x40, 0, 0, 100, 0x1234, 0xAAAA, 0x1234},  {true, 0x80, 0, 0, 100, 0x1234, 0xAAAA, 0xAAAA},
+    {false, 0x40, 0, 0, 240, 0x0FFF, 0x0000, 0x0FFF}, {false, 0x80, 0, 0, 64, 0x0FFF, 0xA000, 0xA333},
+    {true, 0x18, 0, 0, 136, 0xFFFF, 0x8410, 0xFFFF},  {true, 0x10, 0, 0, 0, 0x0801, 0xF800, 0xF801},
+    {false, 0x18, 0, 0, 144, 0x0FFF, 0x0111, 0x0999}, {false, 0x10, 0, 0, 0, 0xF100, 0x0F00, 0x0F00},
+    {true, 0x20, 0, 0, 0, 0x9000, 0x8410, 0x0410},    {false, 0x20, 0, 0, 0, 0x0B1D, 0x0ABC, 0x00A0},
+    {false, 0x28, 0, 0, 80, 0x0FFF, 0x0FFF, 0x0BBB},  {false, 0x90, 0, 0, 16, 0x0FFF, 0xF123, 0x0123},
 };
 
 TEST(Blit16, WorkedValues) {

@@ -18,7 +18,9 @@ namespace {
 using blittest::Case;
 
 std::array<PixelBlitter, BLITTER_SLOTS> StraightTable() { return blittest::Installed(InstallStraightBlitters32); }
-std::array<SteppedPixelBlitter, BLITTER_SLOTS> SteppedTable() { return blittest::Installed(InstallSteppedBlitters32); }
+std::array<SteppedPixelBlitter, BLITTER_SLOTS> SteppedTable() {
+    return blittest::Installed(InstallSteppedBlitters32);
+}
 
 // Blue, green and red bytes; the top byte is carried through the plain
 // shift blends.
@@ -27,9 +29,11 @@ constexpr blittest::Channels kChannels = {{0, 8, 16}, {8, 8, 8}, 0xFF000000, tru
 // The column's output, written out channel by channel.
 uint32_t ModelColumn(uint32_t column, uint32_t s, uint32_t color) {
     switch (column) {
-        case BLITTER_COLUMN_KEYFILL: return color;
+        case BLITTER_COLUMN_KEYFILL:
+            return color;
         case BLITTER_COLUMN_TINT:
-        case BLITTER_COLUMN_KEYTINT: return ((s >> 1) & 0x7F7F7F) + color;  // one plain addition
+        case BLITTER_COLUMN_KEYTINT:
+            return ((s >> 1) & 0x7F7F7F) + color;  // one plain addition
         case BLITTER_COLUMN_COLORIZE:
         case BLITTER_COLUMN_KEYCOLORIZE: {
             uint32_t m = 0;
@@ -38,7 +42,8 @@ uint32_t ModelColumn(uint32_t column, uint32_t s, uint32_t color) {
             for (int ch = 0; ch < 3; ++ch) x |= ((((color >> (8 * ch)) & 0xFF) * m) >> 8) << (8 * ch);
             return x;
         }
-        default: return s;
+        default:
+            return s;
     }
 }
 
@@ -166,7 +171,7 @@ TEST(StepBlit32, TurnsAndMirrorsMatchANaiveModel) {
     const auto stepped = SteppedTable();
     std::mt19937 rng(3203);
     blittest::ExpectTurnsMatchANaiveModel<uint32_t>(straight.data(), stepped.data(), rng, 0xFFFFFFFF,
-                                                     [](std::mt19937& r) { return uint32_t(r()); });
+                                                    [](std::mt19937& r) { return uint32_t(r()); });
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace {
 using blittest::Case;
 
 std::array<PixelBlitter, BLITTER_SLOTS> StraightTable() { return blittest::Installed(InstallStraightBlitters8); }
-std::array<SteppedPixelBlitter, BLITTER_SLOTS> SteppedTable() { return blittest::Installed(InstallSteppedBlitters8); }
+std::array<SteppedPixelBlitter, BLITTER_SLOTS> SteppedTable() {
+    return blittest::Installed(InstallSteppedBlitters8);
+}
 
 enum class Kind { kPlain, kAdd, kSubtract };
 Kind KindOf(uint32_t group) {
@@ -29,12 +31,15 @@ Kind KindOf(uint32_t group) {
         case BLITTER_GROUP_ADD:
         case BLITTER_GROUP_ADD_OPACITY:
         case BLITTER_GROUP_ADD_OPACITY_HIGH:
-        case BLITTER_GROUP_ADD_OPACITY_LOW: return Kind::kAdd;
+        case BLITTER_GROUP_ADD_OPACITY_LOW:
+            return Kind::kAdd;
         case BLITTER_GROUP_SUB:
         case BLITTER_GROUP_SUB_OPACITY:
         case BLITTER_GROUP_SUB_OPACITY_HIGH:
-        case BLITTER_GROUP_SUB_OPACITY_LOW: return Kind::kSubtract;
-        default: return Kind::kPlain;
+        case BLITTER_GROUP_SUB_OPACITY_LOW:
+            return Kind::kSubtract;
+        default:
+            return Kind::kPlain;
     }
 }
 
@@ -46,9 +51,12 @@ uint8_t ModelPixel(uint32_t slot, uint8_t d, uint8_t s, uint32_t key, uint32_t c
     const bool fill = column == BLITTER_COLUMN_KEYFILL;
     const int64_t x = fill ? int64_t(color) : int64_t(s);
     switch (KindOf(slot / BLITTER_COLUMNS)) {
-        case Kind::kAdd: return uint8_t(std::min<int64_t>(d + x, 255));
-        case Kind::kSubtract: return uint8_t(x <= d ? d - x : 0);
-        default: return uint8_t(fill ? color & 0xFF : s);
+        case Kind::kAdd:
+            return uint8_t(std::min<int64_t>(d + x, 255));
+        case Kind::kSubtract:
+            return uint8_t(x <= d ? d - x : 0);
+        default:
+            return uint8_t(fill ? color & 0xFF : s);
     }
 }
 
@@ -68,8 +76,9 @@ void Reference(uint32_t slot, Case& c) {
                       c.source.pitch, c.key, c.color, c.opacity, nullptr, slot);
         return;
     }
-    blittest::DrawModel<uint8_t>(
-        c, [&](uint32_t d, uint32_t s) { return ModelPixel(slot, uint8_t(d), uint8_t(s), c.key, c.color); });
+    blittest::DrawModel<uint8_t>(c, [&](uint32_t d, uint32_t s) {
+        return ModelPixel(slot, uint8_t(d), uint8_t(s), c.key, c.color);
+    });
 }
 
 // A random case with keys now and then above 255 (the planted bytes hold
@@ -82,9 +91,14 @@ Case RandomCase(std::mt19937& rng, uint32_t slot) {
     if (rng() % 5 == 0) c.key |= kKeyHigh[rng() % 3];
     switch (rng() % 4) {
         case 0:
-        case 1: c.color &= 0xFF; break;
-        case 2: c.color = kWide[rng() % 6]; break;
-        default: break;
+        case 1:
+            c.color &= 0xFF;
+            break;
+        case 2:
+            c.color = kWide[rng() % 6];
+            break;
+        default:
+            break;
     }
     return c;
 }
@@ -194,8 +208,8 @@ TEST(Blit8, Frame) {
 // memory order, from byte 12.
 TEST(StepBlit8, WorkedWalks) {
     static constexpr blittest::Walk kWalks[] = {
-        {1, 4, {0, 1, 2, 4, 5, 6}},   {0, 4, {0, 0, 0, 4, 4, 4}},       {1, 0, {0, 1, 2, 0, 1, 2}},
-        {0, 0, {0, 0, 0, 0, 0, 0}},   {-1, 4, {0, -1, -2, 4, 3, 2}},    {4, -1, {0, 4, 8, -1, 3, 7}},
+        {1, 4, {0, 1, 2, 4, 5, 6}},      {0, 4, {0, 0, 0, 4, 4, 4}},    {1, 0, {0, 1, 2, 0, 1, 2}},
+        {0, 0, {0, 0, 0, 0, 0, 0}},      {-1, 4, {0, -1, -2, 4, 3, 2}}, {4, -1, {0, 4, 8, -1, 3, 7}},
         {-4, 1, {0, -4, -8, 1, -3, -7}},
     };
     blittest::ExpectWorkedWalks<uint8_t>(SteppedTable().data(), kWalks);

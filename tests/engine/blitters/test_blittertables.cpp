@@ -67,9 +67,9 @@ TEST(BlitterTables, FilledSlots) {
     }
     EXPECT_EQ(straight, 83u);
     EXPECT_EQ(stepped, 84u);
-    EXPECT_TRUE(IsBlitterSlotFilled(0x1D, false));     // AddOpacity_KeyTint
-    EXPECT_TRUE(IsBlitterSlotFilled(0xA7, false));     // SubOpacityLow_KeyColorize
-    EXPECT_TRUE(IsBlitterSlotFilled(0x00, true));      // stepped plain copy
+    EXPECT_TRUE(IsBlitterSlotFilled(0x1D, false));  // AddOpacity_KeyTint
+    EXPECT_TRUE(IsBlitterSlotFilled(0xA7, false));  // SubOpacityLow_KeyColorize
+    EXPECT_TRUE(IsBlitterSlotFilled(0x00, true));   // stepped plain copy
     for (uint32_t group = 0; group < 21; ++group) EXPECT_FALSE(IsBlitterSlotFilled(BlitterSlot(group, 2), true));
     for (uint32_t slot : {0x30u, 0x3Fu, 0x48u, 0x4Fu, 0x58u, 0x68u, 0x7Fu, 0x88u, 0x98u, 0xA8u, 0xFFu}) {
         EXPECT_FALSE(IsBlitterSlotFilled(slot, true)) << std::hex << slot;
@@ -116,7 +116,7 @@ TEST(BlitterTables, InstallationForEveryFormat) {
         uint8_t format;
         uint8_t installed;
     } cases[] = {
-        {PIXFMT_NONE, 0}, {PIXFMT_8, 1},  {PIXFMT_444, 1},    {PIXFMT_555, 0},    {PIXFMT_565, 1},
+        {PIXFMT_NONE, 0}, {PIXFMT_8, 1},  {PIXFMT_444, 1},    {PIXFMT_555, 0},        {PIXFMT_565, 1},
         {PIXFMT_24, 0},   {PIXFMT_32, 1}, {PIXFMT_32_BGR, 1}, {PIXFMT_32_BGR + 1, 0},
     };
     for (const auto& c : cases) {

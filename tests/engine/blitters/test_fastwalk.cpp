@@ -51,8 +51,8 @@ struct Walk32 {
 };
 
 uint32_t RandomOpacity(std::mt19937& rng) {
-    static const uint32_t kValues[] = {0,   8,   16,  32,  64,  100, 128, 192, 224, 240,
-                                       248, 255, 256, 263, 264, 300, 0x80000080u};
+    static const uint32_t kValues[] = {0,   8,   16,  32,  64,  100, 128, 192,        224,
+                                       240, 248, 255, 256, 263, 264, 300, 0x80000080u};
     return rng() % 2 == 0 ? kValues[rng() % (sizeof(kValues) / sizeof(kValues[0]))] : rng() % 300;
 }
 

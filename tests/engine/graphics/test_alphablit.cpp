@@ -54,7 +54,7 @@ uint32_t Model(uint8_t format, bool premultiplied, Mode mode, uint32_t word, uin
     if (format == PIXFMT_8) return top == (premultiplied ? 255u : 0u) ? d : (q & 0xFF);
     const Layout l = LayoutOf(format);
     auto ch = [&](uint32_t v, int c) { return (v >> l.shift[c]) & ((1u << l.width[c]) - 1); };
-    auto pack = [&](const uint32_t (&n)[3]) {
+    auto pack = [&](const uint32_t(&n)[3]) {
         uint32_t v = 0;
         for (int c = 0; c < 3; ++c) {
             const uint32_t max = (1u << l.width[c]) - 1;
@@ -80,7 +80,8 @@ uint32_t Model(uint8_t format, bool premultiplied, Mode mode, uint32_t word, uin
     }
     const uint32_t part = mode.flags & BLIT_COLOR_PART;
     const uint32_t o = part != 0 ? mode.value >> 24 : mode.value;
-    const uint32_t e = ColorToNative(part == BLIT_TINT ? (mode.value >> 1) & 0x7F7F7F : mode.value & 0xFFFFFF, format);
+    const uint32_t e = ColorToNative(part == BLIT_TINT ? (mode.value >> 1) & 0x7F7F7F : mode.value & 0xFFFFFF,
+                                     format);
     uint32_t s[3] = {ch(q, 0), ch(q, 1), ch(q, 2)};
     uint32_t a = top >> l.alphaShift;
     if (premultiplied) {
@@ -315,8 +316,8 @@ TEST_F(AlphaBlit, PremultipliedAndStraight565DifferByTheAlphaStep) {
 TEST_F(AlphaBlit, FormatsThatDifferBlendThroughTheColourWord) {
     const std::vector<uint32_t> words = Image(20, 9);
     for (uint32_t storage : {uint32_t{0}, uint32_t{SURFACE_PREMULTIPLIED}}) {
-        for (const Mode& mode : {Mode{0, 0}, Mode{BLIT_OPACITY, 160}, Mode{BLIT_FILL, 0x0040A0FF},
-                                 Mode{BLIT_ADD, 0}}) {
+        for (const Mode& mode :
+             {Mode{0, 0}, Mode{BLIT_OPACITY, 160}, Mode{BLIT_FILL, 0x0040A0FF}, Mode{BLIT_ADD, 0}}) {
             ClassAlphaSurface source;
             Load(source, &services, 5, 4, PIXFMT_32, storage, words);
             TestSurface destination;

@@ -11,8 +11,8 @@
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/pixelformat.h"
-#include "tests/support/displayfixture.h"
 #include "test_surface_support.h"
+#include "tests/support/displayfixture.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ void LoadFont(ClassAlphaSurface& font, EngineServices* services, const std::vect
 // Two glyphs, A (2 wide) and B (3 wide), 4 rows of ink under the marker
 // rows; a half-transparent marker pixel separates like a clear one.
 const std::vector<std::string> kTwoGlyphs = {
-    ".==h===.",
-    "........",
-    ".##.###.",
-    ".##.#.#.",
-    ".##.###.",
-    ".##.#.#.",
+    ".==h===.", "........", ".##.###.", ".##.#.#.", ".##.###.", ".##.#.#.",
 };
 
 std::vector<RECT> Glyphs(const ClassAlphaSurface& font) {
@@ -89,8 +84,7 @@ TEST_F(AlphaFont, ScanModeFindsGlyphsBetweenTranslucentSeparators) {
     // Two bands: a marker row of separators only moves the same glyph on to
     // the next band; when the image ends, the rest stay empty.
     ClassAlphaSurface banded;
-    LoadFont(banded, &services,
-             {"........", "........", "........", "=.==....", "........", "#.##...."});
+    LoadFont(banded, &services, {"........", "........", "........", "=.==....", "........", "#.##...."});
     banded.SetCharRange('a', 'd');
     banded.SetGlyphGrid(2, 0);
     banded.BuildFont(1);
@@ -127,12 +121,12 @@ TEST_F(AlphaFont, DrawStringAlphaPlacesGlyphsLineByLine) {
         std::vector<std::pair<int, int>> corners;
     };
     const Case cases[] = {
-        {"AB", 0, 2, 1, {{2, 1}, {5, 1}}},                // advance: width + spacing 1
-        {"A\nB", 0, 2, 1, {{2, 1}, {2, 7}}},              // line: height 4 + spacing 2
+        {"AB", 0, 2, 1, {{2, 1}, {5, 1}}},    // advance: width + spacing 1
+        {"A\nB", 0, 2, 1, {{2, 1}, {2, 7}}},  // line: height 4 + spacing 2
         {"A\r\nB", 0, 2, 1, {{2, 1}, {2, 7}}},
-        {"A\rB", 0, 2, 1, {{2, 1}, {5, 1}}},              // CR alone keeps the line
+        {"A\rB", 0, 2, 1, {{2, 1}, {5, 1}}},  // CR alone keeps the line
         {"A\n\nB", 0, 2, 1, {{2, 1}, {2, 13}}},
-        {"AzB", 0, 2, 1, {{2, 1}, {5, 1}}},               // no glyph: skipped, x kept
+        {"AzB", 0, 2, 1, {{2, 1}, {5, 1}}},                          // no glyph: skipped, x kept
         {"AB\nA", TEXTFLAG_RIGHT, 12, 1, {{5, 1}, {8, 1}, {9, 7}}},  // each line ends at x
         {"AB", TEXTFLAG_BOTTOM, 2, 9, {{2, 5}, {5, 5}}},
     };

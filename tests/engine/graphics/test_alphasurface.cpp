@@ -87,11 +87,8 @@ TEST_F(AlphaLife, CreateRefusalsLeaveNothingAllocated) {
     };
     const Case cases[] = {
         {0, 10, RESULT_NOMEMORY},  // an empty pixel block cannot be had
-        {10, 0, RESULT_NOMEMORY},
-        {-1, 10, RESULT_BADARG},
-        {16385, 1, RESULT_BADARG},
-        {1, 16385, RESULT_BADARG},
-        {16384, 4097, RESULT_BADARG},  // above 2^26 pixels
+        {10, 0, RESULT_NOMEMORY},  {-1, 10, RESULT_BADARG},      {16385, 1, RESULT_BADARG},
+        {1, 16385, RESULT_BADARG}, {16384, 4097, RESULT_BADARG},  // above 2^26 pixels
     };
     for (const Case& c : cases) {
         ClassAlphaSurface surface;

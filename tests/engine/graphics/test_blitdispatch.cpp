@@ -128,13 +128,14 @@ public:
         const size_t span = size_t(std::abs(pitch_)) * (height - 1) + size_t(offsetPixels + width) * bytes;
         storage_.resize((kMargin * 2 + span + 3) / 4);
         for (uint32_t& word : storage_) word = random();
-        originOffset_ =
-            kMargin + size_t(offsetPixels) * bytes + (pitch_ < 0 ? size_t(-pitch_) * (height - 1) : 0);
+        originOffset_ = kMargin + size_t(offsetPixels) * bytes + (pitch_ < 0 ? size_t(-pitch_) * (height - 1) : 0);
     }
 
     uint8_t* origin() { return reinterpret_cast<uint8_t*>(storage_.data()) + originOffset_; }
     int32_t pitch() const { return pitch_; }
-    uint8_t* At(uint32_t row, int32_t column) { return origin() + intptr_t(row) * pitch_ + column * intptr_t(bytes_); }
+    uint8_t* At(uint32_t row, int32_t column) {
+        return origin() + intptr_t(row) * pitch_ + column * intptr_t(bytes_);
+    }
     uint32_t Get(uint32_t row, int32_t column) {
         uint32_t v = 0;
         std::memcpy(&v, At(row, column), bytes_);
@@ -161,8 +162,8 @@ struct Geometry {
 
 // Odd and even widths, unaligned starts on either side, negative pitches.
 const Geometry kGeometries[] = {
-    {1, 1, 1, 0, 1, 0},  {1, 3, 3, 1, -2, 1},  {2, 2, -4, 1, 2, 1},
-    {5, 2, -7, 1, 6, 0}, {7, 3, 8, 0, -9, 1},  {6, 3, 6, 0, 6, 0},
+    {1, 1, 1, 0, 1, 0},  {1, 3, 3, 1, -2, 1}, {2, 2, -4, 1, 2, 1},
+    {5, 2, -7, 1, 6, 0}, {7, 3, 8, 0, -9, 1}, {6, 3, 6, 0, 6, 0},
 };
 
 uint32_t RandomPixel(const Format& f, std::mt19937& random) { return uint32_t(random()) & f.pixelMask; }
@@ -213,8 +214,8 @@ void CheckBlit(const Format& f, uint32_t flags, uint32_t opacity, const Geometry
     for (size_t i = 0; i < got.size(); ++i) {
         if (got[i] != want[i]) {
             ADD_FAILURE() << f.name << " flags 0x" << std::hex << flags << " opacity " << std::dec << opacity
-                          << " width " << g.width << " height " << g.height << ": word " << i << " is 0x"
-                          << std::hex << got[i] << ", expected 0x" << want[i];
+                          << " width " << g.width << " height " << g.height << ": word " << i << " is 0x" << std::hex
+                          << got[i] << ", expected 0x" << want[i];
             return;
         }
     }
@@ -271,18 +272,42 @@ TEST(BlitDispatch, WorkedValues) {
         {&k444, BLIT_OPACITY, {0xFFFF}, {0xF000}, 0, 0, 128, {0x0777}},
         {&k32, BLIT_OPACITY, {0xAAFFFFFF}, {0x55000000}, 0, 0, 128, {0x007F7F7F}},
         // Key with fill: a silhouette; the colour may equal the key.
-        {&k565, BLIT_COLORKEY | BLIT_FILL, {0x5A5A, 0x1234, 0x5A5A}, {0xAAAA, 0xAAAA, 0xAAAA}, 0x5A5A, 0x5A5A, 0,
+        {&k565,
+         BLIT_COLORKEY | BLIT_FILL,
+         {0x5A5A, 0x1234, 0x5A5A},
+         {0xAAAA, 0xAAAA, 0xAAAA},
+         0x5A5A,
+         0x5A5A,
+         0,
          {0xAAAA, 0x5A5A, 0xAAAA}},
-        {&k565, BLIT_OPACITY | BLIT_COLORKEY | BLIT_FILL, {0x0001, 0x1234}, {0x0000, 0x0000}, 0x0001, 0xFFFF, 136,
+        {&k565,
+         BLIT_OPACITY | BLIT_COLORKEY | BLIT_FILL,
+         {0x0001, 0x1234},
+         {0x0000, 0x0000},
+         0x0001,
+         0xFFFF,
+         136,
          {0x0000, 0x8430}},
         {&k32, BLIT_COLORKEY | BLIT_FILL, {0x01, 0x02}, {0x33, 0x44}, 0x01, 0xAB123456, 0, {0x33, 0xAB123456}},
         // The key compares whole pixels, the 32-bit top byte and 444 bits 12-15 included.
-        {&k565, BLIT_COLORKEY, {0x1111, 0x5A5A, 0x5A5A, 0x2222, 0x5A5A, 0x3333}, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA,
-         0xAAAA, 0xAAAA}, 0x5A5A, 0, 0, {0x1111, 0xAAAA, 0xAAAA, 0x2222, 0xAAAA, 0x3333}},
+        {&k565,
+         BLIT_COLORKEY,
+         {0x1111, 0x5A5A, 0x5A5A, 0x2222, 0x5A5A, 0x3333},
+         {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA},
+         0x5A5A,
+         0,
+         0,
+         {0x1111, 0xAAAA, 0xAAAA, 0x2222, 0xAAAA, 0x3333}},
         {&k32, BLIT_COLORKEY, {0x00102030, 0xFF102030}, {0, 0}, 0xFF102030, 0, 0, {0x00102030, 0}},
         {&k444, BLIT_COLORKEY, {0xFFFF, 0x0FFF}, {0, 0}, 0x0FFF, 0, 0, {0xFFFF, 0}},
         // Colourise: black gives 0, full brightness the colour scaled by 15/16, 31/32, 255/256.
-        {&k565, BLIT_COLORIZE, {0xFFFF, 0x07E0, 0x0020, 0x8410, 0x0000}, {1, 1, 1, 1, 1}, 0, 0xFFFF, 0,
+        {&k565,
+         BLIT_COLORIZE,
+         {0xFFFF, 0x07E0, 0x0020, 0x8410, 0x0000},
+         {1, 1, 1, 1, 1},
+         0,
+         0xFFFF,
+         0,
          {0xF7BE, 0xF7BE, 0x0000, 0x7BEF, 0x0000}},
         {&k565, BLIT_COLORIZE, {0x8410}, {0}, 0, 0xF800, 0, {0x7800}},
         {&k444, BLIT_COLORIZE, {0x0FFF, 0xF000}, {1, 1}, 0, 0x0FFF, 0, {0x0EEE, 0x0000}},
@@ -294,16 +319,34 @@ TEST(BlitDispatch, WorkedValues) {
         {&k32, BLIT_TINT, {0x11FEFEFE}, {0}, 0, 0x7F7F7F, 0, {0x00FEFEFE}},
         {&k32, BLIT_TINT, {0x00000000}, {0}, 0, 0x22010203, 0, {0x22010203}},
         // Add saturates per channel; subtract floors at 0; both clear the bits outside the channels.
-        {&k565, BLIT_ADD, {0xFFFF, 0x8410, 0x0801, 0x0020}, {0xFFFF, 0x8410, 0xF800, 0x07E0}, 0, 0, 0,
+        {&k565,
+         BLIT_ADD,
+         {0xFFFF, 0x8410, 0x0801, 0x0020},
+         {0xFFFF, 0x8410, 0xF800, 0x07E0},
+         0,
+         0,
+         0,
          {0xFFFF, 0xFFFF, 0xF801, 0x07E0}},
         {&k444, BLIT_ADD, {0x0FFF, 0x0000, 0xF100}, {0x0FFF, 0xA555, 0x0F00}, 0, 0, 0, {0x0FFF, 0x0555, 0x0F00}},
         {&k32, BLIT_ADD, {0xFFFFFFFF, 0x00FF0180}, {0xFFFFFFFF, 0x77010080}, 0, 0, 0, {0x00FFFFFF, 0x00FF01FF}},
         {&k565, BLIT_SUBTRACT, {0xFFFF, 0x0841}, {0x1234, 0x0000}, 0, 0, 0, {0x0000, 0x0000}},
         {&k444, BLIT_SUBTRACT, {0x0111, 0xFFFF}, {0xF777, 0x0ABC}, 0, 0, 0, {0x0666, 0x0000}},
-        {&k32, BLIT_SUBTRACT, {0x00FFFFFF, 0x00FF0180, 0x00010101}, {0xFF123456, 0x00010080, 0xEE808080}, 0, 0, 0,
+        {&k32,
+         BLIT_SUBTRACT,
+         {0x00FFFFFF, 0x00FF0180, 0x00010101},
+         {0xFF123456, 0x00010080, 0xEE808080},
+         0,
+         0,
+         0,
          {0, 0, 0x007F7F7F}},
         // With opacity the source alone is scaled before the add or subtract.
-        {&k565, BLIT_ADD | BLIT_OPACITY | BLIT_COLORKEY, {0x8410, 0x0841}, {0x7BEF, 0x7BEF}, 0x8410, 0, 136,
+        {&k565,
+         BLIT_ADD | BLIT_OPACITY | BLIT_COLORKEY,
+         {0x8410, 0x0841},
+         {0x7BEF, 0x7BEF},
+         0x8410,
+         0,
+         136,
          {0x7BEF, 0x7C0F}},
         {&k565, BLIT_ADD | BLIT_COLORKEY, {0x8410, 0x0841}, {0x7BEF, 0x7BEF}, 0x8410, 0, 0, {0x7BEF, 0x8430}},
         {&k32, BLIT_SUBTRACT | BLIT_OPACITY, {0x00FFFFFF}, {0x00FFFFFF}, 0, 0, 128, {0x00808080}},
@@ -353,8 +396,8 @@ TEST(BlitDispatch, NothingToDraw) {
             uint32_t height;
         } sizes[] = {{0, 3}, {-5, 3}, {4, 0}};
         for (const auto& size : sizes) {
-            EXPECT_EQ(f->dispatch(size.width, size.height, destination.data(), source.data(), 16, 16, 0x99, 0x22, 128, nullptr,
-                                  BLIT_ADD),
+            EXPECT_EQ(f->dispatch(size.width, size.height, destination.data(), source.data(), 16, 16, 0x99, 0x22,
+                                  128, nullptr, BLIT_ADD),
                       1u);
         }
         EXPECT_EQ(destination, before) << f->name;
@@ -392,7 +435,8 @@ uint32_t g_answer[256];
 template <uint32_t kSlot>
 uint32_t Fake(int32_t width, uint32_t height, void* destination, const void* source, int32_t destinationPitch,
               int32_t sourcePitch, uint32_t key, uint32_t color, uint32_t opacity) {
-    g_calls.push_back({kSlot, width, height, destination, source, destinationPitch, sourcePitch, key, color, opacity});
+    g_calls.push_back({kSlot, width, height, destination, source, destinationPitch, sourcePitch, key, color,
+                       opacity});
     return g_answer[kSlot];
 }
 

@@ -62,8 +62,8 @@ TEST_F(Display, OpenMatrixOverDriversDepthsAndPreferences) {
         {"gdi 24", 240, 320, 24, L::ByDepth, true, false, 0, 32, RESULT_OK, DRIVERKIND_GDI, PIXFMT_24, PIXFMT_32},
         {"gdi 32", 240, 320, 32, L::ByDepth, false, true, 0, 32, RESULT_OK, DRIVERKIND_GDI, PIXFMT_32, PIXFMT_32},
         // 8 bits: GDI refuses the depth, gx.dll is absent.
-        {"nothing opens", 240, 320, 8, L::ByDepth, false, true, 0, 32, RESULT_NOTREADY, DRIVERKIND_NONE,
-         PIXFMT_NONE, PIXFMT_NONE},
+        {"nothing opens", 240, 320, 8, L::ByDepth, false, true, 0, 32, RESULT_NOTREADY, DRIVERKIND_NONE, PIXFMT_NONE,
+         PIXFMT_NONE},
         {"bad drawing setting", 240, 320, 16, L::ByDepth, true, true, 0, 40, RESULT_BADARG, DRIVERKIND_NONE,
          PIXFMT_NONE, PIXFMT_NONE},
     };
@@ -161,7 +161,8 @@ TEST_F(Display, OpenRefusesWithoutWindowAndKeepsTheDriverOrders) {
 
     // Preference 0 where the escape works never loads gx.dll.
     EXPECT_EQ(Open(), RESULT_OK);
-    for (const host::TraceEntry& entry : host::Trace("loadlibrary")) EXPECT_EQ(entry.text.find("gx"), std::string::npos);
+    for (const host::TraceEntry& entry : host::Trace("loadlibrary"))
+        EXPECT_EQ(entry.text.find("gx"), std::string::npos);
 }
 
 TEST_F(Display, OrientationCodesFollowTheNativeShape) {
@@ -282,7 +283,8 @@ TEST_F(Display, LoadersAreOwnedAndSixteenAtMost) {
     Start();
     int deleted = 0;
     EXPECT_EQ(display->AddLoader(nullptr), 0);
-    for (uint32_t i = 0; i < kDisplayLoaderSlots; ++i) EXPECT_EQ(display->AddLoader(new CountingLoader(&deleted)), 1);
+    for (uint32_t i = 0; i < kDisplayLoaderSlots; ++i)
+        EXPECT_EQ(display->AddLoader(new CountingLoader(&deleted)), 1);
     CountingLoader* refused = new CountingLoader(&deleted);
     EXPECT_EQ(display->AddLoader(refused), 0);
     delete refused;
@@ -420,7 +422,9 @@ TEST_F(Display, GrabScreenCopiesTheShownFrameIntoTheBackBuffer) {
         const int32_t h = display->GetHeight();
         for (int32_t y = 0; y < h; y += 7) {
             for (int32_t x = 0; x < w; x += 5) {
-                back->PutPixel(x, y, static_cast<uint32_t>((x * 8) & 0xF8) | static_cast<uint32_t>((y * 4) & 0xFC) << 8, 0, 0);
+                back->PutPixel(x, y,
+                               static_cast<uint32_t>((x * 8) & 0xF8) | static_cast<uint32_t>((y * 4) & 0xFC) << 8, 0,
+                               0);
             }
         }
         std::vector<uint32_t> drawn;

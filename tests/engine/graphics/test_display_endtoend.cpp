@@ -2,8 +2,8 @@
 // writes a line of text in the built-in font each frame; the captured frame
 // is compared with a stored CRC and written as a PNG for a person to look
 // at (in the build folder's tests/output/), and the same run on the desktop back end shows it scaled 2x.
-#include <gtest/gtest.h>
 #include <ddraw.h>
+#include <gtest/gtest.h>
 #include <gx.h>
 #include <host/harness.h>
 

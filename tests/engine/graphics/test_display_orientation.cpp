@@ -41,7 +41,7 @@ void DrawScene(ClassDisplay& display, ClassSurface* sprite) {
     back->Blt(60, 150, sprite, nullptr, BLIT_COLORKEY, 0);
     RECT part{2, 1, 18, 9};
     back->Blt(100, 200, sprite, &part, 0, 0);
-    back->Blt(-10, 100, sprite, nullptr, 0, 0);  // clipped at the left edge
+    back->Blt(-10, 100, sprite, nullptr, 0, 0);             // clipped at the left edge
     back->Blt(120, -6, sprite, nullptr, BLIT_COLORKEY, 0);  // and at the top
     display.DrawString(20, 100, display.GetBuiltinFont(), "Turn 1234", 0);
 }

@@ -70,10 +70,10 @@ TEST_F(DisplayDeviceTest, DriverChoiceFollowsTheHighResolutionResource) {
         DisplayInfo info = DeviceRequest(c.driver);
         EXPECT_EQ(device.Open(window, &info), c.result);
         EXPECT_EQ(info.driver, c.driverAfter);
-        EXPECT_EQ(device.IsWindowed(), c.result == DISPLAYOPEN_OK &&
-                                            (c.driver == DISPLAYDRIVER_GDI || c.driver == DISPLAYDRIVER_DIRECTDRAW)
-                                        ? 1
-                                        : 0);
+        EXPECT_EQ(device.IsWindowed(), c.result == DISPLAYOPEN_OK && (c.driver == DISPLAYDRIVER_GDI ||
+                                                                      c.driver == DISPLAYDRIVER_DIRECTDRAW)
+                                           ? 1
+                                           : 0);
         if (!c.aware && c.driver <= DISPLAYDRIVER_DIRECTDRAW) {
             EXPECT_TRUE(host::Trace("loadlibrary").empty());
         }
@@ -100,10 +100,10 @@ TEST_F(DisplayDeviceTest, GapiLooksUpItsDisplayEntriesAndKeepsTheModuleUntilDele
         DisplayDevice device;
         DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
         EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
-        for (const char* name : {"?GXOpenDisplay@@YAHPAUHWND__@@K@Z", "?GXCloseDisplay@@YAHXZ",
-                                 "?GXGetDisplayProperties@@YA?AUGXDisplayProperties@@XZ", "?GXSetViewport@@YAHKKKK@Z",
-                                 "?GXSuspend@@YAHXZ", "?GXResume@@YAHXZ", "?GXBeginDraw@@YAPAXXZ",
-                                 "?GXEndDraw@@YAHXZ"}) {
+        for (const char* name :
+             {"?GXOpenDisplay@@YAHPAUHWND__@@K@Z", "?GXCloseDisplay@@YAHXZ",
+              "?GXGetDisplayProperties@@YA?AUGXDisplayProperties@@XZ", "?GXSetViewport@@YAHKKKK@Z",
+              "?GXSuspend@@YAHXZ", "?GXResume@@YAHXZ", "?GXBeginDraw@@YAPAXXZ", "?GXEndDraw@@YAHXZ"}) {
             EXPECT_TRUE(TraceHas("getprocaddress", std::string("gx.dll ") + name)) << name;
         }
         // A second open reuses the loaded module.
@@ -175,7 +175,8 @@ TEST_F(DisplayDeviceTest, RawFrameBufferDescribesTheEscapesAnswer) {
 TEST_F(DisplayDeviceTest, RawFrameBufferFailures) {
     host::ScreenConfig silent = Screen(240, 320, 16);
     silent.rawEscape = false;
-    const host::ScreenConfig configs[] = {silent, Screen(240, 320, 15), Screen(240, 320, 12, host::PixelLayout::Rgb444)};
+    const host::ScreenConfig configs[] = {silent, Screen(240, 320, 15),
+                                          Screen(240, 320, 12, host::PixelLayout::Rgb444)};
     for (const host::ScreenConfig& config : configs) {
         SCOPED_TRACE(config.bits);
         host::ResetDevice();
@@ -204,7 +205,7 @@ TEST_F(DisplayDeviceTest, RawFrameBufferDrawPresentsAtItsEnd) {
     int32_t xPitch = 77, yPitch = 77;
     uint8_t* frame = device.BeginDraw(&xPitch, &yPitch);
     ASSERT_EQ(frame, host::FrameBuffer());
-    EXPECT_EQ(xPitch, 77);   // only windowed drivers report pitches
+    EXPECT_EQ(xPitch, 77);  // only windowed drivers report pitches
     const uint16_t red = 0xF800;
     std::memcpy(frame + 5 * info.yPitch + 7 * info.xPitch, &red, sizeof(red));
     EXPECT_EQ(host::PresentCount(), before);
@@ -217,7 +218,7 @@ TEST_F(DisplayDeviceTest, RawFrameBufferDrawPresentsAtItsEnd) {
     const size_t at = (size_t{5} * 240 + 7) * 3;
     EXPECT_EQ(rgb[at], 0xFF);
     EXPECT_EQ(rgb[at + 1], 0);
-    EXPECT_EQ(rgb[at + 3], 0);   // its neighbour stayed black
+    EXPECT_EQ(rgb[at + 3], 0);  // its neighbour stayed black
 
     // The escape failing at draw time: no address, and the screen's DC is
     // handed back without presenting.
@@ -350,8 +351,8 @@ TEST_F(DisplayDeviceTest, GdiCopiesAnOffscreenSurfaceIntoTheWindow) {
             for (int x = 0; x < 240; ++x) {
                 const bool inside = x >= 13 && x < 23 && y >= 24 && y < 30;
                 for (int b = 0; b < c.bytes; ++b) {
-                    const uint8_t expected =
-                        inside ? pixels[(y - 24 + 1) * pitch + (x - 13 + 2) * c.bytes + b] : uint8_t{0};
+                    const uint8_t expected = inside ? pixels[(y - 24 + 1) * pitch + (x - 13 + 2) * c.bytes + b]
+                                                    : uint8_t{0};
                     if (screen[y * screenPitch + x * c.bytes + b] != expected) {
                         ADD_FAILURE() << "pixel " << x << ", " << y << " byte " << b;
                         ++wrong;
@@ -475,8 +476,8 @@ TEST_F(DisplayDeviceTest, RotationFromTheOrientationFieldAndTheMetrics) {
         {240, 240, 7, false, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " field " << c.orientation << " swapped "
-                                          << c.swapped);
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " field " << c.orientation << " swapped " << c.swapped);
         host::ResetDevice();
         host::ScreenConfig config = Screen(c.width, c.height, 16);
         config.metricsSwapped = c.swapped;

@@ -78,11 +78,11 @@ void CheckCopy(const Stored& d, const Stored& s, int32_t x0, int32_t y0, int32_t
     std::vector<uint8_t> dst = RandomBuffer(d.Size(), rng);
     std::vector<uint8_t> expected = dst;
     for (int32_t y = y0; y < y0 + h; ++y) {
-        for (int32_t x = x0; x < x0 + w; ++x) std::memcpy(&expected[size_t(d.At(x, y))], &src[size_t(s.At(x, y))], d.bytes);
+        for (int32_t x = x0; x < x0 + w; ++x)
+            std::memcpy(&expected[size_t(d.At(x, y))], &src[size_t(s.At(x, y))], d.bytes);
     }
-    CopyPixelBlock(dst.data() + d.At(x0, y0), src.data() + s.At(x0, y0), d.XStep(), d.YStep(), s.XStep(),
-                   s.YStep(), w, h, d.StoredWidth(), d.StoredHeight(), s.StoredWidth(), s.StoredHeight(),
-                   d.bytes * 8);
+    CopyPixelBlock(dst.data() + d.At(x0, y0), src.data() + s.At(x0, y0), d.XStep(), d.YStep(), s.XStep(), s.YStep(),
+                   w, h, d.StoredWidth(), d.StoredHeight(), s.StoredWidth(), s.StoredHeight(), d.bytes * 8);
     ASSERT_EQ(dst, expected) << "bits " << d.bytes * 8 << " orientations " << d.orientation << " <- "
                              << s.orientation << " upwards " << d.upwards << s.upwards << " pads " << d.pad << " "
                              << s.pad << " block " << w << " x " << h;
@@ -102,10 +102,14 @@ TEST(CopyPixelBlock, EveryOrientationPairAndDepthMatchesTheModel) {
             for (int dOr = 0; dOr < 4; ++dOr) {
                 for (int sOr = 0; sOr < 4; ++sOr) {
                     for (int variant = 0; variant < 8; ++variant) {
-                        const Stored d{shape.width, shape.height, dOr, (variant & 1) != 0,
-                                       (variant & 4) ? int32_t(bytes) * 3 : 0, bytes};
-                        const Stored s{shape.width, shape.height, sOr, (variant & 2) != 0,
-                                       (variant & 4) ? 0 : 2, bytes};
+                        const Stored d{shape.width,
+                                       shape.height,
+                                       dOr,
+                                       (variant & 1) != 0,
+                                       (variant & 4) ? int32_t(bytes) * 3 : 0,
+                                       bytes};
+                        const Stored s{shape.width,        shape.height,          sOr,
+                                       (variant & 2) != 0, (variant & 4) ? 0 : 2, bytes};
                         CheckCopy(d, s, shape.x0, shape.y0, shape.w, shape.h, rng);
                     }
                 }
@@ -397,8 +401,8 @@ TEST(Mappings, BlitsCommuteWithStoring) {
 
                     int32_t sx = x, sy = y;
                     RECT mapped = r;
-                    MapBlit(&sx, &sy, &mapped, storedDestination.width, storedDestination.height,
-                            storedSource.width, storedSource.height, a.mirrorX, a.mirrorY, a.swap);
+                    MapBlit(&sx, &sy, &mapped, storedDestination.width, storedDestination.height, storedSource.width,
+                            storedSource.height, a.mirrorX, a.mirrorY, a.swap);
                     Image storedDrawn = storedDestination;
                     for (int32_t j = 0; j < mapped.bottom - mapped.top; ++j)
                         for (int32_t i = 0; i < mapped.right - mapped.left; ++i)
@@ -478,8 +482,8 @@ struct Turn {
     uint8_t orientation, defaultOrientation;
     uint32_t r;
 };
-const Turn kTurns[] = {{0, 0, 0}, {2, 2, 0}, {1, 0, 1}, {3, 2, 1}, {0, 3, 1}, {2, 0, 2},
-                       {1, 3, 2}, {3, 0, 3}, {0, 1, 3}, {2, 3, 3}};
+const Turn kTurns[] = {{0, 0, 0}, {2, 2, 0}, {1, 0, 1}, {3, 2, 1}, {0, 3, 1},
+                       {2, 0, 2}, {1, 3, 2}, {3, 0, 3}, {0, 1, 3}, {2, 3, 3}};
 
 TEST(TurningInput, PointsTurnOntoTheLogicalScreen) {
     constexpr int32_t kW = 5, kH = 3;
@@ -491,7 +495,8 @@ TEST(TurningInput, PointsTurnOntoTheLogicalScreen) {
             for (int32_t x = 0; x < kW; ++x) {
                 int32_t px = x, py = y;
                 RotatePoint(&px, &py, t.orientation, t.defaultOrientation, kW, kH);
-                ASSERT_TRUE(px >= 0 && px < lw && py >= 0 && py < lh) << int(t.orientation) << int(t.defaultOrientation);
+                ASSERT_TRUE(px >= 0 && px < lw && py >= 0 && py < lh)
+                    << int(t.orientation) << int(t.defaultOrientation);
                 ++hits[size_t(py * lw + px)];
             }
         }
@@ -564,9 +569,8 @@ TEST(TurningInput, TiltTurnsByTheOrientationItself) {
 
 TEST(RoundUpPowerOfTwo, Values) {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {0, 8},       {1, 8},       {7, 8},       {8, 8},       {9, 16},      {33, 64},
-        {64, 64},     {65, 128},    {2049, 4096}, {4095, 4096}, {4096, 4096}, {4097, 4097},
-        {5000, 5000}, {UINT32_MAX, UINT32_MAX},
+        {0, 8},    {1, 8},       {7, 8},       {8, 8},       {9, 16},      {33, 64},     {64, 64},
+        {65, 128}, {2049, 4096}, {4095, 4096}, {4096, 4096}, {4097, 4097}, {5000, 5000}, {UINT32_MAX, UINT32_MAX},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(RoundUpPowerOfTwo(in), out) << in;

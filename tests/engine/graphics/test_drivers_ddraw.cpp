@@ -197,7 +197,7 @@ TEST_F(DirectDrawDevice, CopiesOffscreenSurfacesToTheScreenAndAnswersALostMode) 
         EXPECT_EQ(device.BlitToScreen(surface, &at, &source), SCREENBLIT_MODELOST);
         host::SetDirectDrawRestoreWrongMode(false);
         // A copy the library refuses while nothing is lost.
-        EXPECT_EQ(device.BlitToScreen(surface, &at, &source), SCREENBLIT_FAILED);   // restores first
+        EXPECT_EQ(device.BlitToScreen(surface, &at, &source), SCREENBLIT_FAILED);  // restores first
         host::SetDirectDrawRefusals(host::DDREFUSE_BLIT);
         EXPECT_EQ(device.BlitToScreen(surface, &at, &source), SCREENBLIT_FAILED);
         host::SetDirectDrawRefusals(host::DDREFUSE_NONE);
@@ -376,8 +376,8 @@ TEST_F(DirectDrawDisplay, LostModeReopensTheDisplayAndTellsTheApplication) {
 
     // Once the mode is back the frames reach the screen again.
     host::SetDirectDrawRestoreWrongMode(false);
-    display->Flip(0);   // restores the lost surfaces, drops this frame
-    display->GetBackBuffer()->FillRect(nullptr, 0x00F800, 0, 0);   // green
+    display->Flip(0);                                             // restores the lost surfaces, drops this frame
+    display->GetBackBuffer()->FillRect(nullptr, 0x00F800, 0, 0);  // green
     const int before = host::PresentCount();
     display->Flip(0);
     EXPECT_EQ(host::PresentCount(), before + 1);
@@ -413,16 +413,16 @@ TEST_F(DirectDrawDisplay, DriverSurfacesFillKeyAndCopyWithSoftwareFallbacks) {
             EXPECT_EQ(target.GetKind(), c.driverSurfaces ? kind : uint8_t{SURFACE_SYSTEM});
 
             target.FillRect(nullptr, 0x404040, 0, 0);
-            sprite.FillRect(nullptr, 0x0000F8, 0, 0);   // red
+            sprite.FillRect(nullptr, 0x0000F8, 0, 0);  // red
             RECT hole{1, 1, 3, 3};
-            sprite.FillRect(&hole, 0xF80000, 0, 0);    // blue
+            sprite.FillRect(&hole, 0xF80000, 0, 0);  // blue
             sprite.SetColorKey(0xF80000);
             EXPECT_EQ(target.Blt(0, 0, &sprite, nullptr, BLIT_COLORKEY, 0), RESULT_OK);
             EXPECT_EQ(target.Blt(8, 2, &sprite, nullptr, 0, 0), RESULT_OK);
 
             EXPECT_EQ(target.GetPixel(0, 0) & 0xF8FCF8, 0x0000F8u);
-            EXPECT_EQ(target.GetPixel(1, 1) & 0xF8FCF8, 0x404040u);   // keyed out
-            EXPECT_EQ(target.GetPixel(9, 3) & 0xF8FCF8, 0xF80000u);   // copied as it is
+            EXPECT_EQ(target.GetPixel(1, 1) & 0xF8FCF8, 0x404040u);  // keyed out
+            EXPECT_EQ(target.GetPixel(9, 3) & 0xF8FCF8, 0xF80000u);  // copied as it is
             EXPECT_EQ(target.GetPixel(11, 5) & 0xF8FCF8, 0x0000F8u);
             EXPECT_EQ(target.GetPixel(12, 5) & 0xF8FCF8, 0x404040u);
             EXPECT_EQ(target.GetPixel(15, 7) & 0xF8FCF8, 0x404040u);

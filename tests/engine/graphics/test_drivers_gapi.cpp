@@ -34,7 +34,7 @@ TEST_F(GapiDevice, DescribesTheFrameBufferByDepthAndFormatBits) {
         const char* name;
         int width, height, bits;
         L layout;
-        DWORD flags;   // 0: those of the screen
+        DWORD flags;  // 0: those of the screen
         uint8_t bitsAfter;
         uint32_t channels;
     };
@@ -134,9 +134,9 @@ TEST_F(GapiDevice, ViewportCoversTheWindowsRowsWhenNotFullScreen) {
 
 TEST_F(GapiDevice, MissingEntriesAndARefusedOpenLeaveItClosed) {
     ConfigureTestScreen(240, 320, 16);
-    for (const char16_t* name : {GX_NAME_OPEN_DISPLAY, GX_NAME_CLOSE_DISPLAY, GX_NAME_GET_DISPLAY_PROPERTIES,
-                                 GX_NAME_SET_VIEWPORT, GX_NAME_SUSPEND, GX_NAME_RESUME, GX_NAME_BEGIN_DRAW,
-                                 GX_NAME_END_DRAW}) {
+    for (const char16_t* name :
+         {GX_NAME_OPEN_DISPLAY, GX_NAME_CLOSE_DISPLAY, GX_NAME_GET_DISPLAY_PROPERTIES, GX_NAME_SET_VIEWPORT,
+          GX_NAME_SUSPEND, GX_NAME_RESUME, GX_NAME_BEGIN_DRAW, GX_NAME_END_DRAW}) {
         SCOPED_TRACE(host::Narrow(name));
         host::ResetDevice();
         host::SetHighResolutionAware(false);
@@ -155,7 +155,7 @@ TEST_F(GapiDevice, MissingEntriesAndARefusedOpenLeaveItClosed) {
     DisplayInfo info = DeviceRequest(DISPLAYDRIVER_GAPI);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_FAILED);
     EXPECT_EQ(device.BeginDraw(), nullptr);
-    EXPECT_TRUE(host::Trace("gapi").size() == 1);   // only the refused open; no close follows
+    EXPECT_TRUE(host::Trace("gapi").size() == 1);  // only the refused open; no close follows
     // Once the device answers again the same object opens.
     host::SetGapiOpenDisplayFails(false);
     EXPECT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
@@ -198,7 +198,7 @@ TEST_F(GapiDisplay, OpenWalkEndsAtGapi) {
         int bits;
         L layout;
         DWORD flags;
-        const char16_t* absentEntry;   // null: every entry present
+        const char16_t* absentEntry;  // null: every entry present
         bool openFails;
         uint32_t result;
         uint8_t driver;
@@ -313,7 +313,7 @@ TEST_F(GapiRun, WithoutGxTheShellTakesTheKeysAndGdiTheScreen) {
 
 TEST_F(GapiRun, RefusedGapiOpenEndsTheStartWithItsMessage) {
     host::ScreenConfig config;
-    config.bits = 8;   // GDI refuses the depth, so GAPI is the last hope
+    config.bits = 8;  // GDI refuses the depth, so GAPI is the last hope
     std::string error;
     ASSERT_TRUE(host::ConfigureScreen(config, &error)) << error;
     host::SetHighResolutionAware(false);

@@ -24,14 +24,10 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {PIXFMT_8, "8", 1, {8, 0, 0}, {0, 0, 0}},
-    {PIXFMT_444, "444", 2, {4, 4, 4}, {8, 4, 0}},
-    {PIXFMT_555, "555", 2, {5, 5, 5}, {10, 5, 0}},
-    {PIXFMT_565, "565", 2, {5, 6, 5}, {11, 5, 0}},
-    {PIXFMT_24, "24", 3, {8, 8, 8}, {2, 1, 0}},
-    {PIXFMT_24_BGR, "24BGR", 3, {8, 8, 8}, {0, 1, 2}},
-    {PIXFMT_32, "32", 4, {8, 8, 8}, {2, 1, 0}},
-    {PIXFMT_32_BGR, "32BGR", 4, {8, 8, 8}, {0, 1, 2}},
+    {PIXFMT_8, "8", 1, {8, 0, 0}, {0, 0, 0}},      {PIXFMT_444, "444", 2, {4, 4, 4}, {8, 4, 0}},
+    {PIXFMT_555, "555", 2, {5, 5, 5}, {10, 5, 0}}, {PIXFMT_565, "565", 2, {5, 6, 5}, {11, 5, 0}},
+    {PIXFMT_24, "24", 3, {8, 8, 8}, {2, 1, 0}},    {PIXFMT_24_BGR, "24BGR", 3, {8, 8, 8}, {0, 1, 2}},
+    {PIXFMT_32, "32", 4, {8, 8, 8}, {2, 1, 0}},    {PIXFMT_32_BGR, "32BGR", 4, {8, 8, 8}, {0, 1, 2}},
 };
 
 const Layout& LayoutOf(uint8_t format) { return kLayouts[format - 1]; }
@@ -103,14 +99,14 @@ TEST(ColorWords, KnownValues) {
         uint32_t native;
     };
     const Case cases[] = {
-        {0x0000FF, PIXFMT_565, 0xF800},     {0x0000FF, PIXFMT_555, 0x7C00},
-        {0x0000FF, PIXFMT_444, 0x0F00},     {0x0000FF, PIXFMT_32, 0xFF0000},
+        {0x0000FF, PIXFMT_565, 0xF800},      {0x0000FF, PIXFMT_555, 0x7C00},
+        {0x0000FF, PIXFMT_444, 0x0F00},      {0x0000FF, PIXFMT_32, 0xFF0000},
         {0x0000FF, PIXFMT_32_BGR, 0x0000FF}, {0x0000FF, PIXFMT_24, 0xFF0000},
         {0x0000FF, PIXFMT_24_BGR, 0x0000FF}, {0xFF0000, PIXFMT_565, 0x001F},
-        {0x00FF00, PIXFMT_565, 0x07E0},     {0x00FF00, PIXFMT_555, 0x03E0},
-        {0x00FF00, PIXFMT_444, 0x00F0},     {0x123456, PIXFMT_8, 0x123456},
-        {0x123456, PIXFMT_32, 0x563412},    {0xAA123456, PIXFMT_32, 0xAA563412},  // top byte stays
-        {0xAA123456, PIXFMT_565, 0x51A2},   {0xAA123456, PIXFMT_32_BGR, 0xAA123456},
+        {0x00FF00, PIXFMT_565, 0x07E0},      {0x00FF00, PIXFMT_555, 0x03E0},
+        {0x00FF00, PIXFMT_444, 0x00F0},      {0x123456, PIXFMT_8, 0x123456},
+        {0x123456, PIXFMT_32, 0x563412},     {0xAA123456, PIXFMT_32, 0xAA563412},  // top byte stays
+        {0xAA123456, PIXFMT_565, 0x51A2},    {0xAA123456, PIXFMT_32_BGR, 0xAA123456},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ColorToNative(c.color, c.format), c.native) << std::hex << c.color << " fmt " << int(c.format);
@@ -151,8 +147,8 @@ TEST(ColorWords, ColoursComeBackWithTheDroppedBitsCleared) {
         uint8_t format;
         uint32_t kept;
     };
-    const Case cases[] = {{PIXFMT_444, 0xF0F0F0}, {PIXFMT_555, 0xF8F8F8}, {PIXFMT_565, 0xF8FCF8},
-                          {PIXFMT_24, 0xFFFFFF},  {PIXFMT_32, 0xFFFFFF},  {PIXFMT_24_BGR, 0xFFFFFF},
+    const Case cases[] = {{PIXFMT_444, 0xF0F0F0},   {PIXFMT_555, 0xF8F8F8}, {PIXFMT_565, 0xF8FCF8},
+                          {PIXFMT_24, 0xFFFFFF},    {PIXFMT_32, 0xFFFFFF},  {PIXFMT_24_BGR, 0xFFFFFF},
                           {PIXFMT_32_BGR, 0xFFFFFF}};
     for (const Case& c : cases) {
         for (uint32_t level = 0; level < 256; ++level) {
@@ -197,8 +193,8 @@ TEST_F(ConvertTest, EveryFormatPairMatchesTheModel) {
                 const int32_t dPitch = upwards ? -dRow : dRow;
                 std::array<uint32_t, COLOR_CACHE_ENTRIES> cache{};
 
-                ConvertPixels(dFirst, src.data(), dPitch, sRow, d.format, s.format, kWidth, kHeight,
-                              palette.data(), cache.data());
+                ConvertPixels(dFirst, src.data(), dPitch, sRow, d.format, s.format, kWidth, kHeight, palette.data(),
+                              cache.data());
 
                 std::vector<uint8_t> expected(dst.size(), kCanary);
                 for (int32_t y = 0; y < kHeight; ++y) {
@@ -229,9 +225,9 @@ TEST_F(ConvertTest, KnownPairs) {
     EXPECT_EQ(Convert1(PIXFMT_444, PIXFMT_565, 0xFFFF), 0x0FFFu);
     EXPECT_EQ(Convert1(PIXFMT_32_BGR, PIXFMT_32, 0xAA123456), 0xAA563412u);  // bytes 1 and 3 kept
     EXPECT_EQ(Convert1(PIXFMT_24, PIXFMT_32, 0xAA123456), 0x123456u);
-    EXPECT_EQ(Convert1(PIXFMT_32, PIXFMT_24, 0x123456), 0x123456u);        // top byte 0
+    EXPECT_EQ(Convert1(PIXFMT_32, PIXFMT_24, 0x123456), 0x123456u);  // top byte 0
     EXPECT_EQ(Convert1(PIXFMT_24_BGR, PIXFMT_24, 0x123456), 0x563412u);
-    EXPECT_EQ(Convert1(PIXFMT_32, PIXFMT_444, 0xF000), 0u);                 // bits 12-15 read as nothing
+    EXPECT_EQ(Convert1(PIXFMT_32, PIXFMT_444, 0xF000), 0u);  // bits 12-15 read as nothing
 }
 
 TEST_F(ConvertTest, ColourCacheIsKeptForItsFormatAndRebuiltForAnother) {
@@ -290,7 +286,7 @@ const std::vector<std::vector<int>> kSteps4 = {{2, 3}, {3}, {1, 2}, {3}};
 const std::vector<std::vector<int>> kSteps8 = {{4, 5, 6, 7}, {3, 6, 7}, {4, 5, 6, 7}, {2, 5, 7},
                                                {3, 4, 6, 7}, {1, 5, 6}, {4, 5, 6, 7}, {2, 3, 7}};
 const std::vector<std::vector<int>> kSteps16 = {
-    {6, 8, 9, 11, 12, 13, 14, 15}, {4, 7, 10, 11, 13, 14, 15},    {5, 8, 9, 10, 12, 13, 14, 15},
+    {6, 8, 9, 11, 12, 13, 14, 15}, {4, 7, 10, 11, 13, 14, 15},     {5, 8, 9, 10, 12, 13, 14, 15},
     {2, 6, 7, 11, 12, 13, 15},     {8, 9, 10, 11, 12, 13, 14, 15}, {3, 4, 7, 10, 11, 14, 15},
     {5, 6, 8, 9, 12, 13, 14, 15},  {1, 7, 10, 11, 12, 13, 14},     {6, 8, 9, 11, 12, 13, 14, 15},
     {4, 5, 9, 10, 13, 14, 15},     {3, 7, 8, 10, 11, 12, 14, 15},  {2, 6, 9, 11, 12, 13, 15},
@@ -319,11 +315,11 @@ TEST(Dither, KnownChannels) {
     EXPECT_EQ(DitherColor(0x000007, 0, PIXFMT_565), 0x000008u);
     EXPECT_EQ(ColorToNative(DitherColor(0x000007, 0, PIXFMT_565), PIXFMT_565), 1u << 11);
     EXPECT_EQ(DitherColor(0x000003, 0, PIXFMT_565), 0x000000u);
-    EXPECT_EQ(DitherColor(0x0000F9, 0, PIXFMT_565), 0x0000F9u);  // at the top level: unchanged
-    EXPECT_EQ(DitherColor(0x000200, 0, PIXFMT_565), 0x000400u);  // green by the 4 x 4 table
-    EXPECT_EQ(DitherColor(0x000200, 0, PIXFMT_555), 0x000000u);  // green by the 8 x 8 table
-    EXPECT_EQ(DitherColor(0x000600, 9, PIXFMT_565), 0x000400u);  // row 1 of 4 x 4: column 2 is 0
-    EXPECT_EQ(DitherColor(0x0E0000, 0, PIXFMT_444), 0x100000u);  // blue 14, row 0 column 14
+    EXPECT_EQ(DitherColor(0x0000F9, 0, PIXFMT_565), 0x0000F9u);      // at the top level: unchanged
+    EXPECT_EQ(DitherColor(0x000200, 0, PIXFMT_565), 0x000400u);      // green by the 4 x 4 table
+    EXPECT_EQ(DitherColor(0x000200, 0, PIXFMT_555), 0x000000u);      // green by the 8 x 8 table
+    EXPECT_EQ(DitherColor(0x000600, 9, PIXFMT_565), 0x000400u);      // row 1 of 4 x 4: column 2 is 0
+    EXPECT_EQ(DitherColor(0x0E0000, 0, PIXFMT_444), 0x100000u);      // blue 14, row 0 column 14
     EXPECT_EQ(DitherColor(0xFF123456, 5, PIXFMT_444) >> 24, 0xFFu);  // top byte carried
     for (uint8_t other : {PIXFMT_8, PIXFMT_24, PIXFMT_24_BGR, PIXFMT_32, PIXFMT_32_BGR}) {
         EXPECT_EQ(DitherColor(0x07070707, 0, other), 0x07070707u);

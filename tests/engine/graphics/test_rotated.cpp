@@ -138,8 +138,11 @@ TEST_F(RotatedBlit, PowerOfTwoAndGeneralFormsAgree) {
         uint8_t opacity;
         uint32_t color;
     };
-    const Fill fills[] = {{0, 0, 0}, {BLIT_COLORKEY, 0, 0}, {BLIT_ADD | BLIT_OPACITY, 128, 0},
-                          {BLIT_TINT | BLIT_COLORKEY | BLIT_OPACITY, 200, 0x102030}, {BLIT_COLORIZE | BLIT_SUBTRACT, 0, 0x8080FF}};
+    const Fill fills[] = {{0, 0, 0},
+                          {BLIT_COLORKEY, 0, 0},
+                          {BLIT_ADD | BLIT_OPACITY, 128, 0},
+                          {BLIT_TINT | BLIT_COLORKEY | BLIT_OPACITY, 200, 0x102030},
+                          {BLIT_COLORIZE | BLIT_SUBTRACT, 0, 0x8080FF}};
     for (const BlitTransform& t : transforms) {
         for (const Fill& f : fills) {
             SpanSurface pow2, general;
@@ -248,7 +251,8 @@ TEST_F(RotatedBlit, WritesStayInsideTheClipRectangle) {
                 destination.FillRect(nullptr, 0xFFFFFF, 0, 0);
                 const uint32_t canary = destination.Raw(0, 0);
                 destination.SetClip(clip);
-                const uint32_t result = destination.BltRotate(cx, 17, &source, nullptr, static_cast<uint16_t>(rotation), scale,
+                const uint32_t result = destination.BltRotate(cx, 17, &source, nullptr,
+                                                              static_cast<uint16_t>(rotation), scale,
                                                               static_cast<uint8_t>(rotation & 3), BLIT_ADD, 0);
                 ASSERT_TRUE(result == RESULT_OK || result == RESULT_BADARG) << result;
                 for (int y = 0; y < 36; ++y) {
@@ -335,8 +339,8 @@ TEST_F(RotatedBlit, AlphaImagesRotate) {
                 // road rasterises them: both must place the same pixels.
                 const BlitTransform keyed{BLIT_COLORKEY, 0, scale, scale, rotation, 1};
                 ASSERT_EQ(viaCopy.BltTransformed(20, 20, &colors, nullptr, &keyed), RESULT_OK);
-                EXPECT_TRUE(SameRaw(viaAlpha, viaCopy)) << "premultiplied " << int(premultiplied) << " rotation "
-                                                        << rotation << " scale " << scale;
+                EXPECT_TRUE(SameRaw(viaAlpha, viaCopy))
+                    << "premultiplied " << int(premultiplied) << " rotation " << rotation << " scale " << scale;
             }
         }
         TestSurface wrong;

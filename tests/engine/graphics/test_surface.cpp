@@ -310,8 +310,8 @@ TEST_F(SurfaceLife, ReorientKeepsLogicalPixelsRegistrySlotAndFont) {
     ASSERT_GE(slot, 0);
 
     const SurfaceAddressing previous{1, 1, 0};
-    for (const SurfaceAddressing& next : {SurfaceAddressing{1, -1, 1}, SurfaceAddressing{-1, -1, 0},
-                                          SurfaceAddressing{-1, 1, 1}}) {
+    for (const SurfaceAddressing& next :
+         {SurfaceAddressing{1, -1, 1}, SurfaceAddressing{-1, -1, 0}, SurfaceAddressing{-1, 1, 1}}) {
         display.SetAddressing(next.mirrorX, next.mirrorY, static_cast<uint8_t>(next.swapAxes));
         surface.Reorient(&previous);
         ASSERT_TRUE(surface.IsCreated());
@@ -338,7 +338,8 @@ TEST_F(SurfaceLife, ReorientKeepsLogicalPixelsRegistrySlotAndFont) {
     }
     // No other registry slot holds a surface.
     int registered = 0;
-    for (uint32_t i = 0; i < display.GetRegistryCapacity(); ++i) registered += display.GetRegisteredSurface(i) != nullptr;
+    for (uint32_t i = 0; i < display.GetRegistryCapacity(); ++i)
+        registered += display.GetRegisteredSurface(i) != nullptr;
     EXPECT_EQ(registered, 1);
     display.SetAddressing(1, 1, 0);
 }

@@ -23,8 +23,8 @@ TEST_F(SurfaceBlit, NormaliseFlagsAndValueWord) {
     };
     const Case cases[] = {
         {BLIT_TINT | BLIT_OPACITY, 0x800000FF, 1, BLIT_TINT | BLIT_OPACITY, 0x0000FF, 0x80},
-        {BLIT_OPACITY, 0x800000FF, 1, 0, 0, 0},                // low byte 0xFF: full strength
-        {BLIT_OPACITY, 7, 0, BLIT_OPACITY, 0, 0},              // below a 5-bit step
+        {BLIT_OPACITY, 0x800000FF, 1, 0, 0, 0},    // low byte 0xFF: full strength
+        {BLIT_OPACITY, 7, 0, BLIT_OPACITY, 0, 0},  // below a 5-bit step
         {BLIT_OPACITY, 0, 0, BLIT_OPACITY, 0, 0},
         {BLIT_OPACITY, 0x1234566D, 1, BLIT_OPACITY, 0, 0x68},  // quantised to 8
         {BLIT_ADD | BLIT_SUBTRACT | BLIT_HARDWARE, 0, 1, 0, 0, 0},

@@ -41,7 +41,8 @@ Placement Naive(const RECT& r, int x, int y, int sw, int sh, const RECT& clip, i
         for (int u = r.left; u < r.right; ++u) {
             if (u < 0 || v < 0 || u >= sw || v >= sh) continue;
             const auto d = Place(r, u, v, x, y, quarter, mirror);
-            if (d.first < clip.left || d.first >= clip.right || d.second < clip.top || d.second >= clip.bottom) continue;
+            if (d.first < clip.left || d.first >= clip.right || d.second < clip.top || d.second >= clip.bottom)
+                continue;
             out[d] = {u, v};
         }
     }
@@ -73,8 +74,8 @@ TEST_F(SurfaceClip, OracleForEveryTurnAndMirror) {
         int x = x0;
         int y = y0;
         RECT cut = r;
-        const uint8_t kept =
-            destination.ClipTurnedBlit(&x, &y, &cut, sw, sh, static_cast<uint16_t>(quarter * 1024), static_cast<uint8_t>(mirror));
+        const uint8_t kept = destination.ClipTurnedBlit(&x, &y, &cut, sw, sh, static_cast<uint16_t>(quarter * 1024),
+                                                        static_cast<uint8_t>(mirror));
         ASSERT_EQ(kept != 0, !want.empty()) << "trial " << trial;
         if (kept == 0) continue;
         ++drawn;

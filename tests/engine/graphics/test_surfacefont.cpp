@@ -31,8 +31,8 @@ protected:
         const uint32_t c = screen.GetPixel(x, y);
         for (int g = 0; g < 3; ++g) {
             // The glyph's corner: its colour here and 9 pixels on, not before.
-            if (c == kColors[g] && screen.GetPixel(x + 9, y + 9) == c && (x == 0 || screen.GetPixel(x - 1, y) != c) &&
-                (y == 0 || screen.GetPixel(x, y - 1) != c))
+            if (c == kColors[g] && screen.GetPixel(x + 9, y + 9) == c &&
+                (x == 0 || screen.GetPixel(x - 1, y) != c) && (y == 0 || screen.GetPixel(x, y - 1) != c))
                 return g;
         }
         return -1;
@@ -77,8 +77,8 @@ TEST_F(SurfaceFont, LineRules) {
         int bx, by;  // where B lands
     };
     const Case cases[] = {
-        {"AB", 20, 10},        {"A\nB", 10, 23}, {"A\r\nB", 10, 23},
-        {"A\rB", 20, 10},      {"A\n\nB", 10, 36}, {"AZB", 20, 10},  // Z has no glyph: no advance
+        {"AB", 20, 10},   {"A\nB", 10, 23},   {"A\r\nB", 10, 23},
+        {"A\rB", 20, 10}, {"A\n\nB", 10, 36}, {"AZB", 20, 10},  // Z has no glyph: no advance
     };
     for (const Case& c : cases) {
         Draw(10, 10, c.text);
@@ -138,11 +138,11 @@ TEST_F(SurfaceFont, DegenerateGrids) {
     surface.SetGlyphGrid(20, 0);  // more rows than pixels
     surface.BuildFont(0, 0);
     EXPECT_EQ(surface.GetGlyphTable(), nullptr);
-    surface.SetGlyphGrid(0, 0);   // rows 0 become 1
+    surface.SetGlyphGrid(0, 0);  // rows 0 become 1
     surface.BuildFont(0, 0);
     ASSERT_NE(surface.GetGlyphTable(), nullptr);
     EXPECT_EQ(surface.GetGridRows(), 1u);
-    surface.SetGlyphGrid(2, 0);   // columns from the count: 96 / 2
+    surface.SetGlyphGrid(2, 0);  // columns from the count: 96 / 2
     surface.BuildFont(0, 0);
     EXPECT_EQ(surface.GetGridColumns(), 48);
     surface.SetCharRange(40, 30);  // no glyphs

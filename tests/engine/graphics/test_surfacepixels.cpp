@@ -47,20 +47,22 @@ struct FillCase {
 };
 
 TEST_F(SurfacePixels, FillEffectsMatchChannelModel) {
-    const uint8_t formats[] = {PIXFMT_444, PIXFMT_555, PIXFMT_565, PIXFMT_24, PIXFMT_24_BGR, PIXFMT_32, PIXFMT_32_BGR};
+    const uint8_t formats[] = {PIXFMT_444,    PIXFMT_555, PIXFMT_565,   PIXFMT_24,
+                               PIXFMT_24_BGR, PIXFMT_32,  PIXFMT_32_BGR};
     std::vector<FillCase> cases = {
         {0, 0x3366CC, 0},
         {BLIT_ADD, 0x405060, 0},
         {BLIT_SUBTRACT, 0x405060, 0},
-        {BLIT_ADD | BLIT_SUBTRACT, 0x405060, 0},           // a plain fill
-        {BLIT_OPACITY | BLIT_ADD, 0x808080, 128},           // weakened colour added
+        {BLIT_ADD | BLIT_SUBTRACT, 0x405060, 0},   // a plain fill
+        {BLIT_OPACITY | BLIT_ADD, 0x808080, 128},  // weakened colour added
         {BLIT_OPACITY | BLIT_SUBTRACT, 0xFFFFFF, 64},
         {BLIT_FILL | BLIT_OPACITY, 0x123456, 0x60A0B0C0},  // colour and opacity from the value
         {BLIT_TINT, 0x204060, 0x00806040},
         {BLIT_COLORIZE, 0x102080, 0x00FF8040},
-        {BLIT_OPACITY, 0xFFFFFF, 0x1FF},                    // whole word: opaque
+        {BLIT_OPACITY, 0xFFFFFF, 0x1FF},  // whole word: opaque
     };
-    for (uint32_t o : {16u, 32u, 64u, 100u, 128u, 192u, 200u, 224u, 240u}) cases.push_back({BLIT_OPACITY, 0xF0A050, o});
+    for (uint32_t o : {16u, 32u, 64u, 100u, 128u, 192u, 200u, 224u, 240u})
+        cases.push_back({BLIT_OPACITY, 0xF0A050, o});
 
     for (uint8_t format : formats) {
         Field fields[3];

@@ -20,10 +20,18 @@ void Place(int w, int h, int a, int b, int quarter, int mirror, int* dx, int* dy
     if (mirror & 1) a = w - 1 - a;
     if (mirror & 2) b = h - 1 - b;
     switch (quarter) {
-        case 1: *dx = h - 1 - b, *dy = a; break;
-        case 2: *dx = w - 1 - a, *dy = h - 1 - b; break;
-        case 3: *dx = b, *dy = w - 1 - a; break;
-        default: *dx = a, *dy = b; break;
+        case 1:
+            *dx = h - 1 - b, *dy = a;
+            break;
+        case 2:
+            *dx = w - 1 - a, *dy = h - 1 - b;
+            break;
+        case 3:
+            *dx = b, *dy = w - 1 - a;
+            break;
+        default:
+            *dx = a, *dy = b;
+            break;
     }
 }
 
@@ -124,7 +132,7 @@ TEST_F(TurnedBlit, TurnZeroMatchesStraightBlitWithEffects) {
     };
     const Case cases[] = {
         {BLIT_COLORKEY, 0},
-        {BLIT_OPACITY, 128},                          // shortcut
+        {BLIT_OPACITY, 128},  // shortcut
         {BLIT_OPACITY | BLIT_COLORKEY, 100},
         {BLIT_ADD | BLIT_OPACITY, 90},
         {BLIT_SUBTRACT, 0},
@@ -217,11 +225,8 @@ TEST(StepBlitDispatch, GenericLoopFollowsTheSteps) {
         uint32_t want[6];
     };
     const Case cases[] = {
-        {1, 4, {20, 21, 22, 24, 25, 26}},
-        {0, 4, {20, 20, 20, 24, 24, 24}},
-        {1, 0, {20, 21, 22, 20, 21, 22}},
-        {-1, 4, {20, 19, 18, 24, 23, 22}},
-        {4, -1, {20, 24, 28, 19, 23, 27}},
+        {1, 4, {20, 21, 22, 24, 25, 26}},  {0, 4, {20, 20, 20, 24, 24, 24}},  {1, 0, {20, 21, 22, 20, 21, 22}},
+        {-1, 4, {20, 19, 18, 24, 23, 22}}, {4, -1, {20, 24, 28, 19, 23, 27}},
     };
     for (const Case& c : cases) {
         uint32_t out[2][4] = {};

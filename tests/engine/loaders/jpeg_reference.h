@@ -23,7 +23,7 @@ struct Picture {
     bool ok = false;
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint32_t> pixels;   // colour words 0xFFBBGGRR
+    std::vector<uint32_t> pixels;  // colour words 0xFFBBGGRR
 };
 
 struct ErrorManager {
@@ -91,8 +91,8 @@ inline std::vector<uint8_t> Transpose(const std::vector<uint8_t>& bytes) {
     unsigned long outSize = 0;
     tjtransform transform{};
     transform.op = TJXOP_TRANSPOSE;
-    const int answer = tjTransform(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), 1, &out,
-                                   &outSize, &transform, 0);
+    const int answer = tjTransform(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), 1, &out, &outSize,
+                                   &transform, 0);
     if ((answer == 0 || tjGetErrorCode(handle) == TJERR_WARNING) && out != nullptr && outSize > 0) {
         result.assign(out, out + outSize);
     }
@@ -122,8 +122,8 @@ inline Picture DecodeExact(const std::vector<uint8_t>& bytes) {
 
 // How the test and benchmark fixtures are encoded.
 struct EncodeOptions {
-    int components = 3;          // 1 grey, 3 Y Cb Cr, 4 CMYK
-    int h = 2, v = 2;            // the first component's sampling
+    int components = 3;  // 1 grey, 3 Y Cb Cr, 4 CMYK
+    int h = 2, v = 2;    // the first component's sampling
     int quality = 85;
     bool progressive = false;
     unsigned restartInterval = 0;
@@ -181,4 +181,4 @@ inline std::vector<uint8_t> Encode(const std::vector<uint8_t>& samples, uint32_t
     return out;
 }
 
-} // namespace jpegref
+}  // namespace jpegref

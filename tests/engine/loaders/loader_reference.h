@@ -30,12 +30,13 @@ enum class Outcome {
 struct FileCase {
     const char* name;
     Outcome outcome;
-    int difference = 0;      // for Differs: the format's code of the documented difference
+    int difference = 0;  // for Differs: the format's code of the documented difference
 };
 
 // Checks a Differs file: the loader's decode (sink) against what the
 // documented difference allows.
-using DifferenceCheck = std::function<void(const std::vector<uint8_t>& bytes, const RecordingSink& sink, int difference)>;
+using DifferenceCheck =
+    std::function<void(const std::vector<uint8_t>& bytes, const RecordingSink& sink, int difference)>;
 
 // Compares two pictures pixel for pixel, where keep (if given) says which
 // pixels count.
@@ -59,14 +60,14 @@ inline void ExpectSamePixels(const RecordingSink& sink, const imagetest::Decoded
 
 inline const char* OutcomeName(Outcome outcome) {
     switch (outcome) {
-    case Outcome::Decoded:
-        return "decoded";
-    case Outcome::Unsupported:
-        return "unsupported";
-    case Outcome::Failed:
-        return "failed";
-    default:
-        return "differs";
+        case Outcome::Decoded:
+            return "decoded";
+        case Outcome::Unsupported:
+            return "unsupported";
+        case Outcome::Failed:
+            return "failed";
+        default:
+            return "differs";
     }
 }
 
@@ -79,22 +80,22 @@ inline void CheckFile(FormatLoader& loader, const std::filesystem::path& path, c
     const std::vector<uint8_t> bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty());
     RecordingSink sink;
-    const uint32_t result =
-        loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32, SURFACE_SYSTEM);
+    const uint32_t result = loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32,
+                                             SURFACE_SYSTEM);
     EXPECT_EQ(sink.protocolFaults, 0u);
     EXPECT_EQ(sink.outsideWrites, 0u);
     switch (c.outcome) {
-    case Outcome::Unsupported:
-        EXPECT_EQ(result, uint32_t{RESULT_UNSUPPORTED});
-        EXPECT_EQ(sink.calls, 0u);
-        return;
-    case Outcome::Failed:
-        EXPECT_EQ(result, uint32_t{RESULT_FAILED});
-        EXPECT_EQ(sink.calls, 0u);
-        return;
-    case Outcome::Decoded:
-    case Outcome::Differs:
-        break;
+        case Outcome::Unsupported:
+            EXPECT_EQ(result, uint32_t{RESULT_UNSUPPORTED});
+            EXPECT_EQ(sink.calls, 0u);
+            return;
+        case Outcome::Failed:
+            EXPECT_EQ(result, uint32_t{RESULT_FAILED});
+            EXPECT_EQ(sink.calls, 0u);
+            return;
+        case Outcome::Decoded:
+        case Outcome::Differs:
+            break;
     }
     ASSERT_EQ(result, uint32_t{RESULT_OK});
     EXPECT_EQ(sink.rows, sink.height);
@@ -127,4 +128,4 @@ inline void CheckTableCoversFolder(const std::filesystem::path& dir, const char*
     EXPECT_EQ(files, sortedNames) << "in " << dir.string();
 }
 
-} // namespace loadertest
+}  // namespace loadertest

@@ -139,14 +139,15 @@ struct Ms3dSpec {
     std::vector<Ms3dGroup> groups;
     std::vector<std::array<float, 4>> ambients;  // one material each
     std::vector<Ms3dJoint> joints;
-    int64_t jointCount = -1;                     // as stored, when not the list's size
+    int64_t jointCount = -1;  // as stored, when not the list's size
 };
 
 inline Bytes MakeMs3d(const Ms3dSpec& m) {
     Bytes out;
     out.Text(m.magic).U32(static_cast<uint32_t>(m.version));
     out.U16(static_cast<uint32_t>(m.vertices.size()));
-    for (const Ms3dVertex& v : m.vertices) out.U8(0).F32(v.x).F32(v.y).F32(v.z).U8(static_cast<uint8_t>(v.joint)).U8(1);
+    for (const Ms3dVertex& v : m.vertices)
+        out.U8(0).F32(v.x).F32(v.y).F32(v.z).U8(static_cast<uint8_t>(v.joint)).U8(1);
     out.U16(static_cast<uint32_t>(m.triangles.size()));
     for (const Ms3dTriangle& t : m.triangles) {
         out.U16(0).U16(t.indices[0]).U16(t.indices[1]).U16(t.indices[2]);
@@ -185,7 +186,8 @@ inline Bytes MakeMs3d(const Ms3dSpec& m) {
 
 inline Bytes NativeChunk(const char* tag, const Bytes& data, int64_t length = -1) {
     Bytes out;
-    out.Text(std::string(tag, 4)).U32(length >= 0 ? static_cast<uint32_t>(length) : static_cast<uint32_t>(data.size()));
+    out.Text(std::string(tag, 4))
+        .U32(length >= 0 ? static_cast<uint32_t>(length) : static_cast<uint32_t>(data.size()));
     return out.Add(data);
 }
 
@@ -200,21 +202,32 @@ inline Bytes NativeFile(const Bytes& chunks) { return Bytes().Text("V3D_VIBV").U
 // ---- the recording sink ------------------------------------------------------------------
 
 enum class Op {
-    Begin, End, Vertices, Normals, TexCoords, Colors, Faces, VertexBones, JointKeys, JointCount, Joint, KeyCounts,
+    Begin,
+    End,
+    Vertices,
+    Normals,
+    TexCoords,
+    Colors,
+    Faces,
+    VertexBones,
+    JointKeys,
+    JointCount,
+    Joint,
+    KeyCounts,
 };
 
 struct Call {
     Op op;
-    ModelDesc desc;               // as seen by the call (data not kept)
-    std::vector<uint8_t> data;    // a copy of the batch
-    std::vector<int32_t> args;    // the joint setters' arguments
+    ModelDesc desc;             // as seen by the call (data not kept)
+    std::vector<uint8_t> data;  // a copy of the batch
+    std::vector<int32_t> args;  // the joint setters' arguments
 };
 
 class RecordingSink : public ModelSink {
 public:
     std::vector<Call> calls;
     Op refuseOp = Op::Begin;
-    uint32_t refuseAnswer = 0;    // nonzero: the first call of refuseOp answers it
+    uint32_t refuseAnswer = 0;  // nonzero: the first call of refuseOp answers it
 
     uint32_t BeginModel(ModelDesc* d) override { return Record(Op::Begin, d); }
     uint32_t EndModel(ModelDesc* d) override { return Record(Op::End, d); }
@@ -226,7 +239,8 @@ public:
     uint32_t AddVertexBones(ModelDesc* d) override { return Record(Op::VertexBones, d); }
     uint32_t AddJointKeys(ModelDesc* d) override { return Record(Op::JointKeys, d); }
     uint32_t SetJointCount(uint32_t count) override { return Record(Op::JointCount, nullptr, {int32_t(count)}); }
-    uint32_t SetJoint(uint32_t index, const int32_t position[3], const int32_t rotation[3], int32_t parent) override {
+    uint32_t SetJoint(uint32_t index, const int32_t position[3], const int32_t rotation[3],
+                      int32_t parent) override {
         return Record(Op::Joint, nullptr,
                       {int32_t(index), position[0], position[1], position[2], rotation[0], rotation[1], rotation[2],
                        parent});
@@ -294,4 +308,4 @@ uint32_t Load(const Bytes& file, RecordingSink& sink, int8_t scale = 0, uint32_t
     return loader.LoadModel(&sink, file.b.data(), static_cast<uint32_t>(file.size()), scale, flags);
 }
 
-} // namespace modeltest
+}  // namespace modeltest

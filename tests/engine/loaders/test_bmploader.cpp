@@ -13,11 +13,11 @@
 
 namespace {
 
+using imagetest::BmpSpec;
+using imagetest::MakeBmp;
 using loadertest::FileCase;
 using loadertest::Outcome;
 using loadertest::RecordingSink;
-using imagetest::BmpSpec;
-using imagetest::MakeBmp;
 
 uint32_t Load(const std::vector<uint8_t>& file, RecordingSink& sink) {
     BmpLoader loader;
@@ -300,62 +300,89 @@ std::vector<uint8_t> Relaid(const std::vector<uint8_t>& bytes) {
 
 void CheckDifference(const std::vector<uint8_t>& bytes, const RecordingSink& sink, int difference) {
     switch (difference) {
-    case kRelaid:
-        EXPECT_TRUE(imagetest::DecodeWithStb(bytes).pixels.empty()) << "the reference now takes the file";
-        loadertest::ExpectSamePixels(sink, imagetest::DecodeWithStb(Relaid(bytes)));
-        break;
-    case kIndicesPastUsed: {
-        const uint32_t used = Get32(bytes, 46);
-        ASSERT_EQ(sink.paletted, 1);
-        size_t past = 0;
-        for (uint8_t index : sink.indices) past += index >= used ? 1 : 0;
-        EXPECT_GT(past, 0u);
-        loadertest::ExpectSamePixels(sink, imagetest::DecodeWithStb(bytes),
-                                     [&](size_t i) { return sink.indices[i] < used; });
-        break;
-    }
-    default:
-        ADD_FAILURE() << "no check for difference " << difference;
+        case kRelaid:
+            EXPECT_TRUE(imagetest::DecodeWithStb(bytes).pixels.empty()) << "the reference now takes the file";
+            loadertest::ExpectSamePixels(sink, imagetest::DecodeWithStb(Relaid(bytes)));
+            break;
+        case kIndicesPastUsed: {
+            const uint32_t used = Get32(bytes, 46);
+            ASSERT_EQ(sink.paletted, 1);
+            size_t past = 0;
+            for (uint8_t index : sink.indices) past += index >= used ? 1 : 0;
+            EXPECT_GT(past, 0u);
+            loadertest::ExpectSamePixels(sink, imagetest::DecodeWithStb(bytes),
+                                         [&](size_t i) { return sink.indices[i] < used; });
+            break;
+        }
+        default:
+            ADD_FAILURE() << "no check for difference " << difference;
     }
 }
 
 const FileCase kGood[] = {
-    {"pal1.bmp", D},          {"pal1bg.bmp", D},        {"pal1wb.bmp", D},
-    {"pal4.bmp", D},          {"pal4gs.bmp", D},        {"pal4rle.bmp", U},
-    {"pal8-0.bmp", D},        {"pal8.bmp", D},          {"pal8gs.bmp", D},
-    {"pal8nonsquare.bmp", D}, {"pal8os2.bmp", U},       {"pal8rle.bmp", U},
-    {"pal8topdown.bmp", F},   {"pal8v4.bmp", D},        {"pal8v5.bmp", D},
-    {"pal8w124.bmp", D},      {"pal8w125.bmp", D},      {"pal8w126.bmp", D},
-    {"rgb16-565.bmp", U},     {"rgb16-565pal.bmp", U},  {"rgb16.bmp", U},
-    {"rgb16bfdef.bmp", U},    {"rgb24.bmp", D},         {"rgb24pal.bmp", X, kRelaid},
-    {"rgb32.bmp", U},         {"rgb32bf.bmp", U},       {"rgb32bfdef.bmp", U},
+    {"pal1.bmp", D},        {"pal1bg.bmp", D},        {"pal1wb.bmp", D},     {"pal4.bmp", D},
+    {"pal4gs.bmp", D},      {"pal4rle.bmp", U},       {"pal8-0.bmp", D},     {"pal8.bmp", D},
+    {"pal8gs.bmp", D},      {"pal8nonsquare.bmp", D}, {"pal8os2.bmp", U},    {"pal8rle.bmp", U},
+    {"pal8topdown.bmp", F}, {"pal8v4.bmp", D},        {"pal8v5.bmp", D},     {"pal8w124.bmp", D},
+    {"pal8w125.bmp", D},    {"pal8w126.bmp", D},      {"rgb16-565.bmp", U},  {"rgb16-565pal.bmp", U},
+    {"rgb16.bmp", U},       {"rgb16bfdef.bmp", U},    {"rgb24.bmp", D},      {"rgb24pal.bmp", X, kRelaid},
+    {"rgb32.bmp", U},       {"rgb32bf.bmp", U},       {"rgb32bfdef.bmp", U},
 };
 
 const FileCase kQuestionable[] = {
-    {"pal1huffmsb.bmp", U},   {"pal1p1.bmp", D},        {"pal2.bmp", U},
-    {"pal2color.bmp", U},     {"pal4rlecut.bmp", U},    {"pal4rletrns.bmp", U},
-    {"pal8offs.bmp", X, kRelaid},      {"pal8os2-hs.bmp", U},    {"pal8os2-sz.bmp", U},
-    {"pal8os2sp.bmp", U},     {"pal8os2v2-16.bmp", U},  {"pal8os2v2-40sz.bmp", D},
-    {"pal8os2v2-sz.bmp", U},  {"pal8os2v2.bmp", U},     {"pal8oversizepal.bmp", X, kRelaid},
-    {"pal8rlecut.bmp", U},    {"pal8rletrns.bmp", U},   {"rgb16-231.bmp", U},
-    {"rgb16-3103.bmp", U},    {"rgb16faketrns.bmp", U}, {"rgb24jpeg.bmp", U},
-    {"rgb24largepal.bmp", X, kRelaid}, {"rgb24png.bmp", U},      {"rgb24rle24.bmp", U},
-    {"rgb32-111110.bmp", U},  {"rgb32-7187.bmp", U},    {"rgb32-xbgr.bmp", U},
-    {"rgb32fakealpha.bmp", U}, {"rgb32h52.bmp", U},     {"rgba16-1924.bmp", U},
-    {"rgba16-4444.bmp", U},   {"rgba16-5551.bmp", U},   {"rgba32-1.bmp", U},
-    {"rgba32-1010102.bmp", U}, {"rgba32-2.bmp", U},     {"rgba32-61754.bmp", U},
-    {"rgba32-81284.bmp", U},  {"rgba32abf.bmp", U},     {"rgba32h56.bmp", U},
+    {"pal1huffmsb.bmp", U},
+    {"pal1p1.bmp", D},
+    {"pal2.bmp", U},
+    {"pal2color.bmp", U},
+    {"pal4rlecut.bmp", U},
+    {"pal4rletrns.bmp", U},
+    {"pal8offs.bmp", X, kRelaid},
+    {"pal8os2-hs.bmp", U},
+    {"pal8os2-sz.bmp", U},
+    {"pal8os2sp.bmp", U},
+    {"pal8os2v2-16.bmp", U},
+    {"pal8os2v2-40sz.bmp", D},
+    {"pal8os2v2-sz.bmp", U},
+    {"pal8os2v2.bmp", U},
+    {"pal8oversizepal.bmp", X, kRelaid},
+    {"pal8rlecut.bmp", U},
+    {"pal8rletrns.bmp", U},
+    {"rgb16-231.bmp", U},
+    {"rgb16-3103.bmp", U},
+    {"rgb16faketrns.bmp", U},
+    {"rgb24jpeg.bmp", U},
+    {"rgb24largepal.bmp", X, kRelaid},
+    {"rgb24png.bmp", U},
+    {"rgb24rle24.bmp", U},
+    {"rgb32-111110.bmp", U},
+    {"rgb32-7187.bmp", U},
+    {"rgb32-xbgr.bmp", U},
+    {"rgb32fakealpha.bmp", U},
+    {"rgb32h52.bmp", U},
+    {"rgba16-1924.bmp", U},
+    {"rgba16-4444.bmp", U},
+    {"rgba16-5551.bmp", U},
+    {"rgba32-1.bmp", U},
+    {"rgba32-1010102.bmp", U},
+    {"rgba32-2.bmp", U},
+    {"rgba32-61754.bmp", U},
+    {"rgba32-81284.bmp", U},
+    {"rgba32abf.bmp", U},
+    {"rgba32h56.bmp", U},
     {"rgba64.bmp", U},
 };
 
 const FileCase kBad[] = {
-    {"badbitcount.bmp", U},   {"badbitssize.bmp", D},   {"baddens1.bmp", D},
-    {"baddens2.bmp", D},      {"badfilesize.bmp", D},   {"badheadersize.bmp", U},
-    {"badpalettesize.bmp", D}, {"badplanes.bmp", U},    {"badrle.bmp", U},
-    {"badrle4.bmp", U},       {"badrle4bis.bmp", U},    {"badrle4ter.bmp", U},
-    {"badrlebis.bmp", U},     {"badrleter.bmp", U},     {"badwidth.bmp", F},
-    {"pal8badindex.bmp", X, kIndicesPastUsed},  {"reallybig.bmp", F},     {"rgb16-880.bmp", U},
-    {"rletopdown.bmp", U},    {"shortfile.bmp", D},
+    {"badbitcount.bmp", U},    {"badbitssize.bmp", D},
+    {"baddens1.bmp", D},       {"baddens2.bmp", D},
+    {"badfilesize.bmp", D},    {"badheadersize.bmp", U},
+    {"badpalettesize.bmp", D}, {"badplanes.bmp", U},
+    {"badrle.bmp", U},         {"badrle4.bmp", U},
+    {"badrle4bis.bmp", U},     {"badrle4ter.bmp", U},
+    {"badrlebis.bmp", U},      {"badrleter.bmp", U},
+    {"badwidth.bmp", F},       {"pal8badindex.bmp", X, kIndicesPastUsed},
+    {"reallybig.bmp", F},      {"rgb16-880.bmp", U},
+    {"rletopdown.bmp", U},     {"shortfile.bmp", D},
 };
 
 template <size_t N>
@@ -375,4 +402,4 @@ TEST(BmpConformance, Good) { RunSuite("bmp/g", kGood); }
 TEST(BmpConformance, Questionable) { RunSuite("bmp/q", kQuestionable); }
 TEST(BmpConformance, Bad) { RunSuite("bmp/b", kBad); }
 
-} // namespace
+}  // namespace

@@ -145,8 +145,8 @@ TEST(FormatLoaderStream, ImageSizeLimits) {
         uint8_t refused;
     };
     const Case cases[] = {
-        {0, 0, 0},         {16384, 4096, 0}, {8192, 8192, 0},       {16385, 1, 1},
-        {1, 16385, 1},     {16384, 4097, 1}, {8193, 8192, 1},       {UINT32_MAX, UINT32_MAX, 1},
+        {0, 0, 0},         {16384, 4096, 0}, {8192, 8192, 0}, {16385, 1, 1},
+        {1, 16385, 1},     {16384, 4097, 1}, {8193, 8192, 1}, {UINT32_MAX, UINT32_MAX, 1},
         {65536, 65536, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatLoader::ImageTooLarge(c.w, c.h), c.refused) << c.w << "x" << c.h;
@@ -224,7 +224,8 @@ TEST_F(LoadThroughSurface, BitmapsAndTargasReachThePixels) {
     std::memcpy(bmp.data() + 54, row, sizeof(row));
     ClassSurface surface;
     surface.SetServices(&services);
-    ASSERT_EQ(surface.LoadFromMemory(bmp.data(), static_cast<uint32_t>(bmp.size()), PIXFMT_32, 0), uint32_t{RESULT_OK});
+    ASSERT_EQ(surface.LoadFromMemory(bmp.data(), static_cast<uint32_t>(bmp.size()), PIXFMT_32, 0),
+              uint32_t{RESULT_OK});
     EXPECT_EQ(surface.GetWidth(), 2);
     EXPECT_EQ(surface.GetHeight(), 1);
     EXPECT_EQ(surface.GetPixel(0, 0), 0x0000FFu);
@@ -247,4 +248,4 @@ TEST_F(LoadThroughSurface, DataNoLoaderKnowsIsUnsupported) {
     EXPECT_EQ(surface.LoadFromMemory(text, 0, PIXFMT_32, 0), uint32_t{RESULT_UNSUPPORTED});
 }
 
-} // namespace
+}  // namespace

@@ -57,4 +57,4 @@ TEST(FuzzReplay, SeedsDecodeAndCrashInputsAreHandledCleanly) {
     EXPECT_GT(seeds, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,7 @@ enum class Outcome { Decoded, Unsupported, Failed, FileOpen };
 struct Expectation {
     Outcome outcome;
     const char* note;
-    const char* truncatedOf = nullptr;   // the whole file this one is the start of
+    const char* truncatedOf = nullptr;  // the whole file this one is the start of
 };
 
 // What the loader makes of each file (paths below gif/). Decoded files match
@@ -43,8 +43,9 @@ const std::map<std::string, Expectation>& Table() {
         {"hibiscus.primitive.gif", {Outcome::Decoded, ""}},
         {"hibiscus.regular.gif", {Outcome::Decoded, ""}},
         {"hippopotamus.interlaced.gif", {Outcome::Decoded, ""}},
-        {"hippopotamus.interlaced.truncated.gif", {Outcome::Decoded, "truncated: rows before the cut as in the whole file, the rest index 0",
-                                                   "hippopotamus.interlaced.gif"}},
+        {"hippopotamus.interlaced.truncated.gif",
+         {Outcome::Decoded, "truncated: rows before the cut as in the whole file, the rest index 0",
+          "hippopotamus.interlaced.gif"}},
         {"hippopotamus.masked-with-muybridge.gif", {Outcome::Decoded, ""}},
         {"hippopotamus.regular.gif", {Outcome::Decoded, ""}},
         {"muybridge.gif", {Outcome::Decoded, "first frame only"}},
@@ -78,10 +79,14 @@ Expectation Expect(const std::string& name) {
 
 uint32_t ResultOf(Outcome outcome) {
     switch (outcome) {
-    case Outcome::Decoded: return RESULT_OK;
-    case Outcome::Unsupported: return RESULT_UNSUPPORTED;
-    case Outcome::Failed: return RESULT_FAILED;
-    case Outcome::FileOpen: return RESULT_FILEOPEN;
+        case Outcome::Decoded:
+            return RESULT_OK;
+        case Outcome::Unsupported:
+            return RESULT_UNSUPPORTED;
+        case Outcome::Failed:
+            return RESULT_FAILED;
+        case Outcome::FileOpen:
+            return RESULT_FILEOPEN;
     }
     return RESULT_FAILED;
 }
@@ -102,8 +107,8 @@ TEST(GifConformance, EveryFileAsTheTableSays) {
         const std::vector<uint8_t> bytes = loadertest::ReadFile(path);
         RecordingSink sink;
         GifLoader loader;
-        const uint32_t result =
-            loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32, 0);
+        const uint32_t result = loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32,
+                                                 0);
         EXPECT_EQ(result, ResultOf(expect.outcome)) << name;
         EXPECT_EQ(sink.protocolFaults, 0u) << name;
         EXPECT_EQ(sink.outsideWrites, 0u) << name;
@@ -113,7 +118,8 @@ TEST(GifConformance, EveryFileAsTheTableSays) {
             // file, row by row in stored (interlaced) order. The rows before
             // the cut match, the one at the cut may be partly decoded, the
             // rest hold index 0.
-            const imagetest::Decoded whole = imagetest::DecodeWithGiflib(loadertest::ReadFile(root / expect.truncatedOf));
+            const imagetest::Decoded whole = imagetest::DecodeWithGiflib(loadertest::ReadFile(root /
+                                                                                              expect.truncatedOf));
             ASSERT_TRUE(whole.ok) << name;
             ASSERT_EQ(sink.width, whole.width) << name;
             ASSERT_EQ(sink.rowStarts.size(), whole.height) << name;
@@ -148,4 +154,4 @@ TEST(GifConformance, EveryFileAsTheTableSays) {
     EXPECT_GE(decoded, 20u);
 }
 
-} // namespace
+}  // namespace

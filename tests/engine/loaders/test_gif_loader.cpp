@@ -63,7 +63,7 @@ std::vector<uint8_t> EncodeLiterals(const std::vector<uint8_t>& values, uint8_t 
 struct Frame {
     uint16_t left = 0, top = 0, width = 2, height = 2;
     bool interlaced = false;
-    std::vector<uint8_t> pixels;   // width * height indices; default 0, 1, 2, ...
+    std::vector<uint8_t> pixels;  // width * height indices; default 0, 1, 2, ...
 };
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
@@ -90,7 +90,8 @@ std::vector<uint8_t> MakeGif(uint16_t screenWidth, uint16_t screenHeight, const 
     out.push_back(minCodeSize);
     std::vector<uint8_t> pixels = frame.pixels;
     if (pixels.empty()) {
-        for (uint32_t i = 0; i < uint32_t{frame.width} * frame.height; ++i) pixels.push_back(static_cast<uint8_t>(i & 3));
+        for (uint32_t i = 0; i < uint32_t{frame.width} * frame.height; ++i)
+            pixels.push_back(static_cast<uint8_t>(i & 3));
     }
     const std::vector<uint8_t> data = EncodeLiterals(pixels, minCodeSize < 2 ? 2 : minCodeSize);
     out.insert(out.end(), data.begin(), data.end());
@@ -111,8 +112,14 @@ TEST(GifLoader, SignatureAndShortHeaders) {
         const char* version;
         uint32_t result;
     };
-    const Case cases[] = {{"87a", RESULT_OK}, {"89a", RESULT_OK}, {"8z?", RESULT_OK},
-                          {"86a", RESULT_UNSUPPORTED}, {"8\x80" "a", RESULT_UNSUPPORTED}, {"90a", RESULT_UNSUPPORTED}};
+    const Case cases[] = {{"87a", RESULT_OK},
+                          {"89a", RESULT_OK},
+                          {"8z?", RESULT_OK},
+                          {"86a", RESULT_UNSUPPORTED},
+                          {"8\x80"
+                           "a",
+                           RESULT_UNSUPPORTED},
+                          {"90a", RESULT_UNSUPPORTED}};
     for (const Case& c : cases) {
         std::vector<uint8_t> file = base;
         for (int i = 0; i < 3; ++i) file[3 + i] = static_cast<uint8_t>(c.version[i]);
@@ -235,10 +242,9 @@ TEST(GifLoader, ExtensionsAreSkippedSubBlockBySubBlock) {
     // sub-blocks, a control extension with a longer block and a plain-text
     // extension, then the image.
     const std::vector<uint8_t> extensions = {
-        0x21, 0xFE, 3, 'a', 'b', 'c', 2, 0x2C, 0x3B, 1, 0x21, 0,
-        0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 2, 0x2C, 0x2C, 0,
-        0x21, 0xF9, 6, 0x01, 0, 0, 3, 0x2C, 0x2C, 0,
-        0x21, 0x01, 2, 0x2C, 0x2C, 0};
+        0x21, 0xFE, 3,   'a',  'b', 'c', 2,   0x2C, 0x3B, 1, 0x21, 0,    0x21, 0xFF, 11,   'N',  'E',
+        'T',  'S',  'C', 'A',  'P', 'E', '2', '.',  '0',  3, 1,    0,    0,    2,    0x2C, 0x2C, 0,
+        0x21, 0xF9, 6,   0x01, 0,   0,   3,   0x2C, 0x2C, 0, 0x21, 0x01, 2,    0x2C, 0x2C, 0};
     RecordingSink sink;
     ASSERT_EQ(Load(sink, MakeGif(2, 2, Frame{}, extensions)), RESULT_OK);
     EXPECT_EQ(sink.rows, 2u);
@@ -248,7 +254,7 @@ TEST(GifLoader, ExtensionsAreSkippedSubBlockBySubBlock) {
 
 TEST(GifLoader, RefusalsAndFailures) {
     const std::vector<uint8_t> good = MakeGif(2, 2, Frame{});
-    const size_t image = good.size() - 1 - EncodeLiterals({0, 1, 2, 3}, 2).size() - 11;   // the 0x2C
+    const size_t image = good.size() - 1 - EncodeLiterals({0, 1, 2, 3}, 2).size() - 11;  // the 0x2C
     ASSERT_EQ(good[image], 0x2C);
     struct Case {
         const char* what;
@@ -276,7 +282,7 @@ TEST(GifLoader, RefusalsAndFailures) {
     cases.push_back({"zero-width image", zeroWidth, RESULT_FAILED, 1});
     std::vector<uint8_t> wide = good;
     wide[6] = 0x01;
-    wide[7] = 0x40;   // 16385 wide
+    wide[7] = 0x40;  // 16385 wide
     cases.push_back({"screen wider than 16384", wide, RESULT_FAILED, 0});
     std::vector<uint8_t> hugeFrame = good;
     hugeFrame[image + 5] = 0xFF;
@@ -310,7 +316,7 @@ TEST(GifLoader, LzwCodeSizesAndFullTable) {
     CodeWriter grow;
     for (uint32_t code : {4u, 0u, 1u, 2u}) grow.Put(code, 3);
     grow.Put(3, 4);
-    grow.Put(6, 4);   // 0 1, defined after the first two literals
+    grow.Put(6, 4);  // 0 1, defined after the first two literals
     grow.Put(5, 4);
     const std::vector<uint8_t> blocks = grow.SubBlocks();
     uint8_t out[16] = {};
@@ -355,8 +361,8 @@ TEST(GifLoader, TruncatedDataDecodeToTheSamePixelsEveryTime) {
     EXPECT_EQ(loader.LoadImage(&second, file.data(), static_cast<uint32_t>(file.size()), 0, 0), RESULT_OK);
     EXPECT_EQ(first.indices, second.indices);
     EXPECT_EQ(first.rows, 16u);
-    EXPECT_EQ(first.indices.back(), 0);   // never decoded: zero
+    EXPECT_EQ(first.indices.back(), 0);  // never decoded: zero
     EXPECT_EQ(first.indices[1], 1);
 }
 
-} // namespace
+}  // namespace

@@ -21,16 +21,16 @@
 namespace {
 
 enum class Outcome {
-    Decoded,       // pixel for pixel the exact reference
-    Truncated,     // the rows above the cut as the reference has them
-    Unsupported,   // RESULT_UNSUPPORTED before any sink call
-    Failed,        // RESULT_FAILED after BeginImage
+    Decoded,      // pixel for pixel the exact reference
+    Truncated,    // the rows above the cut as the reference has them
+    Unsupported,  // RESULT_UNSUPPORTED before any sink call
+    Failed,       // RESULT_FAILED after BeginImage
 };
 
 struct Expectation {
     Outcome outcome;
     const char* note;
-    const char* wholeFile = nullptr;   // for Truncated: a whole file that this one cuts short
+    const char* wholeFile = nullptr;  // for Truncated: a whole file that this one cuts short
 };
 
 const std::map<std::string, Expectation>& Table() {
@@ -70,7 +70,8 @@ const std::map<std::string, Expectation>& Table() {
         {"peacock.progressive.scan007.jpeg", {Outcome::Decoded, "the first scans only"}},
         {"peacock.progressive.scan008.jpeg", {Outcome::Decoded, "the first scans only"}},
         {"peacock.progressive.scan009.jpeg", {Outcome::Decoded, "every scan"}},
-        {"peacock.progressive.truncated.jpeg", {Outcome::Truncated, "cut in the fifth scan", "peacock.progressive.scan004.jpeg"}},
+        {"peacock.progressive.truncated.jpeg",
+         {Outcome::Truncated, "cut in the fifth scan", "peacock.progressive.scan004.jpeg"}},
         {"peacock.q30.jpeg", {Outcome::Decoded, ""}},
         {"peacock.q99.jpeg", {Outcome::Decoded, ""}},
         {"peacock.s-very-weird.jpeg", {Outcome::Failed, "mixed sampling"}},
@@ -126,35 +127,36 @@ TEST(JpegConformance, EveryFileThroughTheLoadChainAsTheTableSays) {
     for (const auto& [name, expect] : Table()) {
         SCOPED_TRACE(name + " (" + expect.note + ")");
         const std::vector<uint8_t> bytes = loadertest::ReadFile(root / name);
-        if (bytes.empty()) continue;   // the folder check reports it
+        if (bytes.empty()) continue;  // the folder check reports it
 
         // The loader alone, for the sink calls.
         loadertest::RecordingSink sink;
         JpegLoader loader;
-        const uint32_t alone =
-            loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32, 0);
+        const uint32_t alone = loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32,
+                                                0);
         EXPECT_EQ(sink.protocolFaults, 0u);
         EXPECT_EQ(sink.outsideWrites, 0u);
 
         // The loaders of a started game (the fuzz targets' engine).
         ClassSurface surface;
         surface.SetServices(&vornfuzz::Engine::Get().services);
-        const uint32_t result = surface.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32, 0);
+        const uint32_t result = surface.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32,
+                                                       0);
         switch (expect.outcome) {
-        case Outcome::Unsupported:
-            EXPECT_EQ(alone, uint32_t{RESULT_UNSUPPORTED});
-            EXPECT_EQ(sink.calls, 0u);
-            EXPECT_EQ(result, uint32_t{RESULT_UNSUPPORTED});
-            continue;
-        case Outcome::Failed:
-            EXPECT_EQ(alone, uint32_t{RESULT_FAILED});
-            EXPECT_EQ(sink.begins, 1u);
-            EXPECT_EQ(sink.rows, 0u);
-            EXPECT_EQ(result, uint32_t{RESULT_FAILED});
-            continue;
-        case Outcome::Decoded:
-        case Outcome::Truncated:
-            break;
+            case Outcome::Unsupported:
+                EXPECT_EQ(alone, uint32_t{RESULT_UNSUPPORTED});
+                EXPECT_EQ(sink.calls, 0u);
+                EXPECT_EQ(result, uint32_t{RESULT_UNSUPPORTED});
+                continue;
+            case Outcome::Failed:
+                EXPECT_EQ(alone, uint32_t{RESULT_FAILED});
+                EXPECT_EQ(sink.begins, 1u);
+                EXPECT_EQ(sink.rows, 0u);
+                EXPECT_EQ(result, uint32_t{RESULT_FAILED});
+                continue;
+            case Outcome::Decoded:
+            case Outcome::Truncated:
+                break;
         }
         ASSERT_EQ(alone, uint32_t{RESULT_OK});
         ASSERT_EQ(result, uint32_t{RESULT_OK});
@@ -183,4 +185,4 @@ TEST(JpegConformance, EveryFileThroughTheLoadChainAsTheTableSays) {
     }
 }
 
-} // namespace
+}  // namespace

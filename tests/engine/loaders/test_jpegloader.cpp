@@ -188,14 +188,16 @@ TEST(JpegLoader, HeadersItCannotDecodeAreRefusedBeforeTheSink) {
         {"arithmetic conditioning", Spliced(file, 2, 0, Segment(0xCC, {0x00, 0x10}))},
         {"a restart marker before the frame", Spliced(file, 2, 0, {0xFF, 0xD0})},
         {"a DHT table number 4", Spliced(file, 2, 0, Dht(0x04, {1}, {0}))},
-        {"a DHT of 256 symbols", Spliced(file, 2, 0, Segment(0xC4, [] {
-                                            Bytes b = {0x00, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80};
-                                            b.resize(17, 0);
-                                            b.resize(17 + 256, 1);
-                                            return b;
-                                        }()))},
-        {"a DHT shorter than its counts", Spliced(file, 2, 0, Segment(0xC4, {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                              0, 0, 0, 0, 0, 7}))},
+        {"a DHT of 256 symbols", Spliced(file, 2, 0,
+                                         Segment(0xC4,
+                                                 [] {
+                                                     Bytes b = {0x00, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80};
+                                                     b.resize(17, 0);
+                                                     b.resize(17 + 256, 1);
+                                                     return b;
+                                                 }()))},
+        {"a DHT shorter than its counts",
+         Spliced(file, 2, 0, Segment(0xC4, {0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}))},
         {"a DQT table number 4", Spliced(file, 2, 0, Segment(0xDB, Bytes(65, 0x04)))},
         {"a 16-bit DQT one byte short", Spliced(file, 2, 0, Segment(0xDB, Bytes(128, 0x10)))},
         {"a DRI of length 5", Spliced(file, 2, 0, Segment(0xDD, {0, 1, 0}))},
@@ -210,8 +212,8 @@ TEST(JpegLoader, HeadersItCannotDecodeAreRefusedBeforeTheSink) {
     }
     // Segments the loader reads through are no refusal: any application
     // segment, a 16-bit table, an empty DHT and DQT.
-    for (const Bytes& insert : {Segment(0xE1, Bytes(3000, 0xAB)), Segment(0xDB, Bytes(129, 0x13)),
-                                Segment(0xC4, {}), Segment(0xDB, {})}) {
+    for (const Bytes& insert :
+         {Segment(0xE1, Bytes(3000, 0xAB)), Segment(0xDB, Bytes(129, 0x13)), Segment(0xC4, {}), Segment(0xDB, {})}) {
         RecordingSink sink;
         EXPECT_EQ(Load(Spliced(file, 2, 0, insert), sink), uint32_t{RESULT_OK});
         EXPECT_EQ(sink.rows, 16u);
@@ -235,7 +237,8 @@ TEST(JpegLoader, FramesAndScansItCannotDecodeFailAfterBeginImage) {
     const size_t dcScan = FindMarker(progressive, 0xDA);
     size_t acScan = dcScan;
     while ((acScan = FindMarker(progressive, 0xDA, acScan + 2)) != SIZE_MAX &&
-           !(progressive[acScan + 4] == 1 && progressive[acScan + 7] > 0)) {}
+           !(progressive[acScan + 4] == 1 && progressive[acScan + 7] > 0)) {
+    }
     ASSERT_NE(acScan, SIZE_MAX);
     const uint8_t acSpectral = static_cast<uint8_t>(5 + 2 * progressive[acScan + 4]);
 
@@ -279,11 +282,12 @@ TEST(JpegLoader, FramesAndScansItCannotDecodeFailAfterBeginImage) {
     };
     const Case cases[] = {
         {"four components", Encoded(16, 16, {.components = 4})},
-        {"two components", [&] {
+        {"two components",
+         [&] {
              // The frame and the scan both list the first two components only.
-             Bytes out = Spliced(colour, colourSof + 9, 10, {2, colour[colourSof + 10], colour[colourSof + 11],
-                                                            colour[colourSof + 12], colour[colourSof + 13],
-                                                            colour[colourSof + 14], colour[colourSof + 15]});
+             Bytes out = Spliced(colour, colourSof + 9, 10,
+                                 {2, colour[colourSof + 10], colour[colourSof + 11], colour[colourSof + 12],
+                                  colour[colourSof + 13], colour[colourSof + 14], colour[colourSof + 15]});
              out[colourSof + 3] = 8 + 6;
              const size_t sos = FindMarker(out, 0xDA);
              out = Spliced(out, sos + 4, 7, {2, out[sos + 5], out[sos + 6], out[sos + 7], out[sos + 8]});
@@ -303,9 +307,11 @@ TEST(JpegLoader, FramesAndScansItCannotDecodeFailAfterBeginImage) {
         {"an over-subscribed Huffman table", Spliced(grey, greySos, 0, Dht(0x00, {3}, {0, 1, 2}))},
         {"a scan component the frame lacks", patched(grey, greySos + 5, 9)},
         {"a scan header length one long", patched(grey, greySos + 3, static_cast<uint8_t>(grey[greySos + 3] + 1))},
-        {"a sequential frame without a scan", Cat({Bytes(grey.begin(), grey.begin() + static_cast<std::ptrdiff_t>(greySos)), kEoi})},
+        {"a sequential frame without a scan",
+         Cat({Bytes(grey.begin(), grey.begin() + static_cast<std::ptrdiff_t>(greySos)), kEoi})},
         {"a sequential scan of one component of three", nonInterleaved},
-        {"sequential scan components out of order", [&] {
+        {"sequential scan components out of order",
+         [&] {
              Bytes out = colour;
              std::swap(out[colourSos + 5], out[colourSos + 7]);
              return out;
@@ -313,9 +319,11 @@ TEST(JpegLoader, FramesAndScansItCannotDecodeFailAfterBeginImage) {
         {"a DC scan ending at 5", patched(progressive, dcScan + 5 + 2 * progressive[dcScan + 4] + 1, 5)},
         {"an AC scan starting after its end", patched(progressive, acScan + acSpectral, 9)},
         {"an AC scan ending past 63", patched(progressive, acScan + acSpectral + 1, 64)},
-        {"an AC scan of two components", [&] {
-             Bytes out = Spliced(progressive, acScan + 4, 3, {2, progressive[acScan + 5], progressive[acScan + 6],
-                                                              progressive[acScan + 5], progressive[acScan + 6]});
+        {"an AC scan of two components",
+         [&] {
+             Bytes out = Spliced(progressive, acScan + 4, 3,
+                                 {2, progressive[acScan + 5], progressive[acScan + 6], progressive[acScan + 5],
+                                  progressive[acScan + 6]});
              out[acScan + 3] = static_cast<uint8_t>(out[acScan + 3] + 2);
              return out;
          }()},
@@ -400,14 +408,15 @@ TEST(JpegLoader, BadDataPartWayKeepsTheRowsBeforeIt) {
         uint32_t rows;
     };
     Bytes wrongNumber = file;
-    wrongNumber[restarts[2] + 1] = 0xD5;   // RST5 where RST2 is expected, in row 1
+    wrongNumber[restarts[2] + 1] = 0xD5;  // RST5 where RST2 is expected, in row 1
     Bytes missing = Spliced(file, restarts[4], 2, {});
     const size_t sos = FindMarker(file, 0xDA);
     const size_t entropy = sos + 2 + (size_t{file[sos + 2]} << 8 | file[sos + 3]);
     const Case cases[] = {
         {"a wrong restart number", wrongNumber, 16},
         {"a missing restart marker in row 2", missing, 32},
-        {"no entropy-coded data at all", Cat({Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(entropy)), kEoi}), 0},
+        {"no entropy-coded data at all",
+         Cat({Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(entropy)), kEoi}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,9 +489,16 @@ TEST(JpegLoader, AnEndOfBandRunSkipsTheBlocksItCounts) {
     // first block ends the band with r = 3 and extra bits 101 (a run of 8 +
     // 5 - 1 = 12 blocks after it); block 13 then gets coefficient 1 = +1
     // and ends its band. AC codes: 0 EOB3, 10 run 0 size 1, 11 EOB.
-    const Bytes file = Cat({kSoi, Dqt(64), GreyFrame(0xC2, 8, 112), Dht(0x00, {1}, {0x00}), GreyScan(0x00, 0, 0, 0),
-                            {0x00, 0x03}, Dht(0x10, {1, 2}, {0x30, 0x01, 0x00}), GreyScan(0x00, 1, 63, 0),
-                            {0x5B, 0xFF, 0x00}, kEoi});
+    const Bytes file = Cat({kSoi,
+                            Dqt(64),
+                            GreyFrame(0xC2, 8, 112),
+                            Dht(0x00, {1}, {0x00}),
+                            GreyScan(0x00, 0, 0, 0),
+                            {0x00, 0x03},
+                            Dht(0x10, {1, 2}, {0x30, 0x01, 0x00}),
+                            GreyScan(0x00, 1, 63, 0),
+                            {0x5B, 0xFF, 0x00},
+                            kEoi});
     RecordingSink sink;
     ASSERT_EQ(Load(file, sink), uint32_t{RESULT_OK});
     ASSERT_EQ(sink.rows, 112u);
@@ -496,8 +512,14 @@ TEST(JpegLoader, AnEndOfBandRunSkipsTheBlocksItCounts) {
 TEST(JpegLoader, TablesInAnySlotServeTheirScans) {
     // The AC table of class 1 number 2 serves a scan that selects AC table 2;
     // tables may come after the frame header.
-    const Bytes file = Cat({kSoi, GreyFrame(0xC1, 8, 8), Dqt(), Dht(0x00, {1}, {0x00}), Dht(0x12, {1}, {0x00}),
-                            GreyScan(0x02, 0, 63, 0), {0x3F}, kEoi});
+    const Bytes file = Cat({kSoi,
+                            GreyFrame(0xC1, 8, 8),
+                            Dqt(),
+                            Dht(0x00, {1}, {0x00}),
+                            Dht(0x12, {1}, {0x00}),
+                            GreyScan(0x02, 0, 63, 0),
+                            {0x3F},
+                            kEoi});
     RecordingSink sink;
     ASSERT_EQ(Load(file, sink), uint32_t{RESULT_OK});
     EXPECT_EQ(sink.rows, 8u);
@@ -546,11 +568,10 @@ TEST(JpegDecoder, ColourConversionWorkedValues) {
         uint8_t r, g, b;
     };
     const Case cases[] = {
-        {128, 128, 128, 128, 128, 128},
-        {255, 128, 255, 255, 164, 255},   // red clamped
-        {0, 128, 0, 0, 91, 0},            // red clamped below
-        {76, 85, 255, 254, 0, 0},         // pure red's Y Cb Cr
-        {29, 255, 107, 0, 0, 254},        // pure blue's
+        {128, 128, 128, 128, 128, 128}, {255, 128, 255, 255, 164, 255},  // red clamped
+        {0, 128, 0, 0, 91, 0},                                           // red clamped below
+        {76, 85, 255, 254, 0, 0},                                        // pure red's Y Cb Cr
+        {29, 255, 107, 0, 0, 254},                                       // pure blue's
     };
     for (const Case& c : cases) {
         uint8_t rgb[3];
@@ -608,4 +629,4 @@ TEST(JpegLoader, TheSinksRefusalsEndTheLoad) {
     EXPECT_EQ(sink.hasAlphaAtBegin, 0);
 }
 
-} // namespace
+}  // namespace

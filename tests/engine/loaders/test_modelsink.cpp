@@ -18,11 +18,11 @@ TEST(ModelNumbers, Positions) {
         int32_t expected;
     };
     const Case cases[] = {
-        {1.0f, 0, 64},        {1.0f, 6, 4096},   {2.5f, 2, 640},
-        {0.99999f, 0, 64},    // 4095/4096 snaps up to 1.0 before the shift
-        {0.99999f, 6, 4096},  {-0.99999f, 6, -4096}, {1.00025f, 6, 4096},  // 4097/4096 snaps down
-        {-1.0f, 0, -64},      {1.0f, -1, 32},    {1.0f, -100, 0},         // the shift stays in range
-        {-1.0f, -100, -1},    {1e30f, 6, INT32_MAX},  // saturated: not pushed over the top by the snap
+        {1.0f, 0, 64},          {1.0f, 6, 4096},       {2.5f, 2, 640},
+        {0.99999f, 0, 64},  // 4095/4096 snaps up to 1.0 before the shift
+        {0.99999f, 6, 4096},    {-0.99999f, 6, -4096}, {1.00025f, 6, 4096},  // 4097/4096 snaps down
+        {-1.0f, 0, -64},        {1.0f, -1, 32},        {1.0f, -100, 0},      // the shift stays in range
+        {-1.0f, -100, -1},      {1e30f, 6, INT32_MAX},  // saturated: not pushed over the top by the snap
         {-1e30f, 6, INT32_MIN},
     };
     for (const Case& c : cases) {
@@ -50,4 +50,4 @@ TEST(ModelNumbers, TexCoordsAnglesAndTimes) {
     EXPECT_EQ(ModelFixed(Bits(1.5f), -120), 0);
 }
 
-} // namespace
+}  // namespace

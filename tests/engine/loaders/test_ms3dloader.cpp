@@ -42,11 +42,11 @@ TEST(Ms3dLoader, AWholeModel) {
     ASSERT_EQ(Load<Ms3dLoader>(MakeMs3d(Model()), sink, 0, 9), uint32_t{RESULT_OK});
 
     const std::vector<Op> expected = {
-        Op::Begin, Op::JointCount, Op::VertexBones, Op::Vertices, Op::VertexBones, Op::Vertices,
-        Op::Faces, Op::Normals, Op::TexCoords, Op::Faces, Op::Normals, Op::TexCoords,
-        Op::Colors, Op::Colors, Op::Colors,                      // lit: 0-2 and 7-8; plain: 3
-        Op::Joint, Op::KeyCounts,                                // root: no keys
-        Op::Joint, Op::KeyCounts, Op::JointKeys, Op::JointKeys,  // arm: 64 + 1 rotation keys
+        Op::Begin,     Op::JointCount, Op::VertexBones, Op::Vertices,  Op::VertexBones,
+        Op::Vertices,  Op::Faces,      Op::Normals,     Op::TexCoords, Op::Faces,
+        Op::Normals,   Op::TexCoords,  Op::Colors,      Op::Colors,    Op::Colors,  // lit: 0-2 and 7-8; plain: 3
+        Op::Joint,     Op::KeyCounts,                                               // root: no keys
+        Op::Joint,     Op::KeyCounts,  Op::JointKeys,   Op::JointKeys,              // arm: 64 + 1 rotation keys
         Op::JointKeys, Op::End};
     EXPECT_EQ(sink.Ops(), expected);
     const ModelDesc& begin = sink.calls[0].desc;
@@ -63,7 +63,8 @@ TEST(Ms3dLoader, AWholeModel) {
     EXPECT_EQ(uint32_t(bones[68]), 68u | 1u << 16);
     EXPECT_EQ(uint32_t(bones[69]), 69u | 255u << 16);
     const std::vector<int32_t> positions = sink.Words(Op::Vertices);
-    EXPECT_EQ(std::vector<int32_t>(positions.begin() + 3, positions.begin() + 6), (std::vector<int32_t>{64, 64, 64}));
+    EXPECT_EQ(std::vector<int32_t>(positions.begin() + 3, positions.begin() + 6),
+              (std::vector<int32_t>{64, 64, 64}));
 
     EXPECT_EQ(sink.Sizes(Op::Faces), (std::vector<uint32_t>{14 * 16, 16}));
     const std::vector<uint32_t> faces = sink.UWords(Op::Faces);
@@ -145,7 +146,8 @@ TEST(Ms3dLoader, CountsBeyondTheDataAreClipped) {
     Ms3dSpec m;
     // Appended rather than "j" + temporary, where GCC 12's optimiser warns
     // falsely of an overlapping copy.
-    for (int i = 0; i < 130; ++i) m.joints.push_back({std::string("j").append(std::to_string(i)), "", {}, {}, {}, {}});
+    for (int i = 0; i < 130; ++i)
+        m.joints.push_back({std::string("j").append(std::to_string(i)), "", {}, {}, {}, {}});
     m.joints[0].rotationKeys = {{0, 0, 0, 0}};
     RecordingSink many;
     ASSERT_EQ(Load<Ms3dLoader>(MakeMs3d(m), many), uint32_t{RESULT_OK});
@@ -188,4 +190,4 @@ TEST(Ms3dLoader, ASinkRefusalEndsTheLoadWithoutEndModel) {
     }
 }
 
-} // namespace
+}  // namespace

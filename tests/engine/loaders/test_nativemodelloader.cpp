@@ -61,9 +61,16 @@ TEST(NativeModelLoader, PositionsFollowTheScale) {
         int32_t expected;
     };
     const Case cases[] = {
-        {-2, 4096, 1024}, {3, 4096, 32768}, {0, uint32_t(-7), -7}, {-2, uint32_t(-4096), -1024},
+        {-2, 4096, 1024},
+        {3, 4096, 32768},
+        {0, uint32_t(-7), -7},
+        {-2, uint32_t(-4096), -1024},
         // Shifts of the width or more: what the wider shift gives.
-        {31, 1, INT32_MIN}, {32, 1, 0}, {127, 0xFFFFFFFF, 0}, {-128, uint32_t(-5), -1}, {-128, 5, 0},
+        {31, 1, INT32_MIN},
+        {32, 1, 0},
+        {127, 0xFFFFFFFF, 0},
+        {-128, uint32_t(-5), -1},
+        {-128, 5, 0},
     };
     for (const Case& c : cases) {
         RecordingSink sink;
@@ -90,11 +97,14 @@ TEST(NativeModelLoader, WhereTheModelEnds) {
          meshOnly},
         {"at a length that would wrap around",
          Bytes().Add(NativeMesh(1, 0)).Add(NativeChunk("VVTX", Words({1}), 0xFFFFFFF0)).Add(vertex), meshOnly},
-        {"at the end of the data, a partial chunk header left", Bytes().Add(NativeMesh(1, 0)).Add(vertex).Text("VV"),
+        {"at the end of the data, a partial chunk header left",
+         Bytes().Add(NativeMesh(1, 0)).Add(vertex).Text("VV"),
          {Op::Begin, Op::Vertices, Op::End}},
-        {"past unknown tags", Bytes().Add(NativeMesh(1, 0)).Add(NativeChunk("ZZZZ", Words({7}))).Add(vertex),
+        {"past unknown tags",
+         Bytes().Add(NativeMesh(1, 0)).Add(NativeChunk("ZZZZ", Words({7}))).Add(vertex),
          {Op::Begin, Op::Vertices, Op::End}},
-        {"with data before the mesh header", Bytes().Add(vertex).Add(NativeMesh(1, 0)),
+        {"with data before the mesh header",
+         Bytes().Add(vertex).Add(NativeMesh(1, 0)),
          {Op::Vertices, Op::Begin, Op::End}},
         {"with no chunk at all", Bytes(), {Op::End}},
         {"at an empty chunk first", Bytes().Add(NativeChunk("VMSH", Bytes(), 0)), {Op::End}},
@@ -158,4 +168,4 @@ TEST(NativeModelLoader, Refusals) {
     }
 }
 
-} // namespace
+}  // namespace

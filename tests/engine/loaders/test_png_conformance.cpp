@@ -67,8 +67,8 @@ TEST(PngConformance, EveryFileAsTheTableSays) {
         const std::vector<uint8_t> bytes = loadertest::ReadFile(path);
         RecordingSink sink;
         PngLoader loader;
-        const uint32_t result =
-            loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32, 0);
+        const uint32_t result = loader.LoadImage(&sink, bytes.data(), static_cast<uint32_t>(bytes.size()), PIXFMT_32,
+                                                 0);
         EXPECT_EQ(sink.protocolFaults, 0u) << name;
         EXPECT_EQ(sink.outsideWrites, 0u) << name;
         if (expect.outcome == Outcome::Unsupported || expect.outcome == Outcome::Failed) {
@@ -89,4 +89,4 @@ TEST(PngConformance, EveryFileAsTheTableSays) {
     EXPECT_GE(compared, 150u);
 }
 
-} // namespace
+}  // namespace

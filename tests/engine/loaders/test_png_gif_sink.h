@@ -79,7 +79,7 @@ public:
         uint32_t count;
     };
     uint32_t beginResult = RESULT_OK;
-    uint32_t refuseAtRow = 0;    // nonzero: WriteImageRows answers RESULT_FAILED at this row (1-based)
+    uint32_t refuseAtRow = 0;  // nonzero: WriteImageRows answers RESULT_FAILED at this row (1-based)
     uint32_t begins = 0, calls = 0, rows = 0, protocolFaults = 0, outsideWrites = 0;
     uint32_t width = 0, height = 0;
     uint8_t paletted = 0, hasAlpha = 0, hasAlphaAtBegin = 0, format = 0;
@@ -111,4 +111,4 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace loadertest
+}  // namespace loadertest

@@ -26,7 +26,7 @@ public:
         Put32(bytes, static_cast<uint32_t>(data.size()));
         bytes.insert(bytes.end(), type, type + 4);
         bytes.insert(bytes.end(), data.begin(), data.end());
-        Put32(bytes, 0);   // CRCs are not checked
+        Put32(bytes, 0);  // CRCs are not checked
         return *this;
     }
     PngWriter& Header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, uint8_t interlace = 0,
@@ -75,9 +75,11 @@ TEST(PngLoader, SignatureAndTheHeaderRules) {
     wrong[7] = 0;
     cases.push_back({"wrong signature", wrong, RESULT_UNSUPPORTED, 0});
     cases.push_back({"signature only", PngWriter().bytes, RESULT_FAILED, 0});
-    cases.push_back({"IDAT before IHDR", PngWriter().Chunk("IDAT", idat).Header(1, 1, 8, 0).bytes, RESULT_FAILED, 0});
-    cases.push_back({"tEXt before IHDR", PngWriter().Chunk("tEXt", {'a'}).Header(1, 1, 8, 0).Chunk("IDAT", idat).bytes,
-                     RESULT_FAILED, 0});
+    cases.push_back({"IDAT before IHDR", PngWriter().Chunk("IDAT", idat).Header(1, 1, 8, 0).bytes, RESULT_FAILED,
+                     0});
+    cases.push_back({"tEXt before IHDR",
+                     PngWriter().Chunk("tEXt", {'a'}).Header(1, 1, 8, 0).Chunk("IDAT", idat).bytes, RESULT_FAILED,
+                     0});
     cases.push_back({"second IHDR", PngWriter().Header(1, 1, 8, 0).Header(1, 1, 8, 0).Chunk("IDAT", idat).bytes,
                      RESULT_FAILED, 1});
     cases.push_back({"no IDAT", PngWriter().Header(1, 1, 8, 0).Chunk("IEND", {}).bytes, RESULT_FAILED, 1});
@@ -85,13 +87,13 @@ TEST(PngLoader, SignatureAndTheHeaderRules) {
     cases.push_back({"compression 1", PngWriter().Header(1, 1, 8, 0, 0, 1).Chunk("IDAT", idat).bytes,
                      RESULT_UNSUPPORTED, 0});
     cases.push_back({"16-bit palette", PngWriter().Header(1, 1, 16, 3).Chunk("IDAT", idat).bytes, RESULT_FAILED, 0});
-    cases.push_back({"4-bit grey and alpha", PngWriter().Header(1, 1, 4, 4).Chunk("IDAT", idat).bytes,
-                     RESULT_FAILED, 0});
+    cases.push_back({"4-bit grey and alpha", PngWriter().Header(1, 1, 4, 4).Chunk("IDAT", idat).bytes, RESULT_FAILED,
+                     0});
     cases.push_back({"colour type 5", PngWriter().Header(1, 1, 8, 5).Chunk("IDAT", idat).bytes, RESULT_FAILED, 0});
     cases.push_back({"above 2^26 pixels", PngWriter().Header(16384, 4097, 8, 0).Chunk("IDAT", idat).bytes,
                      RESULT_FAILED, 0});
-    cases.push_back({"side above 16384", PngWriter().Header(16385, 1, 8, 0).Chunk("IDAT", idat).bytes,
-                     RESULT_FAILED, 0});
+    cases.push_back({"side above 16384", PngWriter().Header(16385, 1, 8, 0).Chunk("IDAT", idat).bytes, RESULT_FAILED,
+                     0});
     cases.push_back({"PLTE of 4 bytes", PngWriter().Header(1, 1, 8, 3).Chunk("PLTE", {1, 2, 3, 4}).bytes,
                      RESULT_FAILED, 1});
     cases.push_back({"damaged data", PngWriter().Header(1, 1, 8, 0).Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF}).bytes,
@@ -118,7 +120,7 @@ TEST(PngLoader, SamplesBecomeColourWords) {
     struct Case {
         const char* what;
         uint8_t depth, colorType;
-        std::vector<uint8_t> row;   // filter byte first, one pixel
+        std::vector<uint8_t> row;  // filter byte first, one pixel
         uint32_t expected;
     };
     const Case cases[] = {
@@ -146,11 +148,8 @@ TEST(PngLoader, SamplesBecomeColourWords) {
 TEST(PngLoader, TransparencyChunks) {
     // A grey tRNS of 2 at 2 bits: that colour gets alpha 0, others stay.
     RecordingSink grey;
-    ASSERT_EQ(Load(grey, PngWriter()
-                             .Header(2, 1, 2, 0)
-                             .Chunk("tRNS", {0, 2})
-                             .Chunk("IDAT", Deflate({0, 0xB0}))
-                             .bytes),
+    ASSERT_EQ(Load(grey,
+                   PngWriter().Header(2, 1, 2, 0).Chunk("tRNS", {0, 2}).Chunk("IDAT", Deflate({0, 0xB0})).bytes),
               RESULT_OK);
     EXPECT_EQ(grey.Pixel(0, 0), 0x00AAAAAAu);
     EXPECT_EQ(grey.Pixel(1, 0), 0xFFFFFFFFu);
@@ -205,9 +204,9 @@ TEST(PngLoader, FiltersAndSplitImageData) {
     // 3 x 3 RGB rows: None, Sub, Up, then Average and Paeth over the same
     // values; an unknown filter byte leaves its row as stored.
     const std::vector<uint8_t> rows = {
-        0, 10, 20, 30, 40, 50, 60, 70, 80, 90,     // None
-        1, 1, 2, 3, 4, 5, 6, 7, 8, 9,               // Sub: 1 2 3, 5 7 9, 12 15 18
-        3, 5, 5, 5, 5, 5, 5, 5, 5, 5,               // Average with the row above
+        0, 10, 20, 30, 40, 50, 60, 70, 80, 90,  // None
+        1, 1,  2,  3,  4,  5,  6,  7,  8,  9,   // Sub: 1 2 3, 5 7 9, 12 15 18
+        3, 5,  5,  5,  5,  5,  5,  5,  5,  5,   // Average with the row above
     };
     const std::vector<uint8_t> data = Deflate(rows);
     const std::vector<uint8_t> file = PngWriter().Header(3, 3, 8, 2).Chunk("IDAT", data).bytes;
@@ -315,8 +314,8 @@ TEST(PngLoader, Adam7) {
 TEST(PngLoader, BlueFirstVariant) {
     // Raw deflate, and the stored first and third bytes swap.
     const std::vector<uint8_t> row = {0, 0x10, 0x20, 0x30, 0xFF};
-    const std::vector<uint8_t> file = PngWriter().Chunk("CgBI", {0, 0, 0, 0}).Header(1, 1, 8, 6).Chunk(
-        "IDAT", Deflate(row, true)).bytes;
+    const std::vector<uint8_t> file =
+        PngWriter().Chunk("CgBI", {0, 0, 0, 0}).Header(1, 1, 8, 6).Chunk("IDAT", Deflate(row, true)).bytes;
     RecordingSink sink;
     ASSERT_EQ(Load(sink, file), RESULT_OK);
     EXPECT_EQ(sink.Pixel(0, 0), 0xFF102030u);
@@ -335,4 +334,4 @@ TEST(PngLoader, RefusedRowEndsTheLoad) {
     EXPECT_EQ(sink.rows, 2u);
 }
 
-} // namespace
+}  // namespace

@@ -11,11 +11,11 @@
 
 namespace {
 
+using imagetest::MakeTga;
+using imagetest::TgaSpec;
 using loadertest::FileCase;
 using loadertest::Outcome;
 using loadertest::RecordingSink;
-using imagetest::MakeTga;
-using imagetest::TgaSpec;
 
 uint32_t Load(const std::vector<uint8_t>& file, RecordingSink& sink) {
     TgaLoader loader;
@@ -249,10 +249,10 @@ TEST(TgaLoader, MissingBytesReadAsZeros) {
 // ---- the test images --------------------------------------------------------------------
 
 const FileCase kImages[] = {
-    {"bricks-color.tga", Outcome::Decoded},       {"bricks-gray.tga", Outcome::Unsupported},
-    {"bricks-nodither.tga", Outcome::Decoded},    {"gen-rle24.tga", Outcome::Unsupported},
-    {"gen-topleft24.tga", Outcome::Decoded},      {"gen-ubw8.tga", Outcome::Decoded},
-    {"gen-ucm8.tga", Outcome::Decoded},           {"gen-utc24.tga", Outcome::Decoded},
+    {"bricks-color.tga", Outcome::Decoded},    {"bricks-gray.tga", Outcome::Unsupported},
+    {"bricks-nodither.tga", Outcome::Decoded}, {"gen-rle24.tga", Outcome::Unsupported},
+    {"gen-topleft24.tga", Outcome::Decoded},   {"gen-ubw8.tga", Outcome::Decoded},
+    {"gen-ucm8.tga", Outcome::Decoded},        {"gen-utc24.tga", Outcome::Decoded},
     {"gen-utc32-alpha.tga", Outcome::Decoded},
 };
 
@@ -268,4 +268,4 @@ TEST(TgaConformance, TestImages) {
     loadertest::CheckTableCoversFolder(dir, ".tga", names);
 }
 
-} // namespace
+}  // namespace

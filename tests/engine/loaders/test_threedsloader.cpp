@@ -28,13 +28,13 @@ std::vector<std::array<uint16_t, 3>> Faces(size_t n) {
 
 TEST(ThreeDsLoader, OneObjectFromPositionsToColourRuns) {
     std::vector<std::array<float, 2>> pairs(100, {0.25f, 0.0f});
-    const Bytes file = ThreeDsFile(Editor(
-        Bytes()
-            .Add(Material("red", 0xFF, 0x10, 0x00))
-            .Add(Object("box", Bytes()
-                                   .Add(VertexList(Vertices(100)))
-                                   .Add(FaceList(Faces(7), FaceMaterial("red", {0, 1, 2, 5, 6})))
-                                   .Add(Mapping(pairs))))));
+    const Bytes file =
+        ThreeDsFile(Editor(Bytes()
+                               .Add(Material("red", 0xFF, 0x10, 0x00))
+                               .Add(Object("box", Bytes()
+                                                      .Add(VertexList(Vertices(100)))
+                                                      .Add(FaceList(Faces(7), FaceMaterial("red", {0, 1, 2, 5, 6})))
+                                                      .Add(Mapping(pairs))))));
     RecordingSink sink;
     ASSERT_EQ(Load<ThreeDsLoader>(file, sink, 2, 0x55), uint32_t{RESULT_OK});
 
@@ -72,17 +72,17 @@ TEST(ThreeDsLoader, OneObjectFromPositionsToColourRuns) {
 
 TEST(ThreeDsLoader, MaterialsAreFoundByExactNameWhenReadBefore) {
     // "late" is defined after the object that names it; "Red" differs in case.
-    const Bytes file = ThreeDsFile(Editor(
-        Bytes()
-            .Add(Material("red", 1, 2, 3))
-            .Add(Object("a", Bytes()
-                                 .Add(VertexList(Vertices(3)))
-                                 .Add(FaceList(Faces(3), Bytes()
-                                                             .Add(FaceMaterial("late", {0}))
-                                                             .Add(FaceMaterial("Red", {1}))
-                                                             .Add(FaceMaterial("red", {2}))))))
-            .Add(Object("b", Bytes().Add(FaceList(Faces(2), FaceMaterial("late", {0, 1})))))
-            .Add(Material("late", 9, 9, 9))));
+    const Bytes file =
+        ThreeDsFile(Editor(Bytes()
+                               .Add(Material("red", 1, 2, 3))
+                               .Add(Object("a", Bytes()
+                                                    .Add(VertexList(Vertices(3)))
+                                                    .Add(FaceList(Faces(3), Bytes()
+                                                                                .Add(FaceMaterial("late", {0}))
+                                                                                .Add(FaceMaterial("Red", {1}))
+                                                                                .Add(FaceMaterial("red", {2}))))))
+                               .Add(Object("b", Bytes().Add(FaceList(Faces(2), FaceMaterial("late", {0, 1})))))
+                               .Add(Material("late", 9, 9, 9))));
     RecordingSink sink;
     ASSERT_EQ(Load<ThreeDsLoader>(file, sink), uint32_t{RESULT_OK});
     EXPECT_EQ(sink.calls[0].desc.vertexCount, 3u);
@@ -114,11 +114,8 @@ TEST(ThreeDsLoader, RefusalsComeBeforeTheSink) {
     };
     const Bytes empty;
     const Case cases[] = {
-        {&wrong, 0, RESULT_UNSUPPORTED},
-        {&empty, 0, RESULT_UNSUPPORTED},
-        {&good, 7, RESULT_BADARG},
-        {&good, 6, RESULT_OK},
-        {&good, -128, RESULT_OK},
+        {&wrong, 0, RESULT_UNSUPPORTED}, {&empty, 0, RESULT_UNSUPPORTED}, {&good, 7, RESULT_BADARG},
+        {&good, 6, RESULT_OK},           {&good, -128, RESULT_OK},
     };
     for (const Case& c : cases) {
         RecordingSink sink;
@@ -151,8 +148,8 @@ TEST(ThreeDsLoader, DamagedChunksEndOrClipTheWalk) {
     struct Case {
         const char* what;
         Bytes file;
-        uint32_t vertices;    // delivered
-        uint32_t announced;   // to BeginModel
+        uint32_t vertices;   // delivered
+        uint32_t announced;  // to BeginModel
     };
     // A vertex list that claims 10 vertices and holds 3, at the end of the data.
     Bytes clipped = ThreeDsFile(Editor(Object("o", VertexList(Vertices(3)))));
@@ -162,7 +159,9 @@ TEST(ThreeDsLoader, DamagedChunksEndOrClipTheWalk) {
     longChunk.b[longChunk.size() - 2 * 12 - 2 - 4] = 0xFF;
     const Case cases[] = {
         {"a length below 6 in the mesh ends the mesh's walk",
-         ThreeDsFile(Editor(Object("o", Bytes().Add(VertexList(Vertices(2))).Add(Chunk(0x4110, Bytes().U16(9), 0))
+         ThreeDsFile(Editor(Object("o", Bytes()
+                                            .Add(VertexList(Vertices(2)))
+                                            .Add(Chunk(0x4110, Bytes().U16(9), 0))
                                             .Add(VertexList(Vertices(5)))))),
          2, 2},
         {"a length of 0 at file level", ThreeDsFile(Chunk(0x3D3D, Bytes(), 0)), 0, 0},
@@ -172,8 +171,8 @@ TEST(ThreeDsLoader, DamagedChunksEndOrClipTheWalk) {
         // the end of the data and take the mesh that follows.
         {"a level walks past its parent's end",
          ThreeDsFile(Editor(Chunk(0x4000, Bytes().Name("o")).Add(Chunk(0x4100, VertexList(Vertices(4)))))), 4, 4},
-        {"a name without its NUL at the end of the data", ThreeDsFile(Editor(Chunk(0x4000, Bytes().Text("abc")))),
-         0, 0},
+        {"a name without its NUL at the end of the data", ThreeDsFile(Editor(Chunk(0x4000, Bytes().Text("abc")))), 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,4 +184,4 @@ TEST(ThreeDsLoader, DamagedChunksEndOrClipTheWalk) {
     }
 }
 
-} // namespace
+}  // namespace

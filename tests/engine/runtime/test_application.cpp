@@ -31,8 +31,9 @@ TEST_F(Application, BootRunsSixHundredFramesInTenSecondsAndExitsOnce) {
     EXPECT_LE(host::Now(), 10002u);
     EXPECT_TRUE(host::MessageBoxes().empty());
     EXPECT_EQ(host::LiveAllocations(), liveBefore);
-    const std::vector<std::string> expected = {"Create",          "OnFrameworkConfig", "OnDisplayConfig", "OnInit",
-                                               "OnDisplayPrepare", "OnDisplayInit",    "OnExit",          "Destroy"};
+    const std::vector<std::string> expected = {
+        "Create",           "OnFrameworkConfig", "OnDisplayConfig", "OnInit",
+        "OnDisplayPrepare", "OnDisplayInit",     "OnExit",          "Destroy"};
     EXPECT_EQ(WithoutFrames(record().calls), expected);
 }
 
@@ -50,7 +51,7 @@ TEST_F(Application, RefusedConfigurationEndsInTheErrorBoxWithoutInit) {
         const char* name;
         uint8_t rotation;
         uint32_t frameLock;
-        const char16_t* text;   // null: the run goes on
+        const char16_t* text;  // null: the run goes on
     };
     const Case cases[] = {
         {"rotation 8", 8, 60, u"Unknown display rotation"},
@@ -113,10 +114,17 @@ TEST_F(Application, FailedStartUpCallsNoExitAndLeavesNoWindow) {
     };
     const Case cases[] = {
         {"init", 7, 0, 0, {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "Destroy"}},
-        {"display prepare", 0, 2, 0,
+        {"display prepare",
+         0,
+         2,
+         0,
          {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "OnDisplayPrepare", "Destroy"}},
-        {"display init", 0, 0, 1,
-         {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "OnDisplayPrepare", "OnDisplayInit", "Destroy"}},
+        {"display init",
+         0,
+         0,
+         1,
+         {"Create", "OnFrameworkConfig", "OnDisplayConfig", "OnInit", "OnDisplayPrepare", "OnDisplayInit",
+          "Destroy"}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -204,7 +212,8 @@ TEST_F(Application, FrameThreadStartsAndStopsCleanlyOnlyWhenAsked) {
         TestAppOptions options;
         options.quitAfterFrames = 20;
         options.recordFrames = false;
-        if (threaded) options.frameworkConfig = [](FrameworkConfig* config) { config->flags |= FRAMEWORK_FRAME_THREAD; };
+        if (threaded)
+            options.frameworkConfig = [](FrameworkConfig* config) { config->flags |= FRAMEWORK_FRAME_THREAD; };
         SetTestAppOptions(options);
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_EQ(record().frames, 20);
@@ -221,7 +230,8 @@ TEST_F(Application, FrameThreadStartsAndStopsCleanlyOnlyWhenAsked) {
         const std::string pid = std::to_string(GetCurrentProcessId());
         int named = 0;
         for (const host::TraceEntry& e : host::Trace("event")) {
-            named += e.text == "create vornlib_msgthread_exit_" + pid || e.text == "create vornlib_msgthread_break_" + pid;
+            named += e.text == "create vornlib_msgthread_exit_" + pid ||
+                     e.text == "create vornlib_msgthread_break_" + pid;
         }
         EXPECT_EQ(named, 2);
     }

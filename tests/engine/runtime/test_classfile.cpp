@@ -27,7 +27,7 @@ TEST_F(FileTest, BuildsPaths) {
     const std::u16string long500(500, u'a');
     struct Case {
         const char* name;
-        const char16_t* base;   // null: the program folder
+        const char16_t* base;  // null: the program folder
         std::u16string path;
         std::u16string expected;
         uint8_t fits;
@@ -85,7 +85,7 @@ TEST_F(FileTest, OpenCreateReadWriteSeek) {
     EXPECT_EQ(file.GetSize(nullptr), 11u);
     file.Seek(6);
     char buffer[16] = {};
-    EXPECT_EQ(file.Read(buffer, 10), 1);   // 5 remain: a short read still counts
+    EXPECT_EQ(file.Read(buffer, 10), 1);  // 5 remain: a short read still counts
     EXPECT_EQ(std::string(buffer, 5), "world");
     EXPECT_EQ(file.Read(buffer, 10), 0);
     EXPECT_EQ(file.Read(buffer, 0), 0);
@@ -150,7 +150,7 @@ TEST_F(FileTest, PathsFromTheBaseFolderAndAbsolutePaths) {
 
 TEST_F(FileTest, SizeExistsDeleteAndInformation) {
     folder.Write("five.bin", "12345");
-    folder.SetTime("five.bin", 1700000000);   // 2023-11-14 22:13:20 UTC
+    folder.SetTime("five.bin", 1700000000);  // 2023-11-14 22:13:20 UTC
     folder.MakeFolder("sub");
     ClassFile file;
     EXPECT_EQ(file.GetSize("five.bin"), 5u);
@@ -209,7 +209,7 @@ TEST_F(FileTest, PathsThatDoNotFitAreRefused) {
     for (const std::string& path : {relative, absolute}) {
         FileInfo info;
         EXPECT_EQ(file.Create(path.c_str()), 0);
-        EXPECT_EQ(file.IsOpen(), 0);   // what was open is closed first
+        EXPECT_EQ(file.IsOpen(), 0);  // what was open is closed first
         EXPECT_EQ(file.Open(path.c_str(), FILE_READ), 0);
         EXPECT_EQ(file.GetInfo(&info, path.c_str(), 0), 0);
         EXPECT_EQ(file.Exists(path.c_str()), 0);

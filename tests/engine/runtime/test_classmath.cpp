@@ -25,9 +25,9 @@ TEST_F(ClassMathTest, SineAndCosineTables) {
         int32_t sine;
     };
     const Case cases[] = {
-        {0, 0},         {1, 100},      {512, 46322},  {1022, 65535}, {1023, 65536}, {1024, 65536},
-        {1025, 65535},  {2046, 100},   {2047, 0},     {2048, 0},     {2049, -100},  {3071, -65536},
-        {3072, -65536}, {4095, 0},     {0xFFFFFFFFu, 0},
+        {0, 0},        {1, 100},       {512, 46322},   {1022, 65535}, {1023, 65536},
+        {1024, 65536}, {1025, 65535},  {2046, 100},    {2047, 0},     {2048, 0},
+        {2049, -100},  {3071, -65536}, {3072, -65536}, {4095, 0},     {0xFFFFFFFFu, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(math.Sin(c.angle), c.sine) << c.angle;
     EXPECT_EQ(math.Sin(4096 + 5), math.Sin(5));
@@ -89,15 +89,15 @@ TEST(ClassMathStatic, FloatToFixed) {
         {1e-20f, 16, 0},
         {131072.0f, 16, 0x7FFFFFFF},
         {-131072.0f, 16, -0x7FFFFFFF},
-        {32767.99f, 16, 2147483008},     // the largest magnitudes still fit
+        {32767.99f, 16, 2147483008},  // the largest magnitudes still fit
         {65535.0f, 15, 0x7FFF8000},
         {0.0f, 16, 0},
         {-0.0f, 16, 0},
         {1.0f, 0, 1},
-        {-1.75f, 0, -1},                 // truncated toward zero
+        {-1.75f, 0, -1},  // truncated toward zero
         {0.999f, 0, 0},
         {3.0f, 2, 12},
-        {2.0f, -1, 1},                   // negative fraction bits divide
+        {2.0f, -1, 1},  // negative fraction bits divide
         {inf, 16, 0x7FFFFFFF},
         {-inf, 16, -0x7FFFFFFF},
         {nan, 16, 0},

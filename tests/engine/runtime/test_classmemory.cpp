@@ -174,9 +174,8 @@ TEST_F(ClassMemoryTest, FillsRepeatTheValueLowByteFirstFromAnyAlignment) {
         int width;  // bytes per value
         uint32_t value;
     };
-    const Fill fills[] = {{1, 0x5A},       {2, 0xBEEF},         {2, 0x7777},     {3, 0x112233},
-                          {3, 0x555555},   {3, 0x115511},       {4, 0x11223344}, {4, 0xABABABAB},
-                          {4, 0xAB00AB00}, {4, 0x000000FF}};
+    const Fill fills[] = {{1, 0x5A},     {2, 0xBEEF},     {2, 0x7777},     {3, 0x112233},   {3, 0x555555},
+                          {3, 0x115511}, {4, 0x11223344}, {4, 0xABABABAB}, {4, 0xAB00AB00}, {4, 0x000000FF}};
     for (const Fill& fill : fills) {
         for (int offset = 0; offset < 4; ++offset) {
             for (uint32_t count = 0; count < 12; ++count) {
@@ -184,10 +183,18 @@ TEST_F(ClassMemoryTest, FillsRepeatTheValueLowByteFirstFromAnyAlignment) {
                 std::memset(buffer, 0xEE, sizeof(buffer));
                 uint8_t* destination = buffer + 8 + offset;
                 switch (fill.width) {
-                    case 1: ClassMemory::Set(destination, uint8_t(fill.value), count); break;
-                    case 2: ClassMemory::Set16(destination, uint16_t(fill.value), count); break;
-                    case 3: ClassMemory::Set24(destination, fill.value, count); break;
-                    default: ClassMemory::Set32(destination, fill.value, count); break;
+                    case 1:
+                        ClassMemory::Set(destination, uint8_t(fill.value), count);
+                        break;
+                    case 2:
+                        ClassMemory::Set16(destination, uint16_t(fill.value), count);
+                        break;
+                    case 3:
+                        ClassMemory::Set24(destination, fill.value, count);
+                        break;
+                    default:
+                        ClassMemory::Set32(destination, fill.value, count);
+                        break;
                 }
                 const uint32_t end = 8 + offset + count * fill.width;
                 for (uint32_t i = 0; i < sizeof(buffer); ++i) {
@@ -195,9 +202,9 @@ TEST_F(ClassMemoryTest, FillsRepeatTheValueLowByteFirstFromAnyAlignment) {
                     if (i >= uint32_t(8 + offset) && i < end) {
                         expected = uint8_t(fill.value >> (8 * ((i - 8 - offset) % fill.width)));
                     }
-                    ASSERT_EQ(buffer[i], expected) << "width " << fill.width << " value " << std::hex << fill.value
-                                                   << std::dec << " offset " << offset << " count " << count
-                                                   << " byte " << i;
+                    ASSERT_EQ(buffer[i], expected)
+                        << "width " << fill.width << " value " << std::hex << fill.value << std::dec << " offset "
+                        << offset << " count " << count << " byte " << i;
                 }
             }
         }
@@ -274,7 +281,8 @@ Decoded Decode(ClassMemory& memory, const std::vector<uint8_t>& stream, uint32_t
     Decoded d{};
     d.unpacked = 0xDEADBEEF;
     d.written = 0xDEADBEEF;
-    d.result = memory.DecodeLzw(out.data(), capacity, &d.unpacked, stream.data(), uint32_t(stream.size()), &d.written);
+    d.result = memory.DecodeLzw(out.data(), capacity, &d.unpacked, stream.data(), uint32_t(stream.size()),
+                                &d.written);
     d.output.assign(out.begin(), out.end());
     if (d.written <= capacity) d.output.resize(d.written);
     return d;
@@ -349,15 +357,16 @@ TEST_F(ClassMemoryTest, LzwOutputStopsAtTheCapacityAndTheHeaderSize) {
         uint32_t capacity;
         std::string output;
     };
-    for (const Case& c : {Case{7, 7, "ABABABA"}, Case{7, 5, "ABABA"}, Case{7, 3, "ABA"}, Case{7, 1, "A"},
-                          Case{7, 0, ""}, Case{4, 100, "ABAB"}, Case{6, 100, "ABABAB"}, Case{0, 100, ""},
-                          Case{100, 100, "ABABABA"}}) {
+    for (const Case& c :
+         {Case{7, 7, "ABABABA"}, Case{7, 5, "ABABA"}, Case{7, 3, "ABA"}, Case{7, 1, "A"}, Case{7, 0, ""},
+          Case{4, 100, "ABAB"}, Case{6, 100, "ABABAB"}, Case{0, 100, ""}, Case{100, 100, "ABABABA"}}) {
         ClassMemory memory;
         const std::vector<uint8_t> stream = MakeStream(NineBit(codes), c.header);
         std::vector<char> out(c.capacity + 8, '#');
         uint32_t unpacked = 0;
         uint32_t written = 0;
-        EXPECT_EQ(memory.DecodeLzw(out.data(), c.capacity, &unpacked, stream.data(), uint32_t(stream.size()), &written),
+        EXPECT_EQ(memory.DecodeLzw(out.data(), c.capacity, &unpacked, stream.data(), uint32_t(stream.size()),
+                                   &written),
                   1);
         EXPECT_EQ(unpacked, c.header);
         EXPECT_EQ(written, c.output.size());

@@ -41,7 +41,10 @@ TEST(ClassStdText, StrCpyLimitsBySizeAndNegativeMeansNoLimit) {
 
 TEST(ClassStdText, ConversionsGoByteForByte) {
     WCHAR wide[8];
-    ClassStd::StrCpy(wide, "\xE9" "A\xFF", -1);
+    ClassStd::StrCpy(wide,
+                     "\xE9"
+                     "A\xFF",
+                     -1);
     EXPECT_EQ(std::u16string(wide), (std::u16string{u'\u00E9', u'A', u'\u00FF'}));
 
     char narrow[8];
@@ -70,10 +73,11 @@ TEST(ClassStdText, StrEqualFoldsOnlyAsciiLetters) {
         uint8_t equal;
     };
     const Case cases[] = {
-        {"Logo", "LOGO", 0, 1}, {"Logo", "LOGO", 1, 0}, {"Logo", "Logo", 1, 1},
-        {"[", "{", 0, 0},       {"@", "`", 0, 0},       {"abc", "abcd", 0, 0},
-        {"abcd", "abc", 0, 0},  {"", "", 1, 1},         {"\xE9", "\xC9", 0, 0},
-        {"MS3D000000", "MS3D000000", 1, 1},
+        {"Logo", "LOGO", 0, 1}, {"Logo", "LOGO", 1, 0},
+        {"Logo", "Logo", 1, 1}, {"[", "{", 0, 0},
+        {"@", "`", 0, 0},       {"abc", "abcd", 0, 0},
+        {"abcd", "abc", 0, 0},  {"", "", 1, 1},
+        {"\xE9", "\xC9", 0, 0}, {"MS3D000000", "MS3D000000", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -151,7 +155,8 @@ TEST(ClassStdText, StrFindCharAndIsSpace) {
     EXPECT_EQ(ClassStd::StrFindChar(u"a\u0141", u'\u0141'), 1);
 
     for (uint32_t c : {' ', '\t', '\n', '\r', '\f', '\v'}) EXPECT_EQ(ClassStd::IsSpace(c), 1) << c;
-    for (uint32_t c : {0u, uint32_t{'a'}, uint32_t{'_'}, 0x1Cu, 0xA0u, 0x2000u}) EXPECT_EQ(ClassStd::IsSpace(c), 0) << c;
+    for (uint32_t c : {0u, uint32_t{'a'}, uint32_t{'_'}, 0x1Cu, 0xA0u, 0x2000u})
+        EXPECT_EQ(ClassStd::IsSpace(c), 0) << c;
 }
 
 TEST(ClassStdText, TrimBothEndsLeftOrRight) {
@@ -231,18 +236,18 @@ TEST(ClassStdDate, DateToSeconds) {
         {{1970, 1, 1, 0, 0, 1}, 1},
         {{1969, 12, 31, 23, 59, 59}, 0},
         {{1900, 6, 1, 0, 0, 0}, 0},
-        {{1972, 12, 31, 23, 59, 59}, 94694399},    // first leap year
-        {{2000, 2, 29, 0, 0, 0}, 951782400},       // 2000 is a leap year (divisible by 400)...
-        {{2000, 3, 1, 0, 0, 0}, 951868800},        // ...and its leap day counts from March on
+        {{1972, 12, 31, 23, 59, 59}, 94694399},  // first leap year
+        {{2000, 2, 29, 0, 0, 0}, 951782400},     // 2000 is a leap year (divisible by 400)...
+        {{2000, 3, 1, 0, 0, 0}, 951868800},      // ...and its leap day counts from March on
         {{2001, 3, 1, 0, 0, 0}, 983404800},
         {{2004, 2, 29, 12, 34, 56}, 1078058096},
         {{2100, 2, 28, 23, 59, 59}, 4107542399u},  // 2100 is not a leap year
         {{2100, 3, 1, 0, 0, 0}, 4107542400u},
-        {{2001, 13, 5, 0, 0, 0}, 1007510400},      // a month above 12 counts as 12
+        {{2001, 13, 5, 0, 0, 0}, 1007510400},  // a month above 12 counts as 12
         {{2001, 255, 5, 0, 0, 0}, 1007510400},
-        {{2001, 0, 5, 0, 0, 0}, 978652800},        // month 0 adds nothing
-        {{2001, 1, 0, 0, 0, 0}, 978307200},        // day 0 adds nothing
-        {{2106, 2, 7, 6, 28, 16}, 0},              // 2^32 seconds wrap
+        {{2001, 0, 5, 0, 0, 0}, 978652800},  // month 0 adds nothing
+        {{2001, 1, 0, 0, 0, 0}, 978307200},  // day 0 adds nothing
+        {{2106, 2, 7, 6, 28, 16}, 0},        // 2^32 seconds wrap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" +

@@ -198,13 +198,12 @@ TEST_F(StringTest, SetCharAndTruncate) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {1, u'X', u"aXc"},    // replace
-        {3, u'd', u"abcd"},   // append at the terminator
-        {4, u'd', u"abc"},    // beyond the terminator: nothing
-        {-1, u'd', u"abc"},   // negative: nothing
-        {1, 0, u"a"},         // ends the string
-        {3, 0, u"abc"},
-        {0, 0, u""},
+        {1, u'X', u"aXc"},   // replace
+        {3, u'd', u"abcd"},  // append at the terminator
+        {4, u'd', u"abc"},   // beyond the terminator: nothing
+        {-1, u'd', u"abc"},  // negative: nothing
+        {1, 0, u"a"},        // ends the string
+        {3, 0, u"abc"},     {0, 0, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

@@ -177,12 +177,9 @@ TEST_F(Dispatch, ClockKeysRunTheClockFastOrSlowWhileHeld) {
     };
     // The speed is taken at the next frame; read it back through one.
     const std::vector<Row> rows = {
-        {EVENT_KEY_DOWN, VK_F1, RUNSTATE_RUNNING, 2500},
-        {EVENT_KEY_DOWN, VK_F2, RUNSTATE_RUNNING, 400},
-        {EVENT_KEY_UP, VK_F2, RUNSTATE_RUNNING, 2500},
-        {EVENT_KEY_UP, VK_F1, RUNSTATE_RUNNING, 1000},
-        {EVENT_KEY_DOWN, VK_F1, RUNSTATE_RUNNING, 2500},
-        {EVENT_KEY_DOWN, VK_UP, RUNSTATE_INACTIVE, 1000},
+        {EVENT_KEY_DOWN, VK_F1, RUNSTATE_RUNNING, 2500}, {EVENT_KEY_DOWN, VK_F2, RUNSTATE_RUNNING, 400},
+        {EVENT_KEY_UP, VK_F2, RUNSTATE_RUNNING, 2500},   {EVENT_KEY_UP, VK_F1, RUNSTATE_RUNNING, 1000},
+        {EVENT_KEY_DOWN, VK_F1, RUNSTATE_RUNNING, 2500}, {EVENT_KEY_DOWN, VK_UP, RUNSTATE_INACTIVE, 1000},
     };
     for (const Row& row : rows) {
         if (row.state != app_->GetRunState()) app_->SetRunState(row.state);

@@ -16,7 +16,6 @@ typedef std::vector<std::pair<std::string, std::string>> Entries;
 
 class IniTest : public ProgramFolderTest {
 protected:
-
     Entries ReadAll(const std::string& text) {
         folder.Write("settings.ini", text);
         IniFile ini;
@@ -47,7 +46,9 @@ TEST_F(IniTest, Grammar) {
         {"LF-only lines without blanks run on", "x=1\ny=2\n", {{"x", "2"}}},
         {"CR LF ends an entry without blanks", "x=1\r\ny=2\r\n", {{"x", "1"}, {"y", "2"}}},
         {"LF-only lines with blanks", "a = 1\nb = 2\n", {{"a", "1"}, {"b", "2"}}},
-        {"the break that ends an entry counts for the next", "a = 1\nb=2\nc=3\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+        {"the break that ends an entry counts for the next",
+         "a = 1\nb=2\nc=3\n",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
         {"last entry without a line break", "a = 1\r\nb = 2", {{"a", "1"}, {"b", "2"}}},
         {"comment lines and blank lines are skipped", "; note\r\n\r\n   \t\r\n# c = d\r\nk = v\r\n", {{"k", "v"}}},
         {"a further '=' starts the value again", "k = a = b\r\n", {{"k", "b"}}},
@@ -60,7 +61,8 @@ TEST_F(IniTest, Grammar) {
         {"no '=' at all", "lonely\r\n", {{"lonely", ""}}},
         {"tabs, FF and VT trim", "\tk\f=\v v \t\r\n", {{"k", "v"}}},
         {"lines ended by CR alone", "a = 1\rb = 2\r", {{"a", "1"}, {"b", "2"}}},
-        {"key and value are cut at 255 (leading blanks take no room)", k300 + " = " + k300 + "\r\n",
+        {"key and value are cut at 255 (leading blanks take no room)",
+         k300 + " = " + k300 + "\r\n",
          {{std::string(255, 'k'), std::string(255, 'k')}}},
         {"nothing", "", {}},
     };
@@ -89,7 +91,7 @@ TEST_F(IniTest, GetValueReadsOnwardsAndCutsToTheBuffer) {
     IniFile ini;
     ASSERT_EQ(ini.Open(u"s.ini", FILE_READ), 1);
     char value[24] = {};
-    EXPECT_EQ(ini.GetValue("MUSIC VOLUME", value, sizeof(value), 1), 0);   // case-sensitive: no match
+    EXPECT_EQ(ini.GetValue("MUSIC VOLUME", value, sizeof(value), 1), 0);  // case-sensitive: no match
     ini.Rewind();
     EXPECT_EQ(ini.GetValue("MUSIC VOLUME", value, sizeof(value), 0), 1);
     EXPECT_STREQ(value, "65");

@@ -13,7 +13,8 @@ namespace {
 // The queue as (type, code) pairs.
 std::vector<std::pair<int, int>> Events(const InputManager& input) {
     std::vector<std::pair<int, int>> out;
-    for (uint32_t i = 0; i < input.GetEventCount(); ++i) out.emplace_back(input.GetEvent(i).type, input.GetEvent(i).code);
+    for (uint32_t i = 0; i < input.GetEventCount(); ++i)
+        out.emplace_back(input.GetEvent(i).type, input.GetEvent(i).code);
     return out;
 }
 
@@ -22,8 +23,8 @@ using Ev = std::pair<int, int>;
 TEST(InputManager, KeysSetEveryButtonTheyAreMappedTo) {
     InputManager input;
     ASSERT_EQ(input.MapKey(10, 38), 1u);
-    ASSERT_EQ(input.MapKey(11, 38), 1u);   // one key, two buttons
-    ASSERT_EQ(input.MapKeys(12, 2, 37, 39), 1u);   // two keys, one button
+    ASSERT_EQ(input.MapKey(11, 38), 1u);          // one key, two buttons
+    ASSERT_EQ(input.MapKeys(12, 2, 37, 39), 1u);  // two keys, one button
     EXPECT_EQ(input.IsMapped(12, 39), 1u);
     EXPECT_EQ(input.IsMapped(12, 38), 0u);
 
@@ -38,14 +39,15 @@ TEST(InputManager, KeysSetEveryButtonTheyAreMappedTo) {
     // second held state; it queues its own down event.
     EXPECT_EQ(input.GetHeldTime(12), 120u);
     input.OnKeyUp(37);
-    EXPECT_EQ(input.IsButtonDown(12), 1u);   // 39 still holds it, with its time
+    EXPECT_EQ(input.IsButtonDown(12), 1u);  // 39 still holds it, with its time
     EXPECT_EQ(input.GetHeldTime(12), 120u);
     input.OnKeyUp(39);
     EXPECT_EQ(input.IsButtonDown(12), 0u);
     input.OnKeyUp(38);
     EXPECT_EQ(input.IsButtonDown(10), 0u);
     EXPECT_EQ(input.IsButtonDown(11), 0u);
-    EXPECT_EQ(Events(input), (std::vector<Ev>{{1, 10}, {1, 11}, {1, 12}, {1, 12}, {4, 12}, {4, 12}, {4, 10}, {4, 11}}));
+    EXPECT_EQ(Events(input),
+              (std::vector<Ev>{{1, 10}, {1, 11}, {1, 12}, {1, 12}, {4, 12}, {4, 12}, {4, 10}, {4, 11}}));
 
     // Unmapped keys and key 0 change nothing but the last key.
     input.ClearQueue();
@@ -70,7 +72,7 @@ TEST(InputManager, SameKeyTwiceOnOneButtonIsReleasedByItsRelease) {
 TEST(InputManager, HeldKeysRepeatAfterTheDelayThenAtTheInterval) {
     struct Case {
         uint32_t frame;
-        std::vector<uint32_t> repeatsAt;   // held milliseconds at each repeat over 1000 ms
+        std::vector<uint32_t> repeatsAt;  // held milliseconds at each repeat over 1000 ms
     };
     const Case cases[] = {
         {50, {300, 400, 500, 600, 700, 800, 900, 1000}},
@@ -117,7 +119,7 @@ TEST(InputManager, HeldTimeSaturatesAndPointersRepeatToo) {
     held.MapKey(1, 2);
     held.OnKeyDown(2);
     held.FrameStart(299);
-    held.FrameStart(0xFFFFFFF0u);   // repeats (the delay is reached) and restarts
+    held.FrameStart(0xFFFFFFF0u);  // repeats (the delay is reached) and restarts
     EXPECT_EQ(held.GetHeldTime(1), 0u);
     held.FrameStart(99);
     held.FrameStart(0);
@@ -136,7 +138,7 @@ TEST(InputManager, QueueHoldsThirtyTwoEventsAFrame) {
     input.OnKeyDown(65);
     ASSERT_EQ(input.GetEventCount(), 32u);
     EXPECT_EQ(input.GetEvent(31).code, 31);
-    EXPECT_EQ(input.IsButtonDown(32), 1u);   // the state is set even though its event was dropped
+    EXPECT_EQ(input.IsButtonDown(32), 1u);  // the state is set even though its event was dropped
     input.OnPointerDown(1, 1, 1);
     EXPECT_EQ(input.GetEventCount(), 32u);
     input.ClearQueue();
@@ -150,17 +152,17 @@ TEST(InputManager, PointersKeepPositionsAndStates) {
     InputManager input;
     input.OnPointerDown(10, 20, 1);
     EXPECT_EQ(input.IsPointerDown(1), 1u);
-    EXPECT_EQ(input.IsPointerDown(0), 1u);   // any pointer
+    EXPECT_EQ(input.IsPointerDown(0), 1u);  // any pointer
     EXPECT_EQ(input.IsPointerDown(2), 0u);
     input.OnPointerMove(-3, 400, 1);
     EXPECT_EQ(input.GetPointerX(1), -3);
     EXPECT_EQ(input.GetPointerY(0), 400);
     input.OnPointerDown(7, 8, 2);
     EXPECT_EQ(input.GetPointerX(1), -3);
-    EXPECT_EQ(input.GetPointerX(0), 7);   // slot 0 follows every pointer
+    EXPECT_EQ(input.GetPointerX(0), 7);  // slot 0 follows every pointer
     input.OnPointerUp(11, 12, 1);
     EXPECT_EQ(input.IsPointerDown(1), 0u);
-    EXPECT_EQ(input.IsPointerDown(0), 1u);   // pointer 2 still down
+    EXPECT_EQ(input.IsPointerDown(0), 1u);  // pointer 2 still down
     input.OnPointerUp(11, 12, 2);
     EXPECT_EQ(input.IsPointerDown(0), 0u);
     input.OnDoubleClick(30, 40, 1);
@@ -188,7 +190,7 @@ TEST(InputManager, MappingLimits) {
     InputManager input;
     EXPECT_EQ(input.MapKey(224, 1), 0u);
     EXPECT_EQ(input.MapKey(223, 1), 1u);
-    EXPECT_EQ(input.MapKey(1, 0x10026), 0u);   // beyond the map's 16-bit keys
+    EXPECT_EQ(input.MapKey(1, 0x10026), 0u);  // beyond the map's 16-bit keys
     EXPECT_EQ(input.MapKeys(1, 0), 0u);
     EXPECT_EQ(input.MapKeys(224, 2, 1, 2), 0u);
     for (uint32_t i = 1; i < 127; ++i) ASSERT_EQ(input.MapKey(i, i), 1u);
@@ -197,7 +199,7 @@ TEST(InputManager, MappingLimits) {
     EXPECT_EQ(input.MapKeys(7, 2, 300, 301), 0u);
     EXPECT_EQ(input.GetMapCount(), 128u);
     EXPECT_EQ(input.IsMapped(7, 300), 1u);
-    EXPECT_EQ(input.MapKey(1, 1), 0u);   // the 129th
+    EXPECT_EQ(input.MapKey(1, 1), 0u);  // the 129th
     EXPECT_EQ(input.IsButtonDown(224), 0u);
     EXPECT_EQ(input.IsButtonDown(100000), 0u);
 }
@@ -212,13 +214,13 @@ TEST(InputManager, DefaultMapAndKeys) {
 
     input.SetDefaultMap();
     const std::vector<std::pair<uint32_t, uint32_t>> order = {
-        {160, 38},   {161, 40},   {162, 37},   {163, 39},  {164, 117},  {165, 118},  {192, 38},   {193, 40},
-        {194, 37},   {195, 39},   {196, 13},   {196, 32},  {196, 0xC3}, {196, 0xC4}, {197, 27},   {197, 8},
-        {197, 0xC1}, {197, 0xC2}, {201, 13},   {201, 32},  {198, 112},  {198, 0xC1}, {198, 0xC2}, {199, 113},
-        {199, 0xC3}, {199, 0xC4}, {200, 134},  {166, 0xC1}, {167, 0xC2}, {168, 0xC3}, {169, 0xC4}, {196, 90},
-        {197, 88},   {201, 90},   {208, 38},   {209, 40},  {210, 37},   {211, 39},   {212, 0xC4}, {212, 32},
-        {212, 90},   {213, 0xC3}, {213, 88},   {214, 27},  {214, 8},    {214, 112},  {214, 113},  {214, 0xC1},
-        {214, 0xC2},
+        {160, 38},   {161, 40},   {162, 37},   {163, 39},   {164, 117},  {165, 118},  {192, 38},
+        {193, 40},   {194, 37},   {195, 39},   {196, 13},   {196, 32},   {196, 0xC3}, {196, 0xC4},
+        {197, 27},   {197, 8},    {197, 0xC1}, {197, 0xC2}, {201, 13},   {201, 32},   {198, 112},
+        {198, 0xC1}, {198, 0xC2}, {199, 113},  {199, 0xC3}, {199, 0xC4}, {200, 134},  {166, 0xC1},
+        {167, 0xC2}, {168, 0xC3}, {169, 0xC4}, {196, 90},   {197, 88},   {201, 90},   {208, 38},
+        {209, 40},   {210, 37},   {211, 39},   {212, 0xC4}, {212, 32},   {212, 90},   {213, 0xC3},
+        {213, 88},   {214, 27},   {214, 8},    {214, 112},  {214, 113},  {214, 0xC1}, {214, 0xC2},
     };
     ASSERT_EQ(order.size(), 49u);
     ASSERT_EQ(input.GetMapCount(), order.size());
@@ -236,7 +238,7 @@ TEST(InputManager, TypedCharactersWheelTiltAndReset) {
     InputManager input;
     input.MapKey(200, 134);
     input.AddTypedChar(u'a', 65);
-    input.AddTypedChar(u'x', 134);   // its key turns typing off
+    input.AddTypedChar(u'x', 134);  // its key turns typing off
     ASSERT_EQ(input.GetTypedCount(), 1u);
     EXPECT_EQ(input.GetTypedChar(0), u'a');
     EXPECT_EQ(input.GetTypedKey(0), 65u);
@@ -267,7 +269,7 @@ TEST(InputManager, TypedCharactersWheelTiltAndReset) {
     EXPECT_EQ(input.GetTypedCount(), 0u);
     EXPECT_EQ(input.GetLastKey(), 0u);
     EXPECT_EQ(input.GetWheel(), 0);
-    EXPECT_EQ(input.GetPointerX(1), 3);   // positions stay
+    EXPECT_EQ(input.GetPointerX(1), 3);  // positions stay
     // A key released after the reset leaves nothing held.
     input.OnKeyUp(38);
     EXPECT_EQ(input.IsButtonDown(9), 0u);
@@ -293,7 +295,7 @@ TEST_F(InputEndToEnd, KeyHeldForASecondRepeats) {
     struct Seen {
         uint32_t downs = 0, ups = 0;
         uint32_t downAt = 0;
-        std::vector<uint32_t> repeatsAt;   // clock times of the up button's repeats, from its down
+        std::vector<uint32_t> repeatsAt;  // clock times of the up button's repeats, from its down
     };
     static Seen seen;
     seen = Seen{};
@@ -303,7 +305,7 @@ TEST_F(InputEndToEnd, KeyHeldForASecondRepeats) {
         InputManager& input = app.GetInput();
         for (uint32_t i = 0; i < input.GetEventCount(); ++i) {
             const InputEvent& e = input.GetEvent(i);
-            if (e.code != 160) continue;   // the default map's up button
+            if (e.code != 160) continue;  // the default map's up button
             if (e.type == INPUT_EVENT_DOWN) ++seen.downs, seen.downAt = host::Now();
             if (e.type == INPUT_EVENT_REPEAT) seen.repeatsAt.push_back(host::Now() - seen.downAt);
             if (e.type == INPUT_EVENT_UP) ++seen.ups, app.Quit();

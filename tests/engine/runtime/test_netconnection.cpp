@@ -22,7 +22,7 @@ struct Event {
     uint32_t connection;
     uint32_t event;
     uintptr_t client;
-    std::string data;   // the address text of event 2, the bytes of event 4
+    std::string data;  // the address text of event 2, the bytes of event 4
     uintptr_t p2;
 };
 
@@ -74,7 +74,7 @@ int Connect(uint16_t port) {
         close(fd);
         return -1;
     }
-    timeval timeout{2, 0};   // reads in the tests never wait longer
+    timeval timeout{2, 0};  // reads in the tests never wait longer
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     return fd;
 }
@@ -141,7 +141,8 @@ protected:
 
 TEST_F(NetLink, AClosedLinkDoesNothing) {
     NetConnection link(app_);
-    for (const auto& [index, stored] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {7, 7}, {15, 15}, {16, 15}, {20, 15}}) {
+    for (const auto& [index, stored] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {7, 7}, {15, 15}, {16, 15}, {20, 15}}) {
         link.SetIndex(index);
         EXPECT_EQ(link.GetIndex(), stored) << index;
     }
@@ -187,12 +188,12 @@ TEST(NetServiceName, MatchesEitherNameWithTheIdentifierIgnoringAsciiCase) {
         {u"vornlib serial port [7594c31]", 0x47594C31, 1},
         {u"VORN SERIAL PORT [7594C31]", 0x47594C31, 1},
         {u"Vorn Serial Port [12]", 0xF0000012, 1},
-        {u"VORNLIB Serial Port [47594C31]", 0x47594C31, 0},   // the top four bits are not part of it
+        {u"VORNLIB Serial Port [47594C31]", 0x47594C31, 0},  // the top four bits are not part of it
         {u"VORNLIB Serial Port [7594C3]", 0x47594C31, 0},
         {u"VORNLIB Serial Port [7594C31] ", 0x47594C31, 0},
         {u"VORNLIB Serial Port 7594C31", 0x47594C31, 0},
         {u"VORNLIB Bluetooth Service", 0x47594C31, 0},
-        {u"VORNL\u0130B Serial Port [7594C31]", 0x47594C31, 0},   // only ASCII letters fold
+        {u"VORNL\u0130B Serial Port [7594C31]", 0x47594C31, 0},  // only ASCII letters fold
         {u"", 0x47594C31, 0},
         {nullptr, 0x47594C31, 0},
     };
@@ -369,8 +370,8 @@ TEST(NetServiceRecord, DescribesTheSerialPortServiceOnItsChannel) {
     EXPECT_EQ(record[0], 0x35);
     EXPECT_EQ(record[1], length - 2);
     const std::string bytes(reinterpret_cast<const char*>(record), length);
-    const std::string serialPort = {0x1C, 0x00, 0x00, 0x11, 0x01, 0x00, 0x00, 0x10, 0x00, char(0x80), 0x00,
-                                    0x00, char(0x80), 0x5F, char(0x9B), 0x34, char(0xFB)};
+    const std::string serialPort = {0x1C,       0x00, 0x00, 0x11,       0x01, 0x00,       0x00, 0x10,      0x00,
+                                    char(0x80), 0x00, 0x00, char(0x80), 0x5F, char(0x9B), 0x34, char(0xFB)};
     EXPECT_NE(bytes.find(std::string("\x09\x00\x01\x35\x11", 5) + serialPort), std::string::npos);
     EXPECT_NE(bytes.find(std::string("\x35\x05\x19\x00\x03\x08\x05", 7)), std::string::npos);
     EXPECT_NE(bytes.find(std::string("\x09\x01\x00\x25\x19", 5) + "VORNLIB Bluetooth Service"), std::string::npos);

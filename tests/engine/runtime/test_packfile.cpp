@@ -119,7 +119,7 @@ TEST_F(PackTest, BothFormsAreRecognised) {
 TEST_F(PackTest, TheCheckValueIsTheDigestOfTheHeader) {
     // "VPK2" "FREE" 28 200 3 (check 0) 0: MD5 32b5a62a67eb5692e926cd35c90a5f62.
     const uint8_t header[28] = {'V', 'P', 'K', '2', 'F', 'R', 'E', 'E', 28, 0, 0, 0, 200, 0,
-                                0,   0,   3,   0,   0,   0,   1,   2,   3, 4, 0, 0, 0,   0};
+                                0,   0,   3,   0,   0,   0,   1,   2,   3,  4, 0, 0, 0,   0};
     EXPECT_EQ(PackCheckValue(header), 0x32b5a62au);
     const std::vector<uint8_t> bytes = Build(ThreeEntries());
     EXPECT_EQ(GetLe32(bytes, 20), 0x32b5a62au);
@@ -131,7 +131,7 @@ TEST_F(PackTest, HeadersThatAreNotAcceptedLeaveAPlainFile) {
     std::vector<uint8_t> badCheck = good;
     badCheck[20] ^= 1;
     std::vector<uint8_t> otherField = good;
-    otherField[16] = 4;   // the count changed under the same check value
+    otherField[16] = 4;  // the count changed under the same check value
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -160,9 +160,9 @@ TEST_F(PackTest, HeadersThatAreNotAcceptedLeaveAPlainFile) {
 
 TEST_F(PackTest, EntriesAreFoundByTheirReducedName) {
     const std::string ext = ".png";
-    const std::string longName = std::string(66, 'L') + ext;   // 70 characters
+    const std::string longName = std::string(66, 'L') + ext;  // 70 characters
     const std::string noDot = std::string(70, 'N');
-    const std::string longExt = "x." + std::string(40, 'e');   // 42 characters: stays
+    const std::string longExt = "x." + std::string(40, 'e');  // 42 characters: stays
     const std::vector<PackInput> entries = {
         {"gfx/Menu/logo.png", Bytes("logo")},
         {longName, Bytes("long")},
@@ -171,7 +171,7 @@ TEST_F(PackTest, EntriesAreFoundByTheirReducedName) {
     };
     struct Case {
         std::string asked;
-        const char* content;   // null: not found
+        const char* content;  // null: not found
     };
     const Case cases[] = {
         {"logo.png", "logo"},
@@ -180,8 +180,8 @@ TEST_F(PackTest, EntriesAreFoundByTheirReducedName) {
         {"logo.pn", nullptr},
         {"logo.png ", nullptr},
         {longName, "long"},
-        {"folder/" + std::string(59, 'l') + ".PNG", "long"},              // the first 59 and the extension
-        {std::string(59, 'L') + "XXXXXXXXXXX" + ext, "long"},             // the same reduction
+        {"folder/" + std::string(59, 'l') + ".PNG", "long"},   // the first 59 and the extension
+        {std::string(59, 'L') + "XXXXXXXXXXX" + ext, "long"},  // the same reduction
         {std::string(58, 'L') + ext, nullptr},
         {noDot, "nodot"},
         {std::string(63, 'N'), "nodot"},

@@ -30,8 +30,8 @@ struct MessageRow {
     WPARAM wParam;
     LPARAM lParam;
     LRESULT answer;
-    std::vector<std::string> calls;   // callbacks of the game, in order
-    uint8_t runState;                 // run state afterwards
+    std::vector<std::string> calls;  // callbacks of the game, in order
+    uint8_t runState;                // run state afterwards
 };
 
 TEST_F(Platform, WindowProcedureTurnsMessagesIntoEvents) {
@@ -72,7 +72,8 @@ TEST_F(Platform, WindowProcedureTurnsMessagesIntoEvents) {
         for (const MessageRow& row : rows) {
             const size_t before = record.calls.size();
             const LRESULT answer = SendMessageW(window, row.message, row.wParam, row.lParam);
-            const std::vector<std::string> calls(record.calls.begin() + static_cast<long>(before), record.calls.end());
+            const std::vector<std::string> calls(record.calls.begin() + static_cast<long>(before),
+                                                 record.calls.end());
             EXPECT_EQ(answer, row.answer) << row.name;
             EXPECT_EQ(calls, row.calls) << row.name;
             EXPECT_EQ(app.GetRunState(), row.runState) << row.name;
@@ -138,7 +139,8 @@ TEST_F(Platform, FullScreenDisplayIgnoresSettingChanges) {
         EXPECT_EQ(rect.top, 0);
         EXPECT_EQ(rect.right, 240);
         EXPECT_EQ(rect.bottom, 320);
-        EXPECT_EQ(host::LastFullScreenState(), static_cast<DWORD>(SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON));
+        EXPECT_EQ(host::LastFullScreenState(),
+                  static_cast<DWORD>(SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON));
     });
     // Deactivation at the end shows the task bar again.
 }

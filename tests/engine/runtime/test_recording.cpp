@@ -138,8 +138,8 @@ TEST_F(Recording, PlaybackHoldsRecordsBackUntilTheirFrameTimeHasPassed) {
 
 TEST_F(Recording, PlaybackEndsAtARecordItCannotRead) {
     const std::vector<Bytes> rows = {
-        {0x00, 5, 0x2A, 0x03, 0x00, 38},   // a type that does not exist
-        {0x00, 5, 0x05, 0x80},             // a pointer record cut off by the end
+        {0x00, 5, 0x2A, 0x03, 0x00, 38},  // a type that does not exist
+        {0x00, 5, 0x05, 0x80},            // a pointer record cut off by the end
     };
     for (const Bytes& records : rows) {
         host::ClearTrace();
@@ -192,9 +192,10 @@ TEST(RecordedRun, PlaysBackIntoASecondRunWithTheRecordedFrameTimes) {
     };
     SetTestAppOptions(options);
     std::string error;
-    ASSERT_TRUE(host::LoadScript("wait 100\ntap 30 40\nwait 200\ndown 10 10\nwait 30\nmove 50 -5\nwait 30\n"
-                                 "up 50 60\nwait 100\nkey down 38\nwait 100\nkey up 38\n",
-                                 &error))
+    ASSERT_TRUE(
+        host::LoadScript("wait 100\ntap 30 40\nwait 200\ndown 10 10\nwait 30\nmove 50 -5\nwait 30\n"
+                         "up 50 60\nwait 100\nkey down 38\nwait 100\nkey up 38\n",
+                         &error))
         << error;
     host::ScheduleMessage(700, WM_LBUTTONDBLCLK, 0, MAKELPARAM(70, 80));
     host::ScheduleMessage(750, WM_LBUTTONUP, 0, MAKELPARAM(70, 80));
@@ -207,10 +208,10 @@ TEST(RecordedRun, PlaysBackIntoASecondRunWithTheRecordedFrameTimes) {
     // press and a double tap, the wheel's own step.
     std::vector<std::string> liveCalls;
     for (const auto& call : live) liveCalls.push_back(call.second);
-    EXPECT_EQ(liveCalls, (std::vector<std::string>{"OnPenDown 30 40", "OnPenUp 30 40", "OnPenDown 10 10",
-                                                   "OnPenMove 50 -5", "OnPenUp 50 60", "OnKeyDown 38 free",
-                                                   "OnKeyUp 38 held", "OnPenDown 70 80", "OnPenDoubleTap 70 80",
-                                                   "OnPenUp 70 80", "OnWheel -120"}));
+    EXPECT_EQ(liveCalls,
+              (std::vector<std::string>{"OnPenDown 30 40", "OnPenUp 30 40", "OnPenDown 10 10", "OnPenMove 50 -5",
+                                        "OnPenUp 50 60", "OnKeyDown 38 free", "OnKeyUp 38 held", "OnPenDown 70 80",
+                                        "OnPenDoubleTap 70 80", "OnPenUp 70 80", "OnWheel -120"}));
 
     host::ResetDevice();
     ResetTestApp();
@@ -230,7 +231,7 @@ TEST(RecordedRun, PlaysBackIntoASecondRunWithTheRecordedFrameTimes) {
         else if (call == "OnKeyUp 38 held") call = "OnKeyUp 38 free";
         else if (call == "OnWheel -120") call = "OnWheel -1";
     }
-    expected.erase(expected.begin() + 7);   // the press of the double click
+    expected.erase(expected.begin() + 7);  // the press of the double click
     EXPECT_EQ(played, expected);
     EXPECT_EQ(GetTestAppRecord().elapsed, liveElapsed);
     EXPECT_TRUE(DebugTextSent("Vorn recording stopped"));

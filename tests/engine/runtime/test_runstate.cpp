@@ -10,7 +10,8 @@ class RunState : public WinMainTest {
 protected:
     // Runs until the given number of frames with the given frame lock and
     // yield; extraWork adds milliseconds of work to single frames.
-    void Run(int frames, uint32_t lock, uint8_t yield, uint32_t work, std::function<uint32_t(int)> extraWork = nullptr) {
+    void Run(int frames, uint32_t lock, uint8_t yield, uint32_t work,
+             std::function<uint32_t(int)> extraWork = nullptr) {
         TestAppOptions options;
         options.quitAfterFrames = frames;
         options.workPerFrame = work;
@@ -20,7 +21,9 @@ protected:
             config->yield = yield;
         };
         if (extraWork) {
-            options.onFrame = [extraWork](ClassApplication&, int frame, uint32_t) { host::AdvanceClock(extraWork(frame)); };
+            options.onFrame = [extraWork](ClassApplication&, int frame, uint32_t) {
+                host::AdvanceClock(extraWork(frame));
+            };
         }
         SetTestAppOptions(options);
         ASSERT_EQ(RunWinMain(), 0);

@@ -24,10 +24,10 @@ public:
     std::vector<std::string> calls;
     bool refuse16 = false;
     bool failLoads = false;
-    std::deque<int32_t> soundAnswers;   // the channels plays answer, in order
+    std::deque<int32_t> soundAnswers;  // the channels plays answer, in order
     std::deque<int32_t> musicAnswers;
     int nextId = 1;
-    int live = 0;                       // objects made and not deleted
+    int live = 0;  // objects made and not deleted
 
     void Take(const std::string& call) { calls.push_back(call); }
     int Count(const std::string& prefix) const {
@@ -62,7 +62,8 @@ public:
 
     BackendSpeaker* CreateSpeaker() override { return Make<BackendSpeaker>("speaker"); }
     void DeleteSpeaker(BackendSpeaker* s) override { Drop(s, "speaker"); }
-    int32_t Open(BackendSpeaker*, uint32_t rate, uint32_t bits, uint8_t stereo, uint32_t music, uint32_t sound) override {
+    int32_t Open(BackendSpeaker*, uint32_t rate, uint32_t bits, uint8_t stereo, uint32_t music,
+                 uint32_t sound) override {
         Take("open " + std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(stereo) + " " +
              std::to_string(music) + " " + std::to_string(sound));
         return refuse16 && bits == 16 ? -1 : 0;
@@ -85,8 +86,8 @@ public:
     void SetSoundVolume(BackendSpeaker*, uint32_t v) override { Take("soundvolume " + std::to_string(v)); }
     void SetMusicVolume(BackendSpeaker*, uint32_t v) override { Take("musicvolume " + std::to_string(v)); }
     int32_t PlaySound(BackendSpeaker*, BackendSound* s, uint8_t loop, int16_t speed, int8_t pan) override {
-        Take("play sound " + std::to_string(Id(s)) + " loop " + std::to_string(loop) + " speed " + std::to_string(speed) +
-             " pan " + std::to_string(pan));
+        Take("play sound " + std::to_string(Id(s)) + " loop " + std::to_string(loop) + " speed " +
+             std::to_string(speed) + " pan " + std::to_string(pan));
         if (soundAnswers.empty()) return -1;
         const int32_t c = soundAnswers.front();
         soundAnswers.pop_front();
@@ -99,7 +100,9 @@ public:
         musicAnswers.pop_front();
         return c;
     }
-    void StopChannel(BackendSpeaker*, SoundChannelKind kind, int32_t channel) override { Take("stop " + Channel(kind, channel)); }
+    void StopChannel(BackendSpeaker*, SoundChannelKind kind, int32_t channel) override {
+        Take("stop " + Channel(kind, channel));
+    }
     void SetChannelVolume(BackendSpeaker*, SoundChannelKind kind, int32_t channel, uint32_t v) override {
         Take("volume " + Channel(kind, channel) + " " + std::to_string(v));
     }
@@ -125,7 +128,8 @@ protected:
 
 TEST_F(SoundManagerTest, OpensSixteenBitMonoOrFallsBackToEightBits) {
     ASSERT_EQ(manager_.Open(), RESULT_OK);
-    EXPECT_EQ(backend_.calls, (std::vector<std::string>{"create speaker", "open 44100 16 0 2 8", "soundvolume 24", "musicvolume 24"}));
+    EXPECT_EQ(backend_.calls, (std::vector<std::string>{"create speaker", "open 44100 16 0 2 8", "soundvolume 24",
+                                                        "musicvolume 24"}));
     EXPECT_EQ(manager_.GetSoundVolume(), 96u);
     manager_.SetSoundVolume(96);
     manager_.SetSoundVolume(96);
@@ -138,11 +142,11 @@ TEST_F(SoundManagerTest, OpensSixteenBitMonoOrFallsBackToEightBits) {
     backend_.calls.clear();
     backend_.refuse16 = true;
     ASSERT_EQ(manager_.Open(), RESULT_OK);
-    ASSERT_EQ(backend_.Count("stop"), 10);   // closing first stops every channel
+    ASSERT_EQ(backend_.Count("stop"), 10);  // closing first stops every channel
     backend_.calls.erase(backend_.calls.begin(), backend_.calls.begin() + 10);
-    EXPECT_EQ(backend_.calls, (std::vector<std::string>{"close", "delete speaker 1", "create speaker", "open 44100 16 0 2 8",
-                                                        "delete speaker 2", "create speaker", "open 44100 8 0 2 8",
-                                                        "soundvolume 24", "musicvolume 24"}));
+    EXPECT_EQ(backend_.calls, (std::vector<std::string>{"close", "delete speaker 1", "create speaker",
+                                                        "open 44100 16 0 2 8", "delete speaker 2", "create speaker",
+                                                        "open 44100 8 0 2 8", "soundvolume 24", "musicvolume 24"}));
     EXPECT_TRUE(manager_.IsOpen());
     // Both refused: closed with 1, and the volumes are no longer passed on.
     manager_.Close();
@@ -170,8 +174,8 @@ TEST_F(SoundManagerTest, SlotCodesAndOwnership) {
     EXPECT_EQ(manager_.LoadSound(5, data, 16), RESULT_FAILED);
     EXPECT_EQ(manager_.PlaySound(5, 0, 0, 0, 0, 0), -1);
     backend_.failLoads = false;
-    EXPECT_EQ(manager_.LoadSound(5, data, 16), RESULT_OK);   // the slot owns it now
-    EXPECT_EQ(backend_.Count("delete sound"), 1);            // the unloaded object went first
+    EXPECT_EQ(manager_.LoadSound(5, data, 16), RESULT_OK);  // the slot owns it now
+    EXPECT_EQ(backend_.Count("delete sound"), 1);           // the unloaded object went first
     backend_.soundAnswers = {2};
     EXPECT_EQ(manager_.PlaySound(5, 0, 0, 0, 0, 0), 2);
     backend_.calls.clear();
@@ -194,7 +198,7 @@ TEST_F(SoundManagerTest, LoadsSoundFilesThroughTheCountedRead) {
     EXPECT_EQ(backend_.calls.back(), "load sound 2 8");
     EXPECT_EQ(manager_.LoadSoundFile(3, u"missing.wav"), RESULT_FAILED);
     EXPECT_EQ(manager_.LoadSoundFile(3, u"empty.wav"), RESULT_FAILED);
-    EXPECT_EQ(manager_.LoadSoundFile(300, u"tone.wav"), RESULT_BADARG);   // the buffer is freed
+    EXPECT_EQ(manager_.LoadSoundFile(300, u"tone.wav"), RESULT_BADARG);  // the buffer is freed
     host::FailAllocation(1);
     EXPECT_EQ(manager_.LoadSoundFile(3, u"tone.wav"), RESULT_NOMEMORY);
     host::FailAllocation(0);
@@ -246,7 +250,7 @@ TEST_F(SoundManagerTest, FadesAdvanceFrameByFrame) {
     for (int frame = 1; frame <= 10; ++frame) manager_.Update(100);
     std::vector<int> expected = {0};
     for (int t = 100; t <= 900; t += 100) expected.push_back(t * 255 / 1000 * 64 / 255);
-    expected.push_back(64);   // the completed fade-in is full volume
+    expected.push_back(64);  // the completed fade-in is full volume
     EXPECT_EQ(backend_.Volumes("sound 0"), expected);
     EXPECT_EQ(manager_.GetChannel(SoundChannelKind::Sound, 0).mode, 0u);
 
@@ -259,7 +263,8 @@ TEST_F(SoundManagerTest, FadesAdvanceFrameByFrame) {
     manager_.ControlSound(1, SOUND_FADE_OUT, 300);
     manager_.Update(100);
     manager_.Update(100);
-    EXPECT_EQ(backend_.Volumes("sound 1"), (std::vector<int>{0, 64, 200 * 255 / 300 * 64 / 255, 100 * 255 / 300 * 64 / 255}));
+    EXPECT_EQ(backend_.Volumes("sound 1"),
+              (std::vector<int>{0, 64, 200 * 255 / 300 * 64 / 255, 100 * 255 / 300 * 64 / 255}));
     manager_.Update(100);
     EXPECT_EQ(backend_.calls.back(), "tick");
     EXPECT_EQ(backend_.calls[backend_.calls.size() - 2], "stop sound 1");
@@ -311,7 +316,7 @@ TEST_F(SoundManagerTest, MusicStopsCrossFadesOrKeepsTheOthers) {
     EXPECT_EQ(fresh.mode, uint32_t{SOUND_CROSSFADE | SOUND_FADE_IN});
     EXPECT_EQ(manager_.GetChannel(SoundChannelKind::Music, 0).mode, uint32_t{SOUND_FADE_OUT});
     manager_.Update(100);
-    EXPECT_TRUE(backend_.Volumes("music 1").size() == 1);   // still silent at position 0
+    EXPECT_TRUE(backend_.Volumes("music 1").size() == 1);  // still silent at position 0
     manager_.Update(100);
     EXPECT_EQ(backend_.Volumes("music 1").back(), 100 * 255 / 800 * 64 / 255);
     EXPECT_EQ(backend_.Volumes("music 0").back(), 600 * 255 / 800 * 64 / 255);
@@ -321,7 +326,8 @@ TEST_F(SoundManagerTest, MusicStopsCrossFadesOrKeepsTheOthers) {
     backend_.calls.clear();
     backend_.musicAnswers = {0};
     ASSERT_EQ(manager_.PlayMusic(1, 0, SOUND_CROSSFADE, 400), 0);
-    EXPECT_EQ(backend_.calls, (std::vector<std::string>{"stop music 0", "stop music 0", "play music 6 loop 0", "volume music 0 0"}));
+    EXPECT_EQ(backend_.calls,
+              (std::vector<std::string>{"stop music 0", "stop music 0", "play music 6 loop 0", "volume music 0 0"}));
     EXPECT_EQ(manager_.GetChannel(SoundChannelKind::Music, 1).mode, uint32_t{SOUND_FADE_OUT});
     EXPECT_EQ(manager_.GetChannel(SoundChannelKind::Music, 1).fadePosition, 400);
 
@@ -331,7 +337,7 @@ TEST_F(SoundManagerTest, MusicStopsCrossFadesOrKeepsTheOthers) {
     manager_.Suspend();
     EXPECT_EQ(manager_.PlayMusic(0, 0, 0, 0), -1);
     backend_.musicAnswers = {5};
-    EXPECT_EQ(manager_.PlayMusic(0, 1, 0, 0), -1);    // outside the music set
+    EXPECT_EQ(manager_.PlayMusic(0, 1, 0, 0), -1);  // outside the music set
     EXPECT_EQ(backend_.calls.back(), "stop music 5");
 }
 
@@ -345,14 +351,15 @@ TEST_F(SoundManagerTest, CloseStopsFreesAndDeletes) {
     manager_.Close();
     ASSERT_GE(backend_.calls.size(), 11u);
     EXPECT_EQ(std::vector<std::string>(backend_.calls.begin(), backend_.calls.begin() + 11),
-              (std::vector<std::string>{"stop sound 0", "stop sound 1", "stop sound 2", "stop sound 3", "stop sound 4",
-                                        "stop sound 5", "stop sound 6", "stop sound 7", "stop music 0", "stop music 1", "close"}));
+              (std::vector<std::string>{"stop sound 0", "stop sound 1", "stop sound 2", "stop sound 3",
+                                        "stop sound 4", "stop sound 5", "stop sound 6", "stop sound 7",
+                                        "stop music 0", "stop music 1", "close"}));
     EXPECT_EQ(backend_.calls.back(), "delete speaker 1");
     EXPECT_EQ(backend_.live, 0);
     EXPECT_FALSE(manager_.IsOpen());
     manager_.Update(10);
     EXPECT_EQ(backend_.Count("tick"), 0);
-    manager_.Close();   // nothing more
+    manager_.Close();  // nothing more
     EXPECT_EQ(backend_.calls.back(), "delete speaker 1");
 }
 

@@ -34,9 +34,15 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
         EXPECT_LT(e.slot, kEffectCount);
         const double seconds = static_cast<double>(s.size()) / kEffectRate;
         const std::string id = e.id;
-        if (id == "TIC_TAC") { EXPECT_EQ(s.size(), static_cast<size_t>(kEffectRate)); }
-        if (id == "GAME_OVER_SND") { EXPECT_NEAR(seconds, 5.0, 0.1); }
-        if (id == "LOGO_SOUND") { EXPECT_LE(seconds, 8.0); }
+        if (id == "TIC_TAC") {
+            EXPECT_EQ(s.size(), static_cast<size_t>(kEffectRate));
+        }
+        if (id == "GAME_OVER_SND") {
+            EXPECT_NEAR(seconds, 5.0, 0.1);
+        }
+        if (id == "LOGO_SOUND") {
+            EXPECT_LE(seconds, 8.0);
+        }
         if (!e.loops) {
             // A one-shot ends in silence, so its end makes no click.
             EXPECT_LT(std::fabs(s.back()), 0.01f);
@@ -65,11 +71,11 @@ TEST(AssetgenEffects, WaveHeader) {
     ASSERT_EQ(w.size(), 44u + 6u);
     EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(w.begin() + 8, w.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(w[22], 1);    // mono
-    EXPECT_EQ(w[34], 16);   // bits
-    EXPECT_EQ(w[40], 6);    // data bytes
+    EXPECT_EQ(w[22], 1);   // mono
+    EXPECT_EQ(w[34], 16);  // bits
+    EXPECT_EQ(w[40], 6);   // data bytes
     EXPECT_EQ(w[46] | w[47] << 8, 32767);
-    EXPECT_EQ(w[48] | w[49] << 8, 32769);   // -32767
+    EXPECT_EQ(w[48] | w[49] << 8, 32769);  // -32767
 }
 
 struct Player {
@@ -102,9 +108,9 @@ TEST(AssetgenModule, ReadsBackThroughThePlayer) {
     ModPattern p;
     p.rows = 4;
     p.cells.resize(8);
-    p.cells[0] = {49, 1, 33, 0, 0};        // C-4, half volume
-    p.cells[3] = {kNoteOff, 0, 0, 0, 0};   // row 1, channel 1
-    p.cells[6] = {61, 1, 0, 0xF, 0x03};    // C-5 with a speed change
+    p.cells[0] = {49, 1, 33, 0, 0};       // C-4, half volume
+    p.cells[3] = {kNoteOff, 0, 0, 0, 0};  // row 1, channel 1
+    p.cells[6] = {61, 1, 0, 0xF, 0x03};   // C-5 with a speed change
     m.patterns = {p, p};
     m.order = {0, 1, 0};
     Player player(WriteModule(m));
@@ -129,7 +135,7 @@ TEST(AssetgenModule, ReadsBackThroughThePlayer) {
     EXPECT_EQ(data[4], -2000);
     EXPECT_EQ(mod.xxi[0].aei.npt, 2);
     const xmp_event& first = mod.xxt[mod.xxp[0]->index[0]]->event[0];
-    EXPECT_EQ(first.note, 49 + 12);   // the player counts notes from an octave lower
+    EXPECT_EQ(first.note, 49 + 12);  // the player counts notes from an octave lower
     EXPECT_EQ(first.ins, 1);
     EXPECT_EQ(first.vol, 33);
     EXPECT_EQ(mod.xxt[mod.xxp[0]->index[1]]->event[1].note, XMP_KEY_OFF);
@@ -145,13 +151,13 @@ TEST(AssetgenModule, RejectsWhatTheFormatCannotHold) {
     m.patterns.resize(1);
     m.patterns[0].rows = 1;
     m.patterns[0].cells.resize(1);
-    m.order = {1};   // names no pattern
+    m.order = {1};  // names no pattern
     EXPECT_THROW(WriteModule(m), std::runtime_error);
     m.order = {0};
     m.instruments.resize(1);
     m.instruments[0].sample.data.resize(4);
     m.instruments[0].sample.loopStart = 2;
-    m.instruments[0].sample.loopLength = 3;   // past the end
+    m.instruments[0].sample.loopLength = 3;  // past the end
     EXPECT_THROW(WriteModule(m), std::runtime_error);
 }
 
@@ -199,7 +205,7 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         EXPECT_TRUE(looped);
         EXPECT_GT(played, 15.0);
         EXPECT_LT(peak, 32000);
-        EXPECT_GT(quietest, 1000);   // no half second near silence
+        EXPECT_GT(quietest, 1000);  // no half second near silence
         const std::string id = info.id;
         if (id.compare(0, 5, "Level") == 0) {
             xmp_module_info mi;

@@ -55,7 +55,8 @@ Bytes Content(uint32_t width, uint32_t height, int components) {
             int32_t r = int32_t(x * 255 / width), g = int32_t(y * 255 / height);
             int32_t b = int32_t((x + y) * 255 / (width + height));
             for (uint32_t i = 0; i < 6; ++i) {
-                const int32_t cx = int32_t(width * (i * 37 % 10 + 1) / 11), cy = int32_t(height * (i * 53 % 10 + 1) / 11);
+                const int32_t cx = int32_t(width * (i * 37 % 10 + 1) / 11),
+                              cy = int32_t(height * (i * 53 % 10 + 1) / 11);
                 const int32_t radius = int32_t((width < height ? width : height) / (4 + i));
                 const int64_t dx = int32_t(x) - cx, dy = int32_t(y) - cy;
                 const int64_t d2 = dx * dx + dy * dy, r2 = int64_t{radius} * radius;
@@ -108,10 +109,14 @@ enum class Decoder { Engine, Turbo, TurboPlain, Stb };
 constexpr Decoder kReferences[] = {Decoder::Turbo, Decoder::TurboPlain, Decoder::Stb};
 const char* DecoderName(Decoder d) {
     switch (d) {
-    case Decoder::Engine: return "engine";
-    case Decoder::Turbo: return "libjpeg-turbo";
-    case Decoder::TurboPlain: return "turbo-plain";
-    default: return "stb_image";
+        case Decoder::Engine:
+            return "engine";
+        case Decoder::Turbo:
+            return "libjpeg-turbo";
+        case Decoder::TurboPlain:
+            return "turbo-plain";
+        default:
+            return "stb_image";
     }
 }
 
@@ -119,26 +124,27 @@ using Picture = jpegref::Picture;
 
 bool DecodeWith(Decoder d, const Bytes& file, Picture* out, KeepingSink* sink) {
     switch (d) {
-    case Decoder::Engine: {
-        JpegLoader loader;
-        const uint32_t result = loader.LoadImage(sink, file.data(), uint32_t(file.size()), PIXFMT_32, SURFACE_SYSTEM);
-        return result == RESULT_OK;
-    }
-    case Decoder::Turbo:
-    case Decoder::TurboPlain:
-        *out = jpegref::Decode(file, d == Decoder::Turbo ? jpegref::Mode::Default : jpegref::Mode::Plain);
-        return out->ok;
-    default: {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &channels, 4);
-        if (pixels == nullptr) return false;
-        out->width = uint32_t(w);
-        out->height = uint32_t(h);
-        out->pixels.resize(size_t{out->width} * out->height);
-        std::memcpy(out->pixels.data(), pixels, out->pixels.size() * 4);
-        stbi_image_free(pixels);
-        return true;
-    }
+        case Decoder::Engine: {
+            JpegLoader loader;
+            const uint32_t result = loader.LoadImage(sink, file.data(), uint32_t(file.size()), PIXFMT_32,
+                                                     SURFACE_SYSTEM);
+            return result == RESULT_OK;
+        }
+        case Decoder::Turbo:
+        case Decoder::TurboPlain:
+            *out = jpegref::Decode(file, d == Decoder::Turbo ? jpegref::Mode::Default : jpegref::Mode::Plain);
+            return out->ok;
+        default: {
+            int w = 0, h = 0, channels = 0;
+            stbi_uc* pixels = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &channels, 4);
+            if (pixels == nullptr) return false;
+            out->width = uint32_t(w);
+            out->height = uint32_t(h);
+            out->pixels.resize(size_t{out->width} * out->height);
+            std::memcpy(out->pixels.data(), pixels, out->pixels.size() * 4);
+            stbi_image_free(pixels);
+            return true;
+        }
     }
 }
 
@@ -152,8 +158,8 @@ struct Case {
 
     bool prepared = false;
     Bytes file;
-    std::map<Decoder, std::string> problem;   // a decoder's disagreement (empty: it decodes right)
-    std::map<Decoder, std::string> spread;    // how far it is from the exact picture
+    std::map<Decoder, std::string> problem;  // a decoder's disagreement (empty: it decodes right)
+    std::map<Decoder, std::string> spread;   // how far it is from the exact picture
 
     std::string Name() const { return kind + "/" + std::to_string(width) + "x" + std::to_string(height); }
 };
@@ -161,14 +167,16 @@ struct Case {
 // Against the exact picture: the engine must equal it; the others may
 // differ by the rounding of the other pass order (a few levels, rarely) and,
 // with interpolated chroma, by the interpolation (more, near colour edges).
-std::string Compare(Decoder d, const Picture& got, const jpegref::Picture& exact, bool subsampled, std::string* spread) {
+std::string Compare(Decoder d, const Picture& got, const jpegref::Picture& exact, bool subsampled,
+                    std::string* spread) {
     if (got.width != exact.width || got.height != exact.height) return "a different size";
     uint32_t worst = 0;
     uint64_t sum = 0, differing = 0;
     for (size_t i = 0; i < exact.pixels.size(); ++i) {
         uint32_t pixelWorst = 0;
         for (uint32_t shift = 0; shift < 24; shift += 8) {
-            const int32_t a = int32_t((got.pixels[i] >> shift) & 0xFF), b = int32_t((exact.pixels[i] >> shift) & 0xFF);
+            const int32_t a = int32_t((got.pixels[i] >> shift) & 0xFF),
+                          b = int32_t((exact.pixels[i] >> shift) & 0xFF);
             const uint32_t diff = uint32_t(a > b ? a - b : b - a);
             sum += diff;
             if (diff > pixelWorst) pixelWorst = diff;
@@ -261,7 +269,8 @@ void Time(benchmark::State& state, Case* c, Decoder d) {
 }
 
 void PrintTable(const TableReporter& reporter) {
-    std::printf("\nDecode time per image (ms, wall clock) and ratio engine / other (below 1: the engine is faster)\n");
+    std::printf(
+        "\nDecode time per image (ms, wall clock) and ratio engine / other (below 1: the engine is faster)\n");
     std::printf("%-26s %9s %9s", "image", "file KiB", "engine");
     for (Decoder d : kReferences) std::printf(" %14s %6s", DecoderName(d), "ratio");
     std::printf("\n");
@@ -286,13 +295,14 @@ void PrintTable(const TableReporter& reporter) {
             if (!problem.empty()) std::printf("    %s: %s\n", DecoderName(decoder), problem.c_str());
         }
         for (const auto& [decoder, spread] : c.spread) {
-            if (decoder != Decoder::Engine) std::printf("    %s against the exact picture: %s\n", DecoderName(decoder), spread.c_str());
+            if (decoder != Decoder::Engine)
+                std::printf("    %s against the exact picture: %s\n", DecoderName(decoder), spread.c_str());
         }
     }
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -302,7 +312,8 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 #endif
     for (Case& c : Cases()) {
-        const benchmark::TimeUnit unit = c.width * c.height > 100000 ? benchmark::kMillisecond : benchmark::kMicrosecond;
+        const benchmark::TimeUnit unit = c.width * c.height > 100000 ? benchmark::kMillisecond
+                                                                     : benchmark::kMicrosecond;
         for (Decoder d : {Decoder::Engine, Decoder::Turbo, Decoder::TurboPlain, Decoder::Stb}) {
             benchmark::RegisterBenchmark((c.Name() + "/" + DecoderName(d)).c_str(), Time, &c, d)->Unit(unit);
         }
