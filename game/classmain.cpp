@@ -191,7 +191,8 @@ void ClassMain::OnExit(HINSTANCE) {
     IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE);
     GameSettings settings;
     if (session_ != nullptr) {
-        settings.musicVolume = session_->GetSoundPlayer().GetMusicVolume();
+        settings.musicVolume = session_->pausedMusicVolume >= 0 ? session_->pausedMusicVolume
+                                                                 : session_->GetSoundPlayer().GetMusicVolume();
         settings.soundVolume = session_->GetSoundPlayer().GetSoundEffectsVolume();
         settings.fullscreenMode = session_->fullscreenMode;
         settings.softButtonsMode = session_->softButtonsMode;

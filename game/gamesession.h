@@ -48,6 +48,9 @@ public:
     uint8_t gameInProgress = 0;
     int32_t fullscreenMode = 0;
     int32_t softButtonsMode = 0;
+    // The music volume the open pause panel has quartered, given back when
+    // it closes; -1 while nothing is quartered. "Settings.dat" keeps it.
+    int32_t pausedMusicVolume = -1;
 
 private:
     // The program folder of the start information, ending in a separator.
