@@ -137,11 +137,11 @@ protected:
         return false;
     }
 
-    // A board of count settled gems, innermost rings first, in which no
-    // spoke is of one kind.
-    void FillBoard(int count) {
+    // Settled gems in the cells from..to-1 (innermost rings first), no spoke
+    // of one kind.
+    void FillBoard(int to, int from = 0) {
         CDiscTestAccess access(*board);
-        for (int i = 0; i < count; ++i) {
+        for (int i = from; i < to; ++i) {
             const int32_t ring = i / GEMS_PER_DISC;
             const int32_t slot = i % GEMS_PER_DISC;
             access.Place(uint32_t((ring + slot) % 4), ring, slot);
