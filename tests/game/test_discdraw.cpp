@@ -24,6 +24,8 @@ struct Rgb {
 
 class BoardDrawing : public GameFixture {
 protected:
+    static constexpr const char* kList = "Assets-QVGA-P/GYGmStGameLoopAssetListBaked-QVGA-P.xml";
+
     void SetUp() override {
         GameFixture::SetUp();
         const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
@@ -31,12 +33,21 @@ protected:
         fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
         MakeSession();
         assets.SetOwners(session.get(), &session->GetSoundPlayer());
-        ASSERT_EQ(assets.LoadAssetListFromFile("Assets-QVGA-P/GYGmStGameLoopAssetListBaked-QVGA-P.xml"), 0);
+        ASSERT_EQ(assets.LoadAssetListFromFile(kList), 0);
         helper.Attach(&services);
         disc.Init(&services, &session->GetSoundPlayer(), &assets);
         back = display->GetBackBuffer();
     }
     void TearDown() override {
+        // What the list keeps for after the state goes with the test.
+        const std::string list = folder.Read(kList);
+        for (size_t at = list.find("ID=\""); at != std::string::npos; at = list.find("ID=\"", at + 1)) {
+            const size_t end = list.find("/>", at);
+            if (list.substr(at, end - at).find("MustBeFreedOnShutdown=\"NO\"") == std::string::npos) continue;
+            if (CAsset* kept = assets.RetrieveElement(list.substr(at + 4, list.find('"', at + 4) - at - 4))) {
+                kept->freeOnShutdown = 1;
+            }
+        }
         assets.FreeAllAssets();
         GameFixture::TearDown();
     }
