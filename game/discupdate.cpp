@@ -181,6 +181,9 @@ void CDisc::UpdateGem(GemRecord* gem, int32_t index, uint32_t level) {
     if (!IsBusy()) {
         gem->radius -= step;
         gem->state = GEM_MOVING;
+        // Where the step took it: a gem resting in the middle of its band
+        // lands again at once instead of every other frame.
+        band = BandPosition(gem->radius);
     }
     if (!gem->unsupported && band < 8) {
         gem->radius = 26.0f + 16.0f * float(ring);
