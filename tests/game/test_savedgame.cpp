@@ -42,6 +42,33 @@ void SetLe32(std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.at(at + size_t(i)) = static_cast<char>(value >> (8 * i));
 }
 
+// A little-endian word expected at an offset of a record.
+struct Word {
+    size_t at;
+    uint32_t value;
+};
+
+void ExpectWords(const std::string& bytes, const std::vector<Word>& words) {
+    for (const Word& word : words) EXPECT_EQ(Le32(bytes, word.at), word.value) << "offset " << word.at;
+}
+
+// A value written over a good record: a word, or a single byte.
+struct Patch {
+    size_t at;
+    uint32_t value;
+    int width;  // 4 or 1
+    const char* what;
+};
+
+std::string Patched(std::string bytes, const Patch& patch) {
+    if (patch.width == 4) {
+        SetLe32(bytes, patch.at, patch.value);
+    } else {
+        bytes.at(patch.at) = static_cast<char>(patch.value);
+    }
+    return bytes;
+}
+
 uint32_t F32Bits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -163,10 +190,8 @@ TEST_F(SavedGame, TheCoreFileHoldsItsFourRecordsAtTheirOffsets) {
     const std::string saved = Saved(core);
     ASSERT_EQ(saved.size(), 2920u);
 
-    const struct {
-        size_t at;
-        uint32_t value;
-    } words[] = {
+    const std::vector<Word> words = {
+        // The core: the pending gem, the level, the final results.
         {0, 1},
         {4, TIME_STOPPER_GEM},
         {8, 6},
@@ -174,16 +199,17 @@ TEST_F(SavedGame, TheCoreFileHoldsItsFourRecordsAtTheirOffsets) {
         {16, 7},
         {20, 1},
         {24, 137},
-        {28, 1},  // core
+        {28, 1},
+        // The score, the generator's next gem, the board.
         {32, 137},
-        {36, 1},  // score
+        {36, 1},
         {44, core.GetGenerator()->GetNextKind()},
-        {48, core.GetGenerator()->GetNextExtra()},  // generator
+        {48, core.GetGenerator()->GetNextExtra()},
         {kDisc + 8, 0},
         {kDisc + 2704, uint32_t(-1)},
-        {kDisc + 2808, 1},  // board
+        {kDisc + 2808, 1},
     };
-    for (const auto& word : words) EXPECT_EQ(Le32(saved, word.at), word.value) << "offset " << word.at;
+    ExpectWords(saved, words);
     // The generator is back on once the line has sunk; its padding is 0.
     EXPECT_EQ(saved.substr(40, 4), std::string("\x01\0\0\0", 4));
 }
@@ -210,10 +236,7 @@ TEST_F(SavedGame, TheBoardRecordHoldsEachFieldAtItsOffset) {
     disc.Save(record.data());
     const std::string bytes(record.begin(), record.end());
     const float turned = 37.0f * 3.0f * 3.14159274f * 0.00025f;
-    const struct {
-        size_t at;
-        uint32_t value;
-    } words[] = {
+    const std::vector<Word> words = {
         {0, DISC_MODE_BLOCKED},
         {8, 1},              // selected disc
         {12, 0},             // reserved
@@ -247,7 +270,7 @@ TEST_F(SavedGame, TheBoardRecordHoldsEachFieldAtItsOffset) {
         {2860, 0},
         {2864, 20000},  // countdown duration
     };
-    for (const auto& word : words) EXPECT_EQ(Le32(bytes, word.at), word.value) << "offset " << word.at;
+    ExpectWords(bytes, words);
     const struct {
         size_t at;
         uint8_t value;
@@ -299,10 +322,7 @@ TEST_F(SavedGame, TheProgressRecordHoldsEachFieldAtItsOffsetAndReadsBack) {
     SaveGameLoopProgress(SomeProgress());
     const std::string saved = folder.Read(kLoopFile);
     ASSERT_EQ(saved.size(), 100u);
-    const struct {
-        size_t at;
-        uint32_t value;
-    } words[] = {
+    const std::vector<Word> words = {
         {0, 4},
         {4, 1},
         {8, 3},
@@ -329,7 +349,7 @@ TEST_F(SavedGame, TheProgressRecordHoldsEachFieldAtItsOffsetAndReadsBack) {
         {92, F32Bits(32.5f)},
         {96, 1},
     };
-    for (const auto& word : words) EXPECT_EQ(Le32(saved, word.at), word.value) << "offset " << word.at;
+    ExpectWords(saved, words);
 
     // Every field comes back: a record read over a pattern writes the same
     // bytes again.
@@ -354,12 +374,7 @@ TEST_F(SavedGame, ACoreFileOfAnotherSizeOrAnImpossibleValueIsRefusedAndTheWorldK
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const struct {
-        size_t at;
-        uint32_t value;
-        int width;  // 4 for a word, 1 for a byte
-        const char* what;
-    } cases[] = {
+    const Patch cases[] = {
         {0, 2, 4, "event present"},
         {4, 11, 4, "event kind"},
         {8, 8, 4, "event slot"},
@@ -408,14 +423,8 @@ TEST_F(SavedGame, ACoreFileOfAnotherSizeOrAnImpossibleValueIsRefusedAndTheWorldK
         {kDisc + 2812 + 4 * 10, 49, 4, "per-kind count"},
         {kDisc + 2856, 49, 4, "special count"},
     };
-    for (const auto& c : cases) {
-        std::string bad = good;
-        if (c.width == 4) {
-            SetLe32(bad, c.at, c.value);
-        } else {
-            bad.at(c.at) = static_cast<char>(c.value);
-        }
-        folder.Write(kCoreFile, bad);
+    for (const Patch& c : cases) {
+        folder.Write(kCoreFile, Patched(good, c));
         EXPECT_EQ(core.Load(), 0) << c.what;
         EXPECT_EQ(Saved(core), before) << c.what;
     }
@@ -444,12 +453,7 @@ TEST_F(SavedGame, AProgressFileOfAnotherSizeOrAnImpossibleValueIsRefusedAndTheRe
     const std::string good = folder.Read(kLoopFile);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const struct {
-        size_t at;
-        uint32_t value;
-        int width;
-        const char* what;
-    } cases[] = {
+    const Patch cases[] = {
         {0, 5, 4, "countdown step"},
         {4, 2, 4, "countdown first-frame flag"},
         {4, 0x100, 4, "a flag word that would be cut to 0"},
@@ -481,14 +485,8 @@ TEST_F(SavedGame, AProgressFileOfAnotherSizeOrAnImpossibleValueIsRefusedAndTheRe
     };
     GameLoopProgress kept;
     std::memset(&kept, 0xA5, sizeof kept);
-    for (const auto& c : cases) {
-        std::string bad = good;
-        if (c.width == 4) {
-            SetLe32(bad, c.at, c.value);
-        } else {
-            bad.at(c.at) = static_cast<char>(c.value);
-        }
-        folder.Write(kLoopFile, bad);
+    for (const Patch& c : cases) {
+        folder.Write(kLoopFile, Patched(good, c));
         GameLoopProgress progress = kept;
         EXPECT_FALSE(LoadGameLoopProgress(&progress)) << c.what;
         EXPECT_EQ(std::memcmp(&progress, &kept, sizeof kept), 0) << c.what;
