@@ -9,6 +9,7 @@
 
 #include "game/boardtypes.h"
 
+class CGameCore;
 struct EngineServices;
 
 // Levels run from 0 to 9; a higher level is treated as 9.
@@ -68,6 +69,8 @@ public:
     uint32_t GetNextExtra() const { return nextExtra_; }
 
 private:
+    friend class CGameCore;  // the saved game reads and writes every field
+
     EngineServices* services_ = nullptr;
     uint32_t frameTime_ = 0;
     uint32_t accumulator_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CGameCore;
 struct EngineServices;
 
 // The score and the lines as the saved game stores them.
@@ -36,6 +37,8 @@ public:
     void OnAnimate() {}
 
 private:
+    friend class CGameCore;  // the saved game reads and writes every field
+
     EngineServices* services_ = nullptr;
     uint32_t score_ = 0;
     uint32_t lines_ = 0;
