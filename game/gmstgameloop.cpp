@@ -50,7 +50,6 @@ CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGam
             font_->BuildFont(1);
         }
     }
-    ticTacSound_ = assets_.GetSoundSlot("TIC_TAC");
     gameOverSound_ = -1;
     if (!resume) {
         progress_.playingSoundsReleased = 0;
@@ -150,21 +149,21 @@ void CGYGmStGameLoop::ResetGameInput(uint32_t now) {
 
 // ---- the sounds that loop in play -----------------------------------------------------------
 
+bool CGYGmStGameLoop::TimeStopTicks() const {
+    return core_ != nullptr && core_->GetDisc()->GetMode() == DISC_MODE_TIME_STOPPER;
+}
+
 void CGYGmStGameLoop::StopLoopingSounds() {
     if (soundPlayer_ == nullptr) return;
     if (progress_.alarmLooping) soundPlayer_->StopSoundEffect(alarmSound_);
-    if (core_ != nullptr && core_->GetDisc()->GetMode() == DISC_MODE_TIME_STOPPER) {
-        soundPlayer_->StopSoundEffect(ticTacSound_);
-    }
+    if (TimeStopTicks()) soundPlayer_->StopSoundEffect(static_cast<int32_t>(core_->GetDisc()->GetTicTacSound()));
 }
 
 void CGYGmStGameLoop::RestartLoopingSounds() {
     if (soundPlayer_ == nullptr) return;
     if (progress_.alarmLooping) soundPlayer_->PlaySoundEffect(alarmSound_, 1);
     // The time stop's countdown stood still meanwhile: its ticking is still due.
-    if (core_ != nullptr && core_->GetDisc()->GetMode() == DISC_MODE_TIME_STOPPER) {
-        soundPlayer_->PlaySoundEffect(ticTacSound_, 1);
-    }
+    if (TimeStopTicks()) soundPlayer_->PlaySoundEffect(static_cast<int32_t>(core_->GetDisc()->GetTicTacSound()), 1);
 }
 
 void CGYGmStGameLoop::RestoreMusicVolume() {
@@ -362,7 +361,8 @@ void CGYGmStGameLoop::AnimateCountdown(uint32_t elapsed) {
     progress_.countdownTimer = 0;
     ++progress_.countdownStep;
     if (soundPlayer_ != nullptr) {
-        if (progress_.countdownStep == 1 || progress_.countdownStep == 2) soundPlayer_->PlaySoundEffect(counterSound_, 0);
+        if (progress_.countdownStep == 1 || progress_.countdownStep == 2)
+            soundPlayer_->PlaySoundEffect(counterSound_, 0);
         if (progress_.countdownStep == 3) soundPlayer_->PlaySoundEffect(goSound_, 0);
     }
     if (progress_.countdownStep == 4) {
@@ -378,8 +378,8 @@ void CGYGmStGameLoop::AnimateSlideOut(uint32_t elapsed) {
     }
     progress_.slideOutProgress += static_cast<float>(Capped(elapsed)) / kSlideOutTime;
     if (progress_.slideOutProgress <= 1.0f) return;
-    for (const char* id : {"BACKGROUND_CLEAN", "GO_BACKGROUND_TL", "GO_BACKGROUND_TR", "GO_BACKGROUND_BR",
-                           "GO_BACKGROUND_BL"}) {
+    for (const char* id :
+         {"BACKGROUND_CLEAN", "GO_BACKGROUND_TL", "GO_BACKGROUND_TR", "GO_BACKGROUND_BR", "GO_BACKGROUND_BL"}) {
         assets_.DeleteElement(id);
     }
     progress_.subState = GAME_LOOP_LEVEL_INTRO;

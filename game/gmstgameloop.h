@@ -22,9 +22,9 @@ class ClassAlphaSurface;
 // The slide-out, game-over and master animations count at most this much of
 // a frame, so that slow frames lengthen them instead of skipping them.
 constexpr uint32_t kGameLoopMaxStep = 22;
-constexpr uint32_t kCountdownStepTime = 1000;  // ms a count image is shown
-constexpr float kSlideOutTime = 1500.0f;       // ms
-constexpr uint32_t kLevelIntroTime = 1500;     // ms
+constexpr uint32_t kCountdownStepTime = 1000;      // ms a count image is shown
+constexpr float kSlideOutTime = 1500.0f;           // ms
+constexpr uint32_t kLevelIntroTime = 1500;         // ms
 constexpr float kLevelFadeRate = 255.0f / 175.0f;  // fade value per ms
 constexpr uint32_t kLevelFadeHalfCycles = 3;       // rise, fall, rise
 constexpr float kDangerFillRatio = 0.8f;
@@ -87,6 +87,8 @@ private:
     void PlayLevelMusic(uint32_t level);
     void OpenPausePanel();
     void HitTestPauseButtons();
+    // The board's time stop runs: its ticking loops.
+    bool TimeStopTicks() const;
     // The looping sounds of play stopped, or started again where still due.
     void StopLoopingSounds();
     void RestartLoopingSounds();
@@ -140,5 +142,4 @@ private:
     int32_t megaScoreSound_ = -1;
     int32_t comboSound_ = -1;
     int32_t gameOverSound_ = -1;
-    int32_t ticTacSound_ = -1;  // the board's time stop
 };

@@ -76,9 +76,7 @@ int32_t CGYGmStGameLoop::DrawBar(const char* id, float share) {
 
 // ---- the board and the heads-up display ---------------------------------------------------------
 
-int32_t CGYGmStGameLoop::RenderBoard() {
-    return core_ != nullptr ? core_->Render(drawHelper_, &assets_) : 0;
-}
+int32_t CGYGmStGameLoop::RenderBoard() { return core_ != nullptr ? core_->Render(drawHelper_, &assets_) : 0; }
 
 int32_t CGYGmStGameLoop::RenderHud() {
     if (session_ != nullptr && session_->softButtonsMode) {

@@ -38,8 +38,9 @@ public:
 
 class GameLoopTest : public GameFixture {
 protected:
-    static constexpr const char* kEffects[8] = {"3_2_1_COUNTER_SND", "GO_SND",      "ALARM_SND",     "TIC_TAC",
-                                                "LEVEL_COMPLETE_SND", "MEGA_SCORE_SND", "COMBO_SND", "GAME_OVER_SND"};
+    static constexpr const char* kEffects[8] = {
+        "3_2_1_COUNTER_SND",  "GO_SND",         "ALARM_SND", "TIC_TAC",
+        "LEVEL_COMPLETE_SND", "MEGA_SCORE_SND", "COMBO_SND", "GAME_OVER_SND"};
 
     void SetUp() override {
         GameFixture::SetUp();
@@ -47,7 +48,8 @@ protected:
         const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
         ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
         fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
-        for (uint32_t action = ACTION_MENU_UP; action <= ACTION_PAUSE_SELECT; ++action) input.MapKey(action, Key(action));
+        for (uint32_t action = ACTION_MENU_UP; action <= ACTION_PAUSE_SELECT; ++action)
+            input.MapKey(action, Key(action));
         MakeSession();
         player = &session->GetSoundPlayer();
         player->SetMusicVolume(65);

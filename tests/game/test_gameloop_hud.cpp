@@ -80,7 +80,8 @@ TEST_F(GameLoopHud, TheNumbersStandAtTheirAnchorsInTheGameFont) {
         const RECT box{n.x - 30, n.y - 10, n.x + 30, n.y + 10};
         std::vector<uint32_t> shown;
         for (int32_t y = box.top; y < box.bottom; ++y) {
-            for (int32_t x = box.left; x < box.right; ++x) shown.push_back(Bright(frame[size_t(y) * 240 + size_t(x)]));
+            for (int32_t x = box.left; x < box.right; ++x)
+                shown.push_back(Bright(frame[size_t(y) * 240 + size_t(x)]));
         }
         display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
         display->DrawStringAlpha(n.x, n.y, font, n.text.c_str(), TEXTFLAG_CENTER | TEXTFLAG_MIDDLE);
@@ -115,7 +116,9 @@ TEST_F(GameLoopHud, TheBatteryBarFollowsTheBatteryLevel) {
     const struct {
         uint8_t percent;
         int32_t drawn;
-    } cases[] = {{100, width}, {50, int32_t(127.0f * (1.0f / 255.0f) * float(width))}, {10, int32_t(25.0f * (1.0f / 255.0f) * float(width))}};
+    } cases[] = {{100, width},
+                 {50, int32_t(127.0f * (1.0f / 255.0f) * float(width))},
+                 {10, int32_t(25.0f * (1.0f / 255.0f) * float(width))}};
     for (const auto& c : cases) {
         SetBattery(c.percent);
         EXPECT_EQ(DrawnWidth(flat, Rendered(), bar->x, row), c.drawn) << int(c.percent);
