@@ -4,17 +4,15 @@
 //   V                            a vector of Ops::kBytes bytes
 //   Load, Store                  unaligned
 //   Zero, Set16, Set32, And, Or
-//   Add16, Sub16, Mullo16, Min16 (signed), AddsU8
+//   Add16, Sub16, Mullo16, Mulhi16 and Min16 (signed), AddsU8
+//   IncWhere16(m, v)             v + 1 where m is set
 //   Srli16<K>, Slli16<K>, Srli32<K>, Slli32<K>, Srai32<K>
-//   Widen8Lo, Widen8Hi           bytes of the low / high half of each
-//                                128-bit lane to 16-bit lanes
-//   Narrow16(lo, hi)             the inverse of the two above, saturated
 //   Narrow32(lo, hi)             32-bit lanes (in the signed 16-bit range)
 //                                to 16-bit lanes, in order
-//   SpreadTop16(v)               each group of four 16-bit lanes gets its
-//                                top lane's value
-//   Eq16, Eq32, Select16(m, a, b), Select32(m, a, b): a where m is set
+//   //   Eq16, Eq32, Select16(m, a, b), Select32(m, a, b): a where m is set
 //   TopClear(v), TopFull(v)      every word's top byte 0 / 0xFF
+//   StoreUnlessClear32(p, n, d, s)  n stored over d where s's top byte is
+//                                not 0
 //   kMaskedTail                  whether the set defines Tail32 and Tail16
 //                                (below) after this file: the last partial
 //                                block of a row with masked loads and stores
@@ -27,37 +25,38 @@ void Tail32(uint8_t* d, const uint8_t* s, int32_t count);
 template <uint8_t kFormat, bool kPremultiplied>
 void Tail16(uint8_t* d, const uint8_t* s, int32_t count);
 
-// Four (or more) 32-bit pixels: s source words, d destination pixels.
+// Four (or more) 32-bit pixels: s source words, d destination pixels. The
+// channels are worked on in 16-bit lanes, red and blue in one vector, green
+// (beside the top byte) in the other, with the alpha in both halves of a
+// word.
 template <bool kPremultiplied>
 inline Ops::V Blend32(Ops::V s, Ops::V d) {
     using V = Ops::V;
-    const V low = Ops::Set32(kLowWord);
-    const V sl = Ops::Widen8Lo(s);
-    const V sh = Ops::Widen8Hi(s);
-    const V dl = Ops::Widen8Lo(d);
-    const V dh = Ops::Widen8Hi(d);
-    const V al = Ops::SpreadTop16(sl);
-    const V ah = Ops::SpreadTop16(sh);
-    const V q = Ops::And(s, low);
+    const V evens = Ops::Set32(0x00FF00FFu);
+    const V byte = Ops::Set32(0xFFu);
     const V top = Ops::Srli32<24>(s);
-    const V full = Ops::Set32(255);
+    const V a = Ops::Or(top, Ops::Slli32<16>(top));
+    const V drb = Ops::And(d, evens);
+    const V dg = Ops::Srli16<8>(d);
     if constexpr (!kPremultiplied) {
-        // (q * a + d * (256 - a)) >> 8 as (q * a + d * (255 - a) + d) >> 8:
-        // every term and sum stays below 65536.
-        const V c255 = Ops::Set16(255);
-        const V nl =
-            Ops::Srli16<8>(Ops::Add16(Ops::Add16(Ops::Mullo16(sl, al), Ops::Mullo16(dl, Ops::Sub16(c255, al))), dl));
-        const V nh =
-            Ops::Srli16<8>(Ops::Add16(Ops::Add16(Ops::Mullo16(sh, ah), Ops::Mullo16(dh, Ops::Sub16(c255, ah))), dh));
-        V n = Ops::And(Ops::Narrow16(nl, nh), low);
-        n = Ops::Select32(Ops::Eq32(top, full), q, n);
-        return Ops::Select32(Ops::Eq32(top, Ops::Zero()), d, n);
+        // (q * a + d * (256 - a)) >> 8 is d + floor((q - d) * a / 256): the
+        // high half of ((q - d) << 7) * (a << 1), exact in signed 16-bit
+        // lanes. Alpha 255 counts as 256, which gives q; alpha 0 gives d,
+        // and such a pixel keeps its top byte as well (it is not stored).
+        const V a1 = Ops::IncWhere16(Ops::Eq16(a, Ops::Set16(255)), a);
+        const V y = Ops::Slli16<1>(a1);
+        const V qrb = Ops::And(s, evens);
+        const V qg = Ops::Srli16<8>(s);
+        const V nrb = Ops::Add16(drb, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qrb, drb)), y));
+        const V ng = Ops::Add16(dg, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qg, dg)), y));
+        return Ops::Or(nrb, Ops::Slli32<8>(Ops::And(ng, byte)));
     } else {
         // q + (d * i) >> 8, saturated per byte; i = 0 gives q.
-        const V wl = Ops::Srli16<8>(Ops::Mullo16(dl, al));
-        const V wh = Ops::Srli16<8>(Ops::Mullo16(dh, ah));
-        const V n = Ops::AddsU8(q, Ops::And(Ops::Narrow16(wl, wh), low));
-        return Ops::Select32(Ops::Eq32(top, full), d, n);
+        const V q = Ops::And(s, Ops::Set32(kLowWord));
+        const V wrb = Ops::Srli16<8>(Ops::Mullo16(drb, a));
+        const V wg = Ops::Srli16<8>(Ops::Mullo16(dg, a));
+        const V n = Ops::AddsU8(q, Ops::Or(wrb, Ops::Slli32<8>(Ops::And(wg, byte))));
+        return Ops::Select32(Ops::Eq32(top, Ops::Set32(255)), d, n);
     }
 }
 
@@ -71,7 +70,12 @@ inline void Block32(uint8_t* d, Ops::V sv) {
         if constexpr (!kPremultiplied) Ops::Store(d, Ops::And(sv, Ops::Set32(kLowWord)));
         return;
     }
-    Ops::Store(d, Blend32<kPremultiplied>(sv, Ops::Load(d)));
+    const Ops::V dv = Ops::Load(d);
+    if constexpr (kPremultiplied) {
+        Ops::Store(d, Blend32<true>(sv, dv));
+    } else {
+        Ops::StoreUnlessClear32(d, Blend32<false>(sv, dv), dv, sv);
+    }
 }
 
 template <bool kPremultiplied>
@@ -108,15 +112,18 @@ inline Ops::V Colors16(Ops::V s0, Ops::V s1) {
 }
 
 template <uint8_t kFormat, bool kPremultiplied, uint32_t kChannel>
-inline Ops::V Channel16(Ops::V q, Ops::V d, Ops::V a, Ops::V na) {
+inline Ops::V Channel16(Ops::V q, Ops::V d, Ops::V a) {
     constexpr AlphaDepth kD = AlphaDepthOf(kFormat);
     constexpr uint32_t kShift = kD.shift[kChannel];
     constexpr uint32_t kWidth = kD.width[kChannel];
+    static_assert(kD.maxAlpha + 1 == 1u << kD.k);
     const Ops::V qc = Field<kShift, kWidth>(q);
     const Ops::V dc = Field<kShift, kWidth>(d);
     Ops::V n;
     if constexpr (!kPremultiplied) {
-        n = Ops::Srli16<kD.k>(Ops::Add16(Ops::Mullo16(qc, a), Ops::Mullo16(dc, na)));
+        // (q * a + d * (M + 1 - a)) >> k with M + 1 = 1 << k, as
+        // ((q - d) * a + (d << k)) >> k in wrapping 16-bit sums.
+        n = Ops::Srli16<kD.k>(Ops::Add16(Ops::Mullo16(Ops::Sub16(qc, dc), a), Ops::Slli16<kD.k>(dc)));
     } else {
         n = Ops::Min16(Ops::Add16(qc, Ops::Srli16<kD.k>(Ops::Mullo16(dc, a))), Ops::Set16((1u << kWidth) - 1));
     }
@@ -134,10 +141,9 @@ inline Ops::V Blend16(Ops::V s0, Ops::V s1, Ops::V d) {
     const V q = Colors16(s0, s1);
     const V top = Ops::Narrow32(Ops::Srli32<24>(s0), Ops::Srli32<24>(s1));
     const V a = Ops::Srli16<kD.alphaShift>(top);
-    const V na = Ops::Sub16(Ops::Set16(kD.maxAlpha + 1), a);
-    V n = Ops::Or(Ops::Or(Channel16<kFormat, kPremultiplied, 0>(q, d, a, na),
-                          Channel16<kFormat, kPremultiplied, 1>(q, d, a, na)),
-                  Channel16<kFormat, kPremultiplied, 2>(q, d, a, na));
+    V n = Ops::Or(Ops::Or(Channel16<kFormat, kPremultiplied, 0>(q, d, a),
+                          Channel16<kFormat, kPremultiplied, 1>(q, d, a)),
+                  Channel16<kFormat, kPremultiplied, 2>(q, d, a));
     const V full = Ops::Set16(255);
     if constexpr (!kPremultiplied) {
         n = Ops::Select16(Ops::Eq16(top, full), q, n);

@@ -5,6 +5,7 @@
 #include "engine/graphics/alphawalk.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/blitters/cpufeatures.h"
 #include "engine/blitters/vectorwalk.h"
@@ -40,6 +41,8 @@ struct Ops {
     static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V Mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    static V IncWhere16(V m, V v) { return _mm_sub_epi16(v, m); }
     static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
     static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
     template <int K>
@@ -62,11 +65,7 @@ struct Ops {
     static V Srai32(V v) {
         return _mm_srai_epi32(v, K);
     }
-    static V Widen8Lo(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-    static V Widen8Hi(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
-    static V Narrow16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
     static V Narrow32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
-    static V SpreadTop16(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
     static V Eq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
     static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V Select16(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
@@ -74,6 +73,9 @@ struct Ops {
     // The top byte of each word is byte 3 of its group of four.
     static bool TopClear(V v) { return (_mm_movemask_epi8(_mm_cmpeq_epi8(v, Zero())) & 0x8888) == 0x8888; }
     static bool TopFull(V v) { return (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-1))) & 0x8888) == 0x8888; }
+    static void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
+        Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
+    }
 };
 
 #include "engine/graphics/alphalanes.h"
@@ -108,6 +110,8 @@ struct Ops {
     static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V Mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V IncWhere16(V m, V v) { return _mm256_sub_epi16(v, m); }
     static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
     static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     template <int K>
@@ -130,18 +134,17 @@ struct Ops {
     static V Srai32(V v) {
         return _mm256_srai_epi32(v, K);
     }
-    static V Widen8Lo(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
-    static V Widen8Hi(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
-    static V Narrow16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
     // The pack works in 128-bit halves; the permute puts the halves in order.
     static V Narrow32(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8); }
-    static V SpreadTop16(V v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
     static V Eq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V Select16(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     static V Select32(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
     static bool TopClear(V v) { return _mm256_testz_si256(v, Set32(0xFF000000u)) != 0; }
     static bool TopFull(V v) { return _mm256_testc_si256(v, Set32(0xFF000000u)) != 0; }
+    static void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
+        Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
+    }
 };
 
 #include "engine/graphics/alphalanes.h"
@@ -163,6 +166,9 @@ struct Ops {
     using V = __m512i;
     static constexpr int32_t kBytes = 64;
     static constexpr bool kMaskedTail = true;
+    // The zero-masked forms with every lane set: the plain forms of some
+    // operations start from an undefined value the compiler warns about.
+    static constexpr __mmask16 kAll = 0xFFFF;
 
     static V Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
     static void Store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
@@ -174,6 +180,8 @@ struct Ops {
     static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
     static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    static V Mulhi16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V IncWhere16(__mmask32 m, V v) { return _mm512_mask_add_epi16(v, m, v, _mm512_set1_epi16(1)); }
     static V Min16(V a, V b) { return _mm512_min_epi16(a, b); }
     static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
     template <int K>
@@ -186,24 +194,21 @@ struct Ops {
     }
     template <int K>
     static V Srli32(V v) {
-        return _mm512_srli_epi32(v, K);
+        return _mm512_maskz_srli_epi32(kAll, v, K);
     }
     template <int K>
     static V Slli32(V v) {
-        return _mm512_slli_epi32(v, K);
+        return _mm512_maskz_slli_epi32(kAll, v, K);
     }
     template <int K>
     static V Srai32(V v) {
-        return _mm512_srai_epi32(v, K);
+        return _mm512_maskz_srai_epi32(kAll, v, K);
     }
-    static V Widen8Lo(V v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
-    static V Widen8Hi(V v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
-    static V Narrow16(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
     // The pack works in 128-bit quarters; the permute puts them in order.
     static V Narrow32(V lo, V hi) {
-        return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packs_epi32(lo, hi));
+        return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                              _mm512_packs_epi32(lo, hi));
     }
-    static V SpreadTop16(V v) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, 0xFF), 0xFF); }
     static __mmask32 Eq16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
     static __mmask16 Eq32(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b); }
     static V Select16(__mmask32 m, V a, V b) { return _mm512_mask_blend_epi16(m, b, a); }
@@ -211,8 +216,10 @@ struct Ops {
     static bool TopClear(V v) { return _mm512_test_epi32_mask(v, Set32(0xFF000000u)) == 0; }
     static bool TopFull(V v) {
         const V top = Set32(0xFF000000u);
-        return _mm512_test_epi32_mask(_mm512_andnot_si512(v, top), top) == 0;
+        return _mm512_test_epi32_mask(_mm512_maskz_andnot_epi32(kAll, v, top), top) == 0;
     }
+    static __mmask16 NotClear(V s) { return _mm512_test_epi32_mask(s, Set32(0xFF000000u)); }
+    static void StoreUnlessClear32(uint8_t* p, V n, V, V s) { _mm512_mask_storeu_epi32(p, NotClear(s), n); }
 };
 
 #include "engine/graphics/alphalanes.h"
@@ -224,7 +231,8 @@ void Tail32(uint8_t* d, const uint8_t* s, int32_t count) {
     const __mmask16 m = static_cast<__mmask16>((1u << count) - 1u);
     const __m512i sv = _mm512_maskz_loadu_epi32(m, s);
     const __m512i dv = _mm512_maskz_loadu_epi32(m, d);
-    _mm512_mask_storeu_epi32(d, m, Blend32<kPremultiplied>(sv, dv));
+    const __mmask16 store = kPremultiplied ? m : static_cast<__mmask16>(m & Ops::NotClear(sv));
+    _mm512_mask_storeu_epi32(d, store, Blend32<kPremultiplied>(sv, dv));
 }
 
 template <uint8_t kFormat, bool kPremultiplied>
@@ -267,9 +275,12 @@ bool Runs(Level level) {
 }
 
 Level Chosen() {
-    static const Level chosen = Runs(Level::kAvx2)   ? Level::kAvx2
-                                : Runs(Level::kSse2) ? Level::kSse2
-                                                     : Level::kReference;
+    static const Level chosen = [] {
+        for (const Level level : {Level::kAvx512, Level::kAvx2, Level::kSse2}) {
+            if (Runs(level)) return level;
+        }
+        return Level::kReference;
+    }();
     return chosen;
 }
 
