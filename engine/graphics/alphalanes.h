@@ -5,7 +5,10 @@
 //   Load, Store                  unaligned
 //   Zero, Set16, Set32, And, Or
 //   Add16, Sub16, Mullo16, Mulhi16 and Min16 (signed), AddsU8
-//   IncWhere16(m, v)             v + 1 where m is set
+//   AlphaPairs(s)                each word's top byte in both its halves
+//   Opaque32(s)                  the words whose top byte is 0xFF
+//   IncPairsWhere(m, v)          both halves of v's words + 1 where m is set
+//   MergeGreen(rb, g)            rb | (g's low bytes of words << 8)
 //   Srli16<K>, Slli16<K>, Srli32<K>, Slli32<K>, Srai32<K>
 //   Narrow32(lo, hi)             32-bit lanes (in the signed 16-bit range)
 //                                to 16-bit lanes, in order
@@ -33,9 +36,7 @@ template <bool kPremultiplied>
 inline Ops::V Blend32(Ops::V s, Ops::V d) {
     using V = Ops::V;
     const V evens = Ops::Set32(0x00FF00FFu);
-    const V byte = Ops::Set32(0xFFu);
-    const V top = Ops::Srli32<24>(s);
-    const V a = Ops::Or(top, Ops::Slli32<16>(top));
+    const V a = Ops::AlphaPairs(s);
     const V drb = Ops::And(d, evens);
     const V dg = Ops::Srli16<8>(d);
     if constexpr (!kPremultiplied) {
@@ -43,20 +44,19 @@ inline Ops::V Blend32(Ops::V s, Ops::V d) {
         // high half of ((q - d) << 7) * (a << 1), exact in signed 16-bit
         // lanes. Alpha 255 counts as 256, which gives q; alpha 0 gives d,
         // and such a pixel keeps its top byte as well (it is not stored).
-        const V a1 = Ops::IncWhere16(Ops::Eq16(a, Ops::Set16(255)), a);
-        const V y = Ops::Slli16<1>(a1);
+        const V y = Ops::Slli16<1>(Ops::IncPairsWhere(Ops::Opaque32(s), a));
         const V qrb = Ops::And(s, evens);
         const V qg = Ops::Srli16<8>(s);
         const V nrb = Ops::Add16(drb, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qrb, drb)), y));
         const V ng = Ops::Add16(dg, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qg, dg)), y));
-        return Ops::Or(nrb, Ops::Slli32<8>(Ops::And(ng, byte)));
+        return Ops::MergeGreen(nrb, ng);
     } else {
         // q + (d * i) >> 8, saturated per byte; i = 0 gives q.
         const V q = Ops::And(s, Ops::Set32(kLowWord));
         const V wrb = Ops::Srli16<8>(Ops::Mullo16(drb, a));
         const V wg = Ops::Srli16<8>(Ops::Mullo16(dg, a));
-        const V n = Ops::AddsU8(q, Ops::Or(wrb, Ops::Slli32<8>(Ops::And(wg, byte))));
-        return Ops::Select32(Ops::Eq32(top, Ops::Set32(255)), d, n);
+        const V n = Ops::AddsU8(q, Ops::MergeGreen(wrb, wg));
+        return Ops::Select32(Ops::Opaque32(s), d, n);
     }
 }
 

@@ -42,7 +42,6 @@ struct Ops {
     static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V Mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
-    static V IncWhere16(V m, V v) { return _mm_sub_epi16(v, m); }
     static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
     static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
     template <int K>
@@ -76,6 +75,16 @@ struct Ops {
     static void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
         Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
     }
+    static V AlphaPairs(V s) {
+        const V top = _mm_srli_epi32(s, 24);
+        return _mm_or_si128(top, _mm_slli_epi32(top, 16));
+    }
+    static V Opaque32(V s) {
+        const V ones = _mm_set1_epi32(-1);
+        return _mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones);
+    }
+    static V IncPairsWhere(V m, V v) { return _mm_sub_epi16(v, m); }
+    static V MergeGreen(V rb, V g) { return _mm_or_si128(rb, _mm_slli_epi32(_mm_and_si128(g, Set32(0xFF)), 8)); }
 };
 
 #include "engine/graphics/alphalanes.h"
@@ -111,7 +120,6 @@ struct Ops {
     static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V Mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
-    static V IncWhere16(V m, V v) { return _mm256_sub_epi16(v, m); }
     static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
     static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     template <int K>
@@ -144,6 +152,20 @@ struct Ops {
     static bool TopFull(V v) { return _mm256_testc_si256(v, Set32(0xFF000000u)) != 0; }
     static void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
         Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
+    }
+    // Byte 3 of each word to both its 16-bit halves, the high bytes cleared.
+    static V AlphaPairs(V s) {
+        const V pick = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,
+                                        3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+        return _mm256_shuffle_epi8(s, pick);
+    }
+    static V Opaque32(V s) {
+        const V ones = _mm256_set1_epi32(-1);
+        return _mm256_cmpeq_epi32(_mm256_or_si256(s, _mm256_srli_epi32(ones, 8)), ones);
+    }
+    static V IncPairsWhere(V m, V v) { return _mm256_sub_epi16(v, m); }
+    static V MergeGreen(V rb, V g) {
+        return _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(g, Set32(0xFF)), 8));
     }
 };
 
@@ -181,7 +203,6 @@ struct Ops {
     static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
     static V Mulhi16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
-    static V IncWhere16(__mmask32 m, V v) { return _mm512_mask_add_epi16(v, m, v, _mm512_set1_epi16(1)); }
     static V Min16(V a, V b) { return _mm512_min_epi16(a, b); }
     static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
     template <int K>
@@ -214,12 +235,23 @@ struct Ops {
     static V Select16(__mmask32 m, V a, V b) { return _mm512_mask_blend_epi16(m, b, a); }
     static V Select32(__mmask16 m, V a, V b) { return _mm512_mask_blend_epi32(m, b, a); }
     static bool TopClear(V v) { return _mm512_test_epi32_mask(v, Set32(0xFF000000u)) == 0; }
-    static bool TopFull(V v) {
-        const V top = Set32(0xFF000000u);
-        return _mm512_test_epi32_mask(_mm512_maskz_andnot_epi32(kAll, v, top), top) == 0;
-    }
+    static bool TopFull(V v) { return Opaque32(v) == 0xFFFF; }
     static __mmask16 NotClear(V s) { return _mm512_test_epi32_mask(s, Set32(0xFF000000u)); }
     static void StoreUnlessClear32(uint8_t* p, V n, V, V s) { _mm512_mask_storeu_epi32(p, NotClear(s), n); }
+    static V AlphaPairs(V s) {
+        // Picks 3, none, 3, none, 7, ... 15, none in every 16 bytes.
+        const int64_t low = int64_t(0x8007800780038003u), high = int64_t(0x800F800F800B800Bu);
+        const V pick = _mm512_setr_epi64(low, high, low, high, low, high, low, high);
+        return _mm512_shuffle_epi8(s, pick);
+    }
+    static __mmask16 Opaque32(V s) {
+        return _mm512_cmpeq_epi32_mask(_mm512_or_si512(s, Set32(0x00FFFFFFu)), Set32(~0u));
+    }
+    static V IncPairsWhere(__mmask16 m, V v) { return _mm512_mask_add_epi32(v, m, v, Set32(0x00010001u)); }
+    // rb | (g << 8 & 0xFF00) in one three-input operation.
+    static V MergeGreen(V rb, V g) {
+        return _mm512_ternarylogic_epi32(rb, _mm512_maskz_slli_epi32(kAll, g, 8), Set32(0xFF00u), 0xF8);
+    }
 };
 
 #include "engine/graphics/alphalanes.h"
