@@ -158,31 +158,31 @@ void DrawPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
     }
 }
 
-// Without effects the rows run the chosen vector walk's whole blocks, then
-// the narrower walks' blocks, then the last pixels one by one.
+// Without effects the rectangle runs the chosen vector walk's whole blocks,
+// then the narrower walks' blocks in the columns left, then the last pixels
+// one by one.
 template <uint8_t kFormat>
 void RunLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
              const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch, const AlphaBlitMode& mode) {
     constexpr uint32_t kBytes = AlphaDepthOf(kFormat).bytes;
-    alphawalk::BlockRow walks[3] = {};
-    if (mode.effects == 0) {
-        size_t count = 0;
-        for (auto l = static_cast<uint8_t>(level); l > uint8_t(alphawalk::Level::kReference) && count < 3; --l) {
-            const alphawalk::BlockRow walk = alphawalk::BlockRowOf(static_cast<alphawalk::Level>(l), kFormat,
-                                                                   mode.premultiplied != 0);
-            if (walk != nullptr) walks[count++] = walk;
+    const int32_t width = source.right - source.left;
+    const int32_t rows = source.bottom - source.top;
+    uint8_t* to = destination + int64_t{destinationPitch} * y + int64_t{kBytes} * x;
+    const uint8_t* from = sourcePixels + int64_t{sourcePitch} * source.top + int64_t{4} * source.left;
+    int32_t done = 0;
+    if (mode.effects == 0 && rows > 0) {
+        for (auto l = static_cast<uint8_t>(level); l > uint8_t(alphawalk::Level::kReference) && done < width; --l) {
+            const alphawalk::BlockRect walk = alphawalk::BlockRectOf(static_cast<alphawalk::Level>(l), kFormat,
+                                                                     mode.premultiplied != 0);
+            if (walk != nullptr) done = walk(to, from, destinationPitch, sourcePitch, done, width, rows);
         }
     }
-    const int32_t width = source.right - source.left;
-    for (int32_t row = source.top; row < source.bottom; ++row) {
-        uint8_t* to = destination + int64_t{destinationPitch} * (y + (row - source.top)) + int64_t{kBytes} * x;
-        const uint8_t* from = sourcePixels + int64_t{sourcePitch} * row + int64_t{4} * source.left;
-        int32_t column = 0;
-        for (const alphawalk::BlockRow walk : walks) {
-            if (walk != nullptr && column < width) column = walk(to, from, column, width);
-        }
-        for (; column < width; ++column) {
-            DrawPixel<kFormat>(to + int64_t{kBytes} * column, LoadWord(from + int64_t{4} * column), mode);
+    if (done >= width) return;
+    for (int32_t row = 0; row < rows; ++row) {
+        uint8_t* rowTo = to + int64_t{destinationPitch} * row;
+        const uint8_t* rowFrom = from + int64_t{sourcePitch} * row;
+        for (int32_t column = done; column < width; ++column) {
+            DrawPixel<kFormat>(rowTo + int64_t{kBytes} * column, LoadWord(rowFrom + int64_t{4} * column), mode);
         }
     }
 }

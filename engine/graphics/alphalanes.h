@@ -1,5 +1,5 @@
-// The block rows of the plain alpha blits, written once over a set of lane
-// operations. No include guard: alphawalk.cpp includes this once per
+// The block rows and rectangles of the plain alpha blits, written once over a
+// set of lane operations. No include guard: alphawalk.cpp includes this once per
 // instruction set, inside that set's namespace and after its `Ops`:
 //   V                            a vector of Ops::kBytes bytes
 //   Load, Store                  unaligned
@@ -12,7 +12,7 @@
 //   Srli16<K>, Slli16<K>, Srli32<K>, Slli32<K>, Srai32<K>
 //   Narrow32(lo, hi)             32-bit lanes (in the signed 16-bit range)
 //                                to 16-bit lanes, in order
-//   //   Eq16, Eq32, Select16(m, a, b), Select32(m, a, b): a where m is set
+//   Eq16, Eq32, Select16(m, a, b), Select32(m, a, b): a where m is set
 //   TopClear(v), TopFull(v)      every word's top byte 0 / 0xFF
 //   StoreUnlessClear32(p, n, d, s)  n stored over d where s's top byte is
 //                                not 0
@@ -185,17 +185,28 @@ int32_t Row16(uint8_t* d, const uint8_t* s, int32_t from, int32_t width) {
     return x;
 }
 
-inline alphawalk::BlockRow RowOf(uint8_t format, bool premultiplied) {
+// The rows of a rectangle, each from column `from`; every row stops at the
+// same column.
+template <alphawalk::BlockRow kRow>
+int32_t Rect(uint8_t* d, const uint8_t* s, intptr_t destinationPitch, intptr_t sourcePitch, int32_t from,
+             int32_t width, int32_t rows) {
+    int32_t end = from;
+    for (int32_t row = 0; row < rows; ++row)
+        end = kRow(d + destinationPitch * row, s + sourcePitch * row, from, width);
+    return end;
+}
+
+inline alphawalk::BlockRect RectOf(uint8_t format, bool premultiplied) {
     switch (format) {
         case PIXFMT_444:
-            return premultiplied ? &Row16<PIXFMT_444, true> : &Row16<PIXFMT_444, false>;
+            return premultiplied ? &Rect<&Row16<PIXFMT_444, true>> : &Rect<&Row16<PIXFMT_444, false>>;
         case PIXFMT_555:
-            return premultiplied ? &Row16<PIXFMT_555, true> : &Row16<PIXFMT_555, false>;
+            return premultiplied ? &Rect<&Row16<PIXFMT_555, true>> : &Rect<&Row16<PIXFMT_555, false>>;
         case PIXFMT_565:
-            return premultiplied ? &Row16<PIXFMT_565, true> : &Row16<PIXFMT_565, false>;
+            return premultiplied ? &Rect<&Row16<PIXFMT_565, true>> : &Rect<&Row16<PIXFMT_565, false>>;
         case PIXFMT_32:
         case PIXFMT_32_BGR:
-            return premultiplied ? &Row32<true> : &Row32<false>;
+            return premultiplied ? &Rect<&Row32<true>> : &Rect<&Row32<false>>;
         default:
             return nullptr;
     }

@@ -316,18 +316,18 @@ Level Chosen() {
     return chosen;
 }
 
-BlockRow BlockRowOf(Level level, [[maybe_unused]] uint8_t format, [[maybe_unused]] bool premultiplied) {
+BlockRect BlockRectOf(Level level, [[maybe_unused]] uint8_t format, [[maybe_unused]] bool premultiplied) {
     if (!Runs(level)) return nullptr;
     switch (level) {
 #if VORN_VECTOR_SSE2
         case Level::kSse2:
-            return sse2lanes::RowOf(format, premultiplied);
+            return sse2lanes::RectOf(format, premultiplied);
 #endif
 #if VORN_ALPHA_WIDE
         case Level::kAvx2:
-            return avx2lanes::RowOf(format, premultiplied);
+            return avx2lanes::RectOf(format, premultiplied);
         case Level::kAvx512:
-            return avx512lanes::RowOf(format, premultiplied);
+            return avx512lanes::RectOf(format, premultiplied);
 #endif
         default:
             return nullptr;

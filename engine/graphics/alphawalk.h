@@ -66,8 +66,13 @@ Level Chosen();
 // left (a walk with masked stores leaves none).
 using BlockRow = int32_t (*)(uint8_t* d, const uint8_t* s, int32_t from, int32_t width);
 
-// The block row of level for a destination format and source storage, or
+// The same over rows rows of a rectangle, each a pitch (bytes) below the
+// last; every row ends at the same pixel, which it answers.
+using BlockRect = int32_t (*)(uint8_t* d, const uint8_t* s, intptr_t destinationPitch, intptr_t sourcePitch,
+                              int32_t from, int32_t width, int32_t rows);
+
+// The block walk of level for a destination format and source storage, or
 // null when that walk does not cover them (or is not built here).
-BlockRow BlockRowOf(Level level, uint8_t format, bool premultiplied);
+BlockRect BlockRectOf(Level level, uint8_t format, bool premultiplied);
 
 }  // namespace alphawalk

@@ -156,12 +156,12 @@ TEST(AlphaWalk, WhatTheWalksCover) {
             const bool covered = alphawalk::Runs(level) && format != PIXFMT_8 && format != PIXFMT_24 &&
                                  format != PIXFMT_24_BGR;
             for (const bool premultiplied : {false, true}) {
-                EXPECT_EQ(alphawalk::BlockRowOf(level, format, premultiplied) != nullptr, covered)
+                EXPECT_EQ(alphawalk::BlockRectOf(level, format, premultiplied) != nullptr, covered)
                     << int(level) << " " << int(format);
             }
         }
     }
-    EXPECT_EQ(alphawalk::BlockRowOf(Level::kReference, PIXFMT_565, false), nullptr);
+    EXPECT_EQ(alphawalk::BlockRectOf(Level::kReference, PIXFMT_565, false), nullptr);
 }
 
 }  // namespace
