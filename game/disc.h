@@ -135,6 +135,8 @@ public:
     int32_t GetCentreX() const { return centreX_; }
     int32_t GetCentreY() const { return centreY_; }
     int32_t GetRingWidth() const { return ringWidth_; }
+    // The time stop's ticking, for the game loop to pause and resume it.
+    uint32_t GetTicTacSound() const { return ticTacSound_; }
 
 private:
     friend class CGameCore;  // the saved game reads and writes every field

@@ -3,7 +3,8 @@
 // 40 gems (every disc cell), its five discs stand at five different angles
 // with one of them in the middle of a turn, and the line of slot 0 is
 // exploding: the board's update, its turn step and its drawing are timed
-// together, then the level background drawn alone, and the ratio printed.
+// together, then the level background drawn alone; the summary gives both
+// per frame and their ratio.
 //
 // No rule of play reaches this board (no disc may turn while a line
 // clears), so the scene is laid out field by field, afresh before every
@@ -18,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/engine/loaders/table_reporter.h"
+#include "bench/engine/benchcommon.h"
 #include "engine/graphics/display.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/runtime/application.h"
@@ -186,62 +187,73 @@ private:
     PlatformInstance* platform_ = nullptr;
 };
 
-Device* gDevice = nullptr;
+constexpr double kScreenPixels = 240.0 * 320.0;
 
-void BoardFrame(benchmark::State& state) {
-    CDisc disc;
-    disc.Init(&gDevice->services, nullptr, &gDevice->assets);
-    CDrawHelper& draw = gDevice->session->GetDrawHelper();
-    const NewGemEvent none{};
-    CDiscTestAccess::Arrange(disc);
-    if (disc.Render(&draw, &gDevice->assets, 0) != 0) return state.SkipWithError("the board does not draw");
-    for (auto _ : state) {
-        state.PauseTiming();
-        CDiscTestAccess::Arrange(disc);
-        state.ResumeTiming();
+Device* gDevice = nullptr;
+std::unique_ptr<CDisc> gDisc;
+
+void RegisterAll() {
+    gDevice = new Device;
+    std::string error;
+    if (!gDevice->Open(&error)) {
+        std::fprintf(stderr, "bench_board: %s\n", error.c_str());
+        return;
+    }
+    gDisc = std::make_unique<CDisc>();
+    gDisc->Init(&gDevice->services, nullptr, &gDevice->assets);
+    CDrawHelper* draw = &gDevice->session->GetDrawHelper();
+    CAssetMngr* assets = &gDevice->assets;
+    CDiscTestAccess::Arrange(*gDisc);
+    if (gDisc->Render(draw, assets, 0) != 0) {
+        std::fprintf(stderr, "bench_board: the board does not draw\n");
+        return;
+    }
+    const auto step = [] {
+        const NewGemEvent none{};
         uint32_t points = 0;
         uint8_t enable = 0, disable = 0;
-        disc.Update(kFrameTime, 0, &none, &points, &enable, &disable);
-        disc.UpdateRotation(&enable);
-        benchmark::DoNotOptimize(disc.Render(&draw, &gDevice->assets, 0));
-    }
-}
+        gDisc->Update(kFrameTime, 0, &none, &points, &enable, &disable);
+        gDisc->UpdateRotation(&enable);
+    };
+    const auto arrange = [] { CDiscTestAccess::Arrange(*gDisc); };
+    benchcommon::Register("BoardFrame", kScreenPixels, arrange, [step, draw, assets] {
+        step();
+        benchmark::DoNotOptimize(gDisc->Render(draw, assets, 0));
+    });
+    benchcommon::Register("BoardUpdateOnly", kScreenPixels, arrange, step);
 
-void BackgroundCopy(benchmark::State& state) {
-    CDrawHelper& draw = gDevice->session->GetDrawHelper();
-    CStaticImageAsset* background = gDevice->assets.GetImage("LEVEL_BACKGROUND_01");
-    if (background == nullptr || background->surface == nullptr) return state.SkipWithError("no background");
+    CStaticImageAsset* background = assets->GetImage("LEVEL_BACKGROUND_01");
+    if (background == nullptr || background->surface == nullptr) return;
     const RECT rect = background->GetRect();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(draw.DrawImage(background->surface, &rect, 0.0f, 255, 0x10000));
-    }
+    benchcommon::Register("BackgroundCopy", kScreenPixels, nullptr, [draw, background, rect] {
+        benchmark::DoNotOptimize(draw->DrawImage(background->surface, &rect, 0.0f, 255, 0x10000));
+    });
 }
 
-BENCHMARK(BoardFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BackgroundCopy)->Unit(benchmark::kMicrosecond);
+void Summary(const benchcommon::Collector& collector) {
+    const double frame = collector.Figure("BoardFrame");
+    const double copy = collector.Figure("BackgroundCopy");
+    if (frame <= 0 || copy <= 0) {
+        std::printf("  not measured (filtered out)\n");
+        return;
+    }
+    // Every figure counts the screen's pixels once a call.
+    std::printf("  %-44s %8.1f us\n", "board frame (update, turn, drawing)", kScreenPixels / frame);
+    const double update = collector.Figure("BoardUpdateOnly");
+    if (update > 0) std::printf("  %-44s %8.1f us\n", "  of which the update and turn", kScreenPixels / update);
+    std::printf("  %-44s %8.1f us\n", "level background copy alone", kScreenPixels / copy);
+    std::printf("  %-44s %8.1fx\n", "ratio of the frame to the copy", copy / frame);
+}
+
+void Release() {
+    gDisc.reset();
+    delete gDevice;
+    gDevice = nullptr;
+}
+
+const benchcommon::SuiteAdder kSuite({"The board's frame beside the level background copy", RegisterAll, Summary,
+                                      Release});
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Device device;
-    std::string error;
-    if (!device.Open(&error)) {
-        std::fprintf(stderr, "bench_board: %s\n", error.c_str());
-        return 1;
-    }
-    gDevice = &device;
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto frame = reporter.seconds.find("BoardFrame");
-    const auto copy = reporter.seconds.find("BackgroundCopy");
-    if (frame != reporter.seconds.end() && copy != reporter.seconds.end() && copy->second > 0.0) {
-        std::printf("\nBoard frame (update, turn, drawing): %8.1f us\n", frame->second * 1e6);
-        std::printf("Level background copy alone:        %8.1f us\n", copy->second * 1e6);
-        std::printf("Ratio:                              %8.1f\n", frame->second / copy->second);
-    }
-    gDevice = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return benchcommon::RunSuites(argc, argv); }
