@@ -31,6 +31,9 @@ constexpr int32_t kEntryRing = 5;
 constexpr int32_t kGemRecords = kBoardRings * GEMS_PER_DISC;
 // A longer frame is a stall: the board moves as if this much time passed.
 constexpr uint32_t kBoardMaxFrameTime = 100;
+// The board and one gem record as the saved game stores them.
+constexpr uint32_t kDiscRecordSize = 2868;
+constexpr uint32_t kGemRecordSize = 52;
 
 struct GemRecord {
     int32_t ring;           // recomputed from the radius while the gem settles or moves
@@ -111,6 +114,13 @@ public:
     void StartTimeStopper(uint32_t duration);
     void StartBlocker(uint32_t duration, uint32_t disc);
 
+    // The saved game's record of the board: every field but the pointers,
+    // the sound slots and the constants, which stay those of Init. Load takes
+    // the record only when every value is one the board can go on from, and
+    // otherwise leaves the board as it was.
+    void Save(uint8_t* record) const;
+    bool Load(const uint8_t* record);
+
     // Read by the game loop and the HUD.
     eDiscModeT GetMode() const { return static_cast<eDiscModeT>(mode_); }
     int32_t GetSelectedDisc() const { return selectedDisc_; }
@@ -152,6 +162,11 @@ private:
     // ends with its mode.
     void SetMode(uint32_t mode);
     void PlaySound(uint32_t slot, uint8_t loop = 0);
+
+    // The saved fields of a record, taken as they are, and whether they are
+    // fit to play on.
+    void Decode(const uint8_t* record);
+    bool HoldsPlayableState() const;
 
     EngineServices* services_ = nullptr;
     CSoundPlayer* soundPlayer_ = nullptr;

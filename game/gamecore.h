@@ -33,6 +33,10 @@ constexpr uint32_t kLinesPerLevel = 10;
 constexpr uint32_t kPointsPerCombo = 500;
 constexpr uint32_t kPointsPerEmptyBoard = 500;
 
+constexpr char kCoreSaveFileName[] = "GameInProgressCore.dat";
+constexpr uint32_t kCoreRecordSize = 32;
+constexpr uint32_t kCoreSaveFileSize = kCoreRecordSize + kScoreRecordSize + kGeneratorRecordSize + kDiscRecordSize;
+
 class CGameCore {
 public:
     // A new game at the level: score and lines 0, a fresh board and
@@ -53,9 +57,15 @@ public:
     // 0, or -1 when the board's drawing fails.
     int32_t Render(CDrawHelper* drawHelper, CAssetMngr* assets);
 
-    // Reads a saved game over the world: 1 when one was read. No game is
-    // saved yet, so none is found and the world stays as it is.
-    uint8_t Load() { return 0; }
+    // The saved game, "GameInProgressCore.dat": the core's own record, the
+    // score, the generator and the board. Save writes it (a file that cannot
+    // be made is skipped); Load reads it over the world and answers 1, or
+    // answers 0 and leaves the world as it was when the file is missing, is
+    // not exactly 2920 bytes, or holds a value the game cannot go on from.
+    void Save() const;
+    uint8_t Load();
+    void DeleteSave() const;
+    uint8_t SaveExists() const;
 
     CDisc* GetDisc() { return &disc_; }
     CGemGenerator* GetGenerator() { return &generator_; }

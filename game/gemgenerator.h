@@ -18,6 +18,9 @@ constexpr uint32_t kGeneratorLevels = 10;
 constexpr uint32_t kSpecialLimit = 3;
 // The first draw's answer when a second draw picks among the rare kinds.
 constexpr uint32_t kSecondDraw = 0xFF;
+// The enabled flag and the next gem as the saved game stores them (the
+// accumulator is not kept).
+constexpr uint32_t kGeneratorRecordSize = 12;
 
 class CGemGenerator {
 public:
@@ -50,6 +53,11 @@ public:
     static uint32_t ExtraValue(uint32_t kind, uint32_t level);
     // The emission interval of a level, in ms.
     static uint32_t IntervalOf(uint32_t level);
+
+    // The saved game's record. Load takes it only when the flag is 0/1 and
+    // the kind is a gem kind, and otherwise leaves the generator as it was.
+    void Save(uint8_t* record) const;
+    bool Load(const uint8_t* record);
 
     // Hooks of the frame's update and animation; they do nothing.
     void OnUpdate() {}

@@ -7,6 +7,9 @@
 class CGameCore;
 struct EngineServices;
 
+// The score and the lines as the saved game stores them.
+constexpr uint32_t kScoreRecordSize = 8;
+
 class CScoreCounter {
 public:
     void Init(EngineServices* services) {
@@ -20,6 +23,10 @@ public:
     // Shown and compared as a signed number.
     int32_t GetScore() const { return static_cast<int32_t>(score_); }
     uint32_t GetLines() const { return lines_; }
+
+    // The saved game's record: score and lines. Any values load.
+    void Save(uint8_t* record) const;
+    bool Load(const uint8_t* record);
 
     // Hooks of the release, the frame time, the input, the update and the
     // animation; they do nothing.
