@@ -147,6 +147,60 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
     }
     return i;
 }
+
+// A row that stays on one source row and steps at most two source pixels a
+// pixel (scaled, not turned): each block of 64 bytes is picked by a
+// permutation from the source pixels it spans, read with masked loads that
+// touch only those. Answers how many pixels it drew (whole blocks only).
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row,
+                                                                        int64_t count, uint32_t u, uint32_t du,
+                                                                        uint32_t key) {
+    constexpr int64_t kLanes = 64 / kBytes;
+    // i x du for each lane: below 2^16 for du up to 2048.
+    alignas(64) uint32_t steps32[16];
+    alignas(64) uint16_t steps16[32];
+    for (uint32_t i = 0; i < 16; ++i) steps32[i] = i * du;
+    for (uint32_t i = 0; i < 32; ++i) steps16[i] = static_cast<uint16_t>(i * du);
+    const __m512i steps = kBytes == 2 ? _mm512_load_si512(steps16) : _mm512_load_si512(steps32);
+    const __m512i keyv = kBytes == 2 ? _mm512_set1_epi16(short(key)) : _mm512_set1_epi32(int(key));
+    int64_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const uint32_t frac = u & 1023u;
+        const uint8_t* from = row + int64_t{u >> 10} * kBytes;
+        const uint32_t span = ((frac + uint32_t(kLanes - 1) * du) >> 10) + 1;
+        const uint64_t low = span >= kLanes ? ~uint64_t{0} : (uint64_t{1} << span) - 1;
+        const uint64_t high = span > kLanes ? (uint64_t{1} << (span - kLanes)) - 1 : 0;
+        __m512i pixels;
+        uint8_t* at = to + i * kBytes;
+        if constexpr (kBytes == 2) {
+            const __m512i index = _mm512_maskz_srli_epi16(~__mmask32{0},
+                                                          _mm512_add_epi16(_mm512_set1_epi16(short(frac)), steps),
+                                                          10);
+            const __m512i a = _mm512_maskz_loadu_epi16(__mmask32(low), from);
+            const __m512i b = _mm512_maskz_loadu_epi16(__mmask32(high), from + 64);
+            pixels = _mm512_permutex2var_epi16(a, index, b);
+            if constexpr (kKeyed) {
+                _mm512_mask_storeu_epi16(at, _mm512_cmpneq_epi16_mask(pixels, keyv), pixels);
+            } else {
+                _mm512_storeu_si512(at, pixels);
+            }
+        } else {
+            const __m512i index = _mm512_maskz_srli_epi32(__mmask16(0xFFFF),
+                                                          _mm512_add_epi32(_mm512_set1_epi32(int(frac)), steps), 10);
+            const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(low), from);
+            const __m512i b = _mm512_maskz_loadu_epi32(__mmask16(high), from + 64);
+            pixels = _mm512_permutex2var_epi32(a, index, b);
+            if constexpr (kKeyed) {
+                _mm512_mask_storeu_epi32(at, _mm512_cmpneq_epi32_mask(pixels, keyv), pixels);
+            } else {
+                _mm512_storeu_si512(at, pixels);
+            }
+        }
+        u += uint32_t(kLanes) * du;
+    }
+    return i;
+}
 #endif
 
 // Whether op's inside parts may take the gathers: the plain and keyed
@@ -251,11 +305,17 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                     const uint32_t u0 = static_cast<uint32_t>(u + done * du);
                     const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                     const auto p32 = static_cast<int32_t>(pitch);
-                    done += level >= spanwalk::Level::kAvx512
-                                ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                         uint32_t(dv), p32, op.Key())
-                                : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                       uint32_t(dv), p32, op.Key());
+                    if (level >= spanwalk::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
+                        const uint8_t* sourceRow = job.source + int64_t{v0 >> 10} * pitch * int64_t{kSourceBytes};
+                        done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
+                                                                         op.Key());
+                    } else {
+                        done += level >= spanwalk::Level::kAvx512
+                                    ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
+                                                                             uint32_t(dv), p32, op.Key())
+                                    : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
+                                                                           uint32_t(dv), p32, op.Key());
+                    }
                 } else {
                     done = from;
                 }

@@ -66,8 +66,8 @@ TEST_F(SpanWalks, EveryLevelDrawsWhatTheReferenceDraws) {
         int32_t w, h;
     };
     const Size sizes[] = {{37, 23}, {64, 32}, {5, 3}};
-    const uint16_t rotations[] = {1, 300, 1023, 1025, 2047, 2049, 3071, 3073, 4095, 1700};
-    const int32_t scales[] = {0x10000, 0x300, 0x8000, 0x1C000, 0x90000};
+    const uint16_t rotations[] = {0, 1, 300, 1023, 1025, 2047, 2049, 3071, 3073, 4095, 1700};
+    const int32_t scales[] = {0x10000, 0x300, 0x8000, 0x6000, 0x1C000, 0x90000};
     // The centre inside, and beyond each edge so the quad is clipped there.
     const POINT centres[] = {{45, 35}, {-6, 30}, {96, 40}, {40, -5}, {50, 76}};
     const uint32_t flags[] = {0, BLIT_COLORKEY, BLIT_COLORKEY | BLIT_ADD, BLIT_TINT | BLIT_OPACITY};
@@ -106,7 +106,7 @@ TEST_F(SpanWalks, EveryLevelDrawsWhatTheReferenceDraws) {
             }
         }
     }
-    EXPECT_GT(drawn, 1000);
+    EXPECT_GT(drawn, 1500);
 }
 
 // Rows pushed partly off the source (their crossings moved beyond it, so
