@@ -134,7 +134,7 @@ void RegisterTurns(State& s, Destination& d, SDL_Renderer* renderer, const std::
     const auto restore = [dp] { dp->Restore(); };
     auto engineSources = std::make_shared<std::vector<std::unique_ptr<ClassSurface>>>();
     for (const Turn& t : turns) engineSources->push_back(s.engine.Surface(s.pictures[t.disc], d.bytes));
-    benchcommon::Register(name + "/vorn", pixels, restore, [dp, engineSources, turns, cx, cy] {
+    transformscene::RegisterLevels(name, pixels, restore, [dp, engineSources, turns, cx, cy] {
         for (size_t i = 0; i < turns.size(); ++i) {
             dp->engine->BltRotate(cx, cy, (*engineSources)[i].get(), nullptr, turns[i].steps, 0x10000, 0,
                                   BLIT_COLORKEY, 0);
@@ -192,10 +192,11 @@ void RegisterAll() {
 }
 
 void Summary(const benchcommon::Collector& c) {
-    const std::vector<const char*> who = {"vorn", "pixman", "sdl2"};
+    const std::vector<const char*> who = {"vorn", "vorn-avx2", "vorn-scalar", "vorn-reference", "pixman", "sdl2"};
     std::printf("Mpixels/s of source (keyed 196 x 196 disc; five-discs: 68 to 196 turned once each)\n");
     for (const auto& d : gState->destinations) {
-        std::printf("\n  %-28s%10s%10s%10s\n", d->Name().c_str(), "vorn", "pixman", "sdl2");
+        std::printf("\n  %-28s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "pixman",
+                    "sdl2");
         for (const Angle& a : kAngles)
             transformscene::PrintRow(c, a.name, "rotate/" + d->Name() + "/" + a.name, who);
         transformscene::PrintRow(c, "five-discs", "rotate/" + d->Name() + "/five-discs", who);

@@ -101,7 +101,7 @@ void RegisterOperation(State& s, Destination& d, SDL_Renderer* renderer, const B
                      dp->engine->GetPitch(), pitch, source->GetNativeColorKey(), 0, 0, table, flags);
         });
     } else {
-        benchcommon::Register(name + "/vorn", pixels, restore, [dp, source, op, flags] {
+        transformscene::RegisterLevels(name, pixels, restore, [dp, source, op, flags] {
             dp->engine->BltRotate(dp->width / 2, dp->height / 2, source, nullptr, 0, op.scale, 0, flags, 0);
         });
     }
@@ -186,10 +186,11 @@ void RegisterAll() {
 }
 
 void Summary(const benchcommon::Collector& c) {
-    const std::vector<const char*> who = {"vorn", "pixman", "sdl2"};
+    const std::vector<const char*> who = {"vorn", "vorn-avx2", "vorn-scalar", "vorn-reference", "pixman", "sdl2"};
     std::printf("Mpixels/s of destination (sprite sheet, a third keyed)\n");
     for (const auto& d : gState->destinations) {
-        std::printf("\n  %-28s%10s%10s%10s\n", d->Name().c_str(), "vorn", "pixman", "sdl2");
+        std::printf("\n  %-28s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "pixman",
+                    "sdl2");
         for (const Operation& op : kOperations)
             transformscene::PrintRow(c, op.name, "scaled/" + d->Name() + "/" + op.name, who);
     }

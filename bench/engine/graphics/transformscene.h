@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/engine/benchcommon.h"
 #include "engine/graphics/display.h"
+#include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/classmemory.h"
@@ -140,6 +142,25 @@ struct Destination {
         return std::string(bytes == 2 ? "565/" : "32/") + std::to_string(width) + "x" + std::to_string(height);
     }
 };
+
+// The engine's figure under name + "/vorn" (the walk the processor picks)
+// and, beside it, the same blit with the span walks capped at AVX2
+// ("/vorn-avx2"), at the one-pixel fixed-point walk ("/vorn-scalar") and
+// at the reference walk alone ("/vorn-reference").
+inline void RegisterLevels(const std::string& name, double pixels, const std::function<void()>& restore,
+                           const std::function<void()>& draw) {
+    benchcommon::Register(name + "/vorn", pixels, restore, draw);
+    const auto capped = [draw](spanwalk::Level level) {
+        return [draw, level] {
+            spanwalk::SetLevelCap(level);
+            draw();
+            spanwalk::SetLevelCap(spanwalk::Level::kAvx512);
+        };
+    };
+    benchcommon::Register(name + "/vorn-avx2", pixels, restore, capped(spanwalk::Level::kAvx2));
+    benchcommon::Register(name + "/vorn-scalar", pixels, restore, capped(spanwalk::Level::kScalar));
+    benchcommon::Register(name + "/vorn-reference", pixels, restore, capped(spanwalk::Level::kReference));
+}
 
 // One line of a summary table: the figures of prefix + "/" + each contestant.
 inline void PrintRow(const benchcommon::Collector& c, const std::string& label, const std::string& prefix,
