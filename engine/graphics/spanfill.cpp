@@ -178,7 +178,8 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
                                                           _mm512_add_epi16(_mm512_set1_epi16(short(frac)), steps),
                                                           10);
             const __m512i a = _mm512_maskz_loadu_epi16(__mmask32(low), from);
-            const __m512i b = _mm512_maskz_loadu_epi16(__mmask32(high), from + 64);
+            const __m512i b = high != 0 ? _mm512_maskz_loadu_epi16(__mmask32(high), from + 64)
+                                        : _mm512_setzero_si512();
             pixels = _mm512_permutex2var_epi16(a, index, b);
             if constexpr (kKeyed) {
                 _mm512_mask_storeu_epi16(at, _mm512_cmpneq_epi16_mask(pixels, keyv), pixels);
@@ -189,7 +190,8 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
             const __m512i index = _mm512_maskz_srli_epi32(__mmask16(0xFFFF),
                                                           _mm512_add_epi32(_mm512_set1_epi32(int(frac)), steps), 10);
             const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(low), from);
-            const __m512i b = _mm512_maskz_loadu_epi32(__mmask16(high), from + 64);
+            const __m512i b = high != 0 ? _mm512_maskz_loadu_epi32(__mmask16(high), from + 64)
+                                        : _mm512_setzero_si512();
             pixels = _mm512_permutex2var_epi32(a, index, b);
             if constexpr (kKeyed) {
                 _mm512_mask_storeu_epi32(at, _mm512_cmpneq_epi32_mask(pixels, keyv), pixels);

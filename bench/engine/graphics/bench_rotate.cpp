@@ -65,15 +65,9 @@ struct Turn {
     uint16_t steps;
 };
 
-struct State {
-    transformscene::Engine engine;
+struct State : transformscene::Resources {
     std::vector<Picture> pictures;
-    std::vector<std::vector<uint32_t>> pixmanBits;
-    std::vector<pixman_image_t*> pixmanImages;
-    std::vector<std::unique_ptr<Destination>> destinations;
-    std::vector<SDL_Surface*> sdlSurfaces;
-    std::vector<SDL_Texture*> sdlTextures;
-    std::vector<SDL_Renderer*> sdlRenderers;
+    std::vector<std::unique_ptr<ClassSurface>> sources;
 };
 State* gState = nullptr;
 
@@ -132,12 +126,14 @@ void RegisterTurns(State& s, Destination& d, SDL_Renderer* renderer, const std::
     }
     Destination* dp = &d;
     const auto restore = [dp] { dp->Restore(); };
-    auto engineSources = std::make_shared<std::vector<std::unique_ptr<ClassSurface>>>();
-    for (const Turn& t : turns) engineSources->push_back(s.engine.Surface(s.pictures[t.disc], d.bytes));
+    std::vector<ClassSurface*> engineSources;
+    for (const Turn& t : turns) {
+        s.sources.push_back(s.engine.Surface(s.pictures[t.disc], d.bytes));
+        engineSources.push_back(s.sources.back().get());
+    }
     transformscene::RegisterLevels(name, pixels, restore, [dp, engineSources, turns, cx, cy] {
         for (size_t i = 0; i < turns.size(); ++i) {
-            dp->engine->BltRotate(cx, cy, (*engineSources)[i].get(), nullptr, turns[i].steps, 0x10000, 0,
-                                  BLIT_COLORKEY, 0);
+            dp->engine->BltRotate(cx, cy, engineSources[i], nullptr, turns[i].steps, 0x10000, 0, BLIT_COLORKEY, 0);
         }
     });
     benchcommon::Register(name + "/pixman", pixels, restore, [dp, pixmanDraws] {
@@ -195,8 +191,8 @@ void Summary(const benchcommon::Collector& c) {
     const std::vector<const char*> who = {"vorn", "vorn-avx2", "vorn-scalar", "vorn-reference", "pixman", "sdl2"};
     std::printf("Mpixels/s of source (keyed 196 x 196 disc; five-discs: 68 to 196 turned once each)\n");
     for (const auto& d : gState->destinations) {
-        std::printf("\n  %-28s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "pixman",
-                    "sdl2");
+        std::printf("\n  %-28s%10s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "reference",
+                    "pixman", "sdl2");
         for (const Angle& a : kAngles)
             transformscene::PrintRow(c, a.name, "rotate/" + d->Name() + "/" + a.name, who);
         transformscene::PrintRow(c, "five-discs", "rotate/" + d->Name() + "/five-discs", who);
@@ -211,11 +207,6 @@ void Summary(const benchcommon::Collector& c) {
 }
 
 void Release() {
-    if (gState == nullptr) return;
-    for (SDL_Texture* t : gState->sdlTextures) SDL_DestroyTexture(t);
-    for (SDL_Renderer* r : gState->sdlRenderers) SDL_DestroyRenderer(r);
-    for (SDL_Surface* surface : gState->sdlSurfaces) SDL_FreeSurface(surface);
-    for (pixman_image_t* image : gState->pixmanImages) pixman_image_unref(image);
     delete gState;
     gState = nullptr;
 }

@@ -60,16 +60,9 @@ constexpr Operation kOperations[] = {
     {"mirror-plain", 0x10000, true, false}, {"mirror-keyed", 0x10000, true, true},
 };
 
-struct State {
-    transformscene::Engine engine;
-    std::vector<std::unique_ptr<Destination>> destinations;
+struct State : transformscene::Resources {
     std::vector<Picture> pictures;
-    std::vector<std::vector<uint32_t>> pixmanBits;
-    std::vector<pixman_image_t*> pixmanImages;
     std::vector<std::unique_ptr<ClassSurface>> sources;
-    std::vector<SDL_Surface*> sdlSurfaces;
-    std::vector<SDL_Texture*> sdlTextures;
-    std::vector<SDL_Renderer*> sdlRenderers;
     std::vector<std::unique_ptr<BlitterTable>> tables;
 };
 State* gState = nullptr;
@@ -189,8 +182,8 @@ void Summary(const benchcommon::Collector& c) {
     const std::vector<const char*> who = {"vorn", "vorn-avx2", "vorn-scalar", "vorn-reference", "pixman", "sdl2"};
     std::printf("Mpixels/s of destination (sprite sheet, a third keyed)\n");
     for (const auto& d : gState->destinations) {
-        std::printf("\n  %-28s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "pixman",
-                    "sdl2");
+        std::printf("\n  %-28s%10s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "reference",
+                    "pixman", "sdl2");
         for (const Operation& op : kOperations)
             transformscene::PrintRow(c, op.name, "scaled/" + d->Name() + "/" + op.name, who);
     }
@@ -204,11 +197,6 @@ void Summary(const benchcommon::Collector& c) {
 }
 
 void Release() {
-    if (gState == nullptr) return;
-    for (SDL_Texture* t : gState->sdlTextures) SDL_DestroyTexture(t);
-    for (SDL_Renderer* r : gState->sdlRenderers) SDL_DestroyRenderer(r);
-    for (SDL_Surface* surface : gState->sdlSurfaces) SDL_FreeSurface(surface);
-    for (pixman_image_t* image : gState->pixmanImages) pixman_image_unref(image);
     delete gState;
     gState = nullptr;
 }

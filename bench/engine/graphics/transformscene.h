@@ -162,6 +162,26 @@ inline void RegisterLevels(const std::string& name, double pixels, const std::fu
     benchcommon::Register(name + "/vorn-reference", pixels, restore, capped(spanwalk::Level::kReference));
 }
 
+// What a suite makes for its contestants, freed together when it is done.
+struct Resources {
+    Engine engine;
+    std::vector<std::unique_ptr<Destination>> destinations;
+    std::vector<std::vector<uint32_t>> pixmanBits;
+    std::vector<pixman_image_t*> pixmanImages;
+    std::vector<SDL_Surface*> sdlSurfaces;
+    std::vector<SDL_Texture*> sdlTextures;
+    std::vector<SDL_Renderer*> sdlRenderers;
+    Resources() = default;
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+    ~Resources() {
+        for (SDL_Texture* t : sdlTextures) SDL_DestroyTexture(t);
+        for (SDL_Renderer* r : sdlRenderers) SDL_DestroyRenderer(r);
+        for (SDL_Surface* s : sdlSurfaces) SDL_FreeSurface(s);
+        for (pixman_image_t* image : pixmanImages) pixman_image_unref(image);
+    }
+};
+
 // One line of a summary table: the figures of prefix + "/" + each contestant.
 inline void PrintRow(const benchcommon::Collector& c, const std::string& label, const std::string& prefix,
                      const std::vector<const char*>& contestants) {
