@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/spanwalk.h"
 #include "test_surface_support.h"
@@ -173,6 +174,42 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
                             << flags << (upwards ? " upwards" : "");
                     }
                 }
+            }
+        }
+    }
+}
+
+// Rotated and scaled alpha images take the same inside walk: every level
+// blends what the reference blends.
+TEST_F(SpanWalks, AlphaImagesMatchTheReference) {
+    const std::vector<Level> levels = Levels();
+    for (uint8_t format : {uint8_t{PIXFMT_565}, uint8_t{PIXFMT_32}}) {
+        ClassAlphaSurface alpha;
+        alpha.SetServices(&services);
+        ASSERT_EQ(alpha.Create(23, 17, format, 1), RESULT_OK);
+        uint32_t state = 5;
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 23; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const uint32_t word = (state & 0xFF000000u) | Native(state >> 4, format);
+                std::memcpy(alpha.GetPixels() + int64_t{y} * alpha.GetPitch() + x * 4, &word, 4);
+            }
+        }
+        for (const BlitTransform t :
+             {BlitTransform{0, 0, 0x1C000, 0x1C000, 0, 0}, BlitTransform{0, 0, 0x9000, 0x9000, 1030, 1},
+              BlitTransform{0, 0, 0x10000, 0x10000, 2900, 2}}) {
+            const auto draw = [&](Level level, TestSurface& destination) {
+                spanwalk::SetLevelCap(level);
+                Make(destination, 50, 40, format, 9);
+                ASSERT_EQ(destination.BltAlphaTransformed(22, 18, &alpha, nullptr, &t), RESULT_OK);
+            };
+            TestSurface reference;
+            draw(Level::kReference, reference);
+            for (Level level : levels) {
+                TestSurface destination;
+                draw(level, destination);
+                EXPECT_TRUE(Pixels(destination) == Pixels(reference))
+                    << int(level) << " format " << int(format) << " rotation " << t.rotation;
             }
         }
     }
