@@ -2,6 +2,7 @@
 // scanned quad walked from its first to its last column, the source
 // coordinates carried linearly from the row's left crossing to its right
 // crossing and wrapped around the source like a tile.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -9,16 +10,216 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/blitters/cpufeatures.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitpixel.h"
+#include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
+
+#if VORN_VECTOR_X86_RUNTIME
+#include <immintrin.h>
+#endif
 
 namespace {
 
+// floor(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Narrows [*from, *to) to the steps i for which lo <= c + i x step < hi.
+void Narrow(int64_t c, int64_t step, int64_t lo, int64_t hi, int64_t* from, int64_t* to) {
+    int64_t a = 0;
+    int64_t b = 0;
+    if (step == 0) {
+        if (c >= lo && c < hi) return;
+        b = INT64_MIN;
+    } else if (step > 0) {
+        a = FloorDiv(lo - c + step - 1, step);
+        b = FloorDiv(hi - 1 - c, step) + 1;
+    } else {
+        a = FloorDiv(c - hi, -step) + 1;
+        b = FloorDiv(c - lo, -step) + 1;
+    }
+    *from = std::max(*from, a);
+    *to = std::min(*to, b);
+}
+
+// Whether a job's inside parts can be stepped in 32 bits: every source
+// coordinate inside the source and every pixel offset fit with room to spare.
+bool InsideFits(const SpanFillJob& job) {
+    const int64_t pitch = job.sourcePitch < 0 ? -int64_t{job.sourcePitch} : int64_t{job.sourcePitch};
+    return job.sourceWidth <= (1 << 20) && job.sourceHeight <= (1 << 20) && pitch >= job.sourceWidth &&
+           pitch * job.sourceHeight < (int64_t{1} << 30);
+}
+
+// Count pixels from to on, the source coordinates starting at (u, v) and
+// stepping by (du, dv), all inside the source: no wrap, 32-bit arithmetic
+// (the coordinates stay below 2^30, so their wrapped sums are exact).
+template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
+void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
+                  uint32_t v, uint32_t dv, int64_t pitch) {
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t offset = int64_t{v >> 10} * pitch + (u >> 10);
+        op(to, source + offset * int64_t{kSourceBytes});
+        to += kDestinationBytes;
+        u += du;
+        v += dv;
+    }
+}
+
+#if VORN_VECTOR_X86_RUNTIME
+// The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
+// pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
+// read with the one after it in its row, which the caller guarantees), the
+// key's lanes given the destination's own value, whole blocks stored. Each
+// answers how many pixels it drew (whole blocks only).
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u,
+                                                   uint32_t du, uint32_t v, uint32_t dv, int32_t pitch,
+                                                   uint32_t key) {
+    constexpr int64_t kBlock = kBytes == 4 ? 8 : 16;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int(u)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int(du))));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int(v)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int(dv))));
+    const __m256i du8 = _mm256_set1_epi32(int(du * 8u));
+    const __m256i dv8 = _mm256_set1_epi32(int(dv * 8u));
+    const __m256i pitchv = _mm256_set1_epi32(pitch);
+    int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        __m256i pixels;
+        __m256i hit;
+        __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 10), pitchv),
+                                         _mm256_srli_epi32(uu, 10));
+        uu = _mm256_add_epi32(uu, du8);
+        vv = _mm256_add_epi32(vv, dv8);
+        pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index, kBytes);
+        if constexpr (kBytes == 4) {
+            if constexpr (kKeyed) hit = _mm256_cmpeq_epi32(pixels, _mm256_set1_epi32(int(key)));
+        } else {
+            const __m256i low = _mm256_set1_epi32(0xFFFF);
+            index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 10), pitchv),
+                                     _mm256_srli_epi32(uu, 10));
+            uu = _mm256_add_epi32(uu, du8);
+            vv = _mm256_add_epi32(vv, dv8);
+            const __m256i a = _mm256_and_si256(pixels, low);
+            const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index,
+                                                                      kBytes),
+                                               low);
+            pixels = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+            if constexpr (kKeyed) hit = _mm256_cmpeq_epi16(pixels, _mm256_set1_epi16(short(key)));
+        }
+        __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
+        if constexpr (kKeyed) pixels = _mm256_blendv_epi8(pixels, _mm256_loadu_si256(at), hit);
+        _mm256_storeu_si256(at, pixels);
+    }
+    return i;
+}
+
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* to, const uint8_t* source,
+                                                                      int64_t count, uint32_t u, uint32_t du,
+                                                                      uint32_t v, uint32_t dv, int32_t pitch,
+                                                                      uint32_t key) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(int(u)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(du))));
+    __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(int(v)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(dv))));
+    const __m512i du16 = _mm512_set1_epi32(int(du * 16u));
+    const __m512i dv16 = _mm512_set1_epi32(int(dv * 16u));
+    const __m512i pitchv = _mm512_set1_epi32(pitch);
+    const __m512i keyv = _mm512_set1_epi32(int(key));
+    // Every lane on (the masked forms leave nothing undefined).
+    constexpr __mmask16 kAll = 0xFFFF;
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_maskz_srli_epi32(kAll, vv, 10), pitchv),
+                                               _mm512_maskz_srli_epi32(kAll, uu, 10));
+        uu = _mm512_add_epi32(uu, du16);
+        vv = _mm512_add_epi32(vv, dv16);
+        __m512i pixels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll, index, source, kBytes);
+        if constexpr (kBytes == 2) pixels = _mm512_and_si512(pixels, _mm512_set1_epi32(0xFFFF));
+        const __mmask16 keep = kKeyed ? _mm512_cmpneq_epi32_mask(pixels, keyv) : kAll;
+        if constexpr (kBytes == 4) {
+            _mm512_mask_storeu_epi32(to + i * 4, keep, pixels);
+        } else {
+            _mm512_mask_cvtepi32_storeu_epi16(to + i * 2, keep, pixels);
+        }
+    }
+    return i;
+}
+
+// A row that stays on one source row and steps at most two source pixels a
+// pixel (scaled, not turned): each block of 64 bytes is picked by a
+// permutation from the source pixels it spans, read with masked loads that
+// touch only those. Answers how many pixels it drew (whole blocks only).
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row,
+                                                                        int64_t count, uint32_t u, uint32_t du,
+                                                                        uint32_t key) {
+    constexpr int64_t kLanes = 64 / kBytes;
+    // i x du for each lane: below 2^16 for du up to 2048.
+    alignas(64) uint32_t steps32[16];
+    alignas(64) uint16_t steps16[32];
+    for (uint32_t i = 0; i < 16; ++i) steps32[i] = i * du;
+    for (uint32_t i = 0; i < 32; ++i) steps16[i] = static_cast<uint16_t>(i * du);
+    const __m512i steps = kBytes == 2 ? _mm512_load_si512(steps16) : _mm512_load_si512(steps32);
+    const __m512i keyv = kBytes == 2 ? _mm512_set1_epi16(short(key)) : _mm512_set1_epi32(int(key));
+    int64_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const uint32_t frac = u & 1023u;
+        const uint8_t* from = row + int64_t{u >> 10} * kBytes;
+        const uint32_t span = ((frac + uint32_t(kLanes - 1) * du) >> 10) + 1;
+        const uint64_t low = span >= kLanes ? ~uint64_t{0} : (uint64_t{1} << span) - 1;
+        const uint64_t high = span > kLanes ? (uint64_t{1} << (span - kLanes)) - 1 : 0;
+        __m512i pixels;
+        uint8_t* at = to + i * kBytes;
+        if constexpr (kBytes == 2) {
+            const __m512i index = _mm512_maskz_srli_epi16(~__mmask32{0},
+                                                          _mm512_add_epi16(_mm512_set1_epi16(short(frac)), steps),
+                                                          10);
+            const __m512i a = _mm512_maskz_loadu_epi16(__mmask32(low), from);
+            const __m512i b = high != 0 ? _mm512_maskz_loadu_epi16(__mmask32(high), from + 64)
+                                        : _mm512_setzero_si512();
+            pixels = _mm512_permutex2var_epi16(a, index, b);
+            if constexpr (kKeyed) {
+                _mm512_mask_storeu_epi16(at, _mm512_cmpneq_epi16_mask(pixels, keyv), pixels);
+            } else {
+                _mm512_storeu_si512(at, pixels);
+            }
+        } else {
+            const __m512i index = _mm512_maskz_srli_epi32(__mmask16(0xFFFF),
+                                                          _mm512_add_epi32(_mm512_set1_epi32(int(frac)), steps), 10);
+            const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(low), from);
+            const __m512i b = high != 0 ? _mm512_maskz_loadu_epi32(__mmask16(high), from + 64)
+                                        : _mm512_setzero_si512();
+            pixels = _mm512_permutex2var_epi32(a, index, b);
+            if constexpr (kKeyed) {
+                _mm512_mask_storeu_epi32(at, _mm512_cmpneq_epi32_mask(pixels, keyv), pixels);
+            } else {
+                _mm512_storeu_si512(at, pixels);
+            }
+        }
+        u += uint32_t(kLanes) * du;
+    }
+    return i;
+}
+#endif
+
+// Whether op's inside parts may take the gathers: the plain and keyed
+// copies of 16-bit and 32-bit pixels say so.
+template <class Op>
+constexpr bool Gathers() {
+    if constexpr (requires { Op::kGathers; }) {
+        return Op::kGathers;
+    } else {
+        return false;
+    }
+}
+
 // Walks every non-empty row from job.firstRow to job.lastRow and hands
-// each destination pixel and the source pixel it maps to to op.
+// each destination pixel and the source pixel it maps to to op. The part
+// of a row whose source coordinates stay inside the source skips the wrap
+// (spanwalk.h).
 template <uint32_t kDestinationBytes, uint32_t kSourceBytes, bool kPow2, class Op>
 void WalkSpans(const SpanFillJob& job, const Op& op) {
     const int64_t blocks = job.destinationHeight;
@@ -32,6 +233,29 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
     if constexpr (kPow2) {
         for (uint64_t p = static_cast<uint64_t>(pitch < 0 ? -pitch : pitch); p > 1; p >>= 1) ++shift;
     }
+    const spanwalk::Level level = InsideFits(job) ? spanwalk::ActiveLevel() : spanwalk::Level::kReference;
+    const int64_t uLimit = int64_t{sourceWidth} << 10;
+    const int64_t vLimit = int64_t{sourceHeight} << 10;
+    // The reference walk of pixels from to to of a row.
+    const auto wrapped = [&](uint8_t* row, int64_t from, int64_t to, int64_t u, int64_t du, int64_t v, int64_t dv) {
+        u += from * du;
+        v += from * dv;
+        uint8_t* at = row + from * int64_t{kDestinationBytes};
+        for (int64_t i = from; i < to; ++i) {
+            const uint32_t su = static_cast<uint32_t>(u >> 10);
+            const uint32_t sv = static_cast<uint32_t>(v >> 10);
+            int64_t offset;
+            if constexpr (kPow2) {
+                offset = sign * (int64_t{sv & (sourceHeight - 1)} << shift) + (su & (sourceWidth - 1));
+            } else {
+                offset = int64_t{sv % sourceHeight} * pitch + su % sourceWidth;
+            }
+            op(at, job.source + offset * int64_t{kSourceBytes});
+            at += kDestinationBytes;
+            u += du;
+            v += dv;
+        }
+    };
     for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
         const int32_t last = job.lastColumns[row];
         if (last < 0) continue;
@@ -54,20 +278,58 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
             v += (job.clipLeft - startColumn) * dv;
         }
         uint8_t* to = job.destination + (int64_t{row} * job.destinationPitch + first) * int64_t{kDestinationBytes};
-        for (int32_t column = first; column <= last; ++column) {
-            const uint32_t su = static_cast<uint32_t>(u >> 10);
-            const uint32_t sv = static_cast<uint32_t>(v >> 10);
-            int64_t offset;
-            if constexpr (kPow2) {
-                offset = sign * (int64_t{sv & (sourceHeight - 1)} << shift) + (su & (sourceWidth - 1));
-            } else {
-                offset = int64_t{sv % sourceHeight} * pitch + su % sourceWidth;
-            }
-            op(to, job.source + offset * int64_t{kSourceBytes});
-            to += kDestinationBytes;
-            u += du;
-            v += dv;
+        const int64_t count = int64_t{last} - first + 1;
+        if (level == spanwalk::Level::kReference) {
+            wrapped(to, 0, count, u, du, v, dv);
+            continue;
         }
+        int64_t from = 0;
+        int64_t until = count;
+        Narrow(u, du, 0, uLimit, &from, &until);
+        Narrow(v, dv, 0, vLimit, &from, &until);
+        if (from >= until) {
+            wrapped(to, 0, count, u, du, v, dv);
+            continue;
+        }
+        wrapped(to, 0, from, u, du, v, dv);
+        int64_t done = from;
+#if VORN_VECTOR_X86_RUNTIME
+        if constexpr (Gathers<Op>()) {
+            if (level >= spanwalk::Level::kAvx2) {
+                // A 16-bit gather reads the pixel after each one: the last
+                // column of the source is left to the pixel walk.
+                int64_t vectorUntil = until;
+                if constexpr (kSourceBytes == 2) Narrow(u, du, 0, uLimit - 1024, &done, &vectorUntil);
+                if (done < vectorUntil) {
+                    wrapped(to, from, done, u, du, v, dv);
+                    const int64_t n = vectorUntil - done;
+                    uint8_t* at = to + done * int64_t{kDestinationBytes};
+                    const uint32_t u0 = static_cast<uint32_t>(u + done * du);
+                    const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
+                    const auto p32 = static_cast<int32_t>(pitch);
+                    if (level >= spanwalk::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
+                        const uint8_t* sourceRow = job.source + int64_t{v0 >> 10} * pitch * int64_t{kSourceBytes};
+                        done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
+                                                                         op.Key());
+                    } else {
+                        done += level >= spanwalk::Level::kAvx512
+                                    ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
+                                                                             uint32_t(dv), p32, op.Key())
+                                    : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
+                                                                           uint32_t(dv), p32, op.Key());
+                    }
+                } else {
+                    done = from;
+                }
+            }
+        }
+#endif
+        InsidePixels<kDestinationBytes, kSourceBytes>(op, to + done * int64_t{kDestinationBytes}, job.source,
+                                                      until - done, static_cast<uint32_t>(u + done * du),
+                                                      static_cast<uint32_t>(du),
+                                                      static_cast<uint32_t>(v + done * dv),
+                                                      static_cast<uint32_t>(dv), pitch);
+        wrapped(to, until, count, u, du, v, dv);
     }
 }
 
@@ -86,15 +348,23 @@ bool SourceIsPow2(const SpanFillJob& job) {
 
 template <uint32_t kBytes>
 struct CopyOp {
+    static constexpr bool kKeyed = false;
+    static constexpr bool kGathers = kBytes == 2 || kBytes == 4;
     void operator()(uint8_t* to, const uint8_t* from) const { std::memcpy(to, from, kBytes); }
+    uint32_t Key() const { return 0; }
 };
 
+// The key is a value the pixels can take (the caller sees to it for
+// 16-bit pixels, whose gathers compare 16 bits).
 template <uint32_t kBytes>
 struct KeyedOp {
+    static constexpr bool kKeyed = true;
+    static constexpr bool kGathers = kBytes == 2 || kBytes == 4;
     uint32_t key;
     void operator()(uint8_t* to, const uint8_t* from) const {
         if (pixelmemory::LoadPixel(from, kBytes * 8) != key) std::memcpy(to, from, kBytes);
     }
+    uint32_t Key() const { return key; }
 };
 
 template <class Format, uint32_t kFlags>
@@ -133,7 +403,12 @@ uint32_t CopyKeyed(const SpanFillJob& job) {
             WalkSpans<1, 1, kPow2>(job, KeyedOp<1>{job.colorKey});
             break;
         case 16:
-            WalkSpans<2, 2, kPow2>(job, KeyedOp<2>{job.colorKey});
+            // A key no 16-bit pixel takes skips nothing.
+            if (job.colorKey > 0xFFFFu) {
+                WalkSpans<2, 2, kPow2>(job, CopyOp<2>{});
+            } else {
+                WalkSpans<2, 2, kPow2>(job, KeyedOp<2>{job.colorKey});
+            }
             break;
         case 24:
             WalkSpans<3, 3, kPow2>(job, KeyedOp<3>{job.colorKey});
@@ -229,6 +504,24 @@ uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
 }
 
 }  // namespace
+
+namespace spanwalk {
+namespace {
+Level gCap = Level::kAvx512;
+}
+
+Level ActiveLevel() {
+    Level best = Level::kScalar;
+    if (cpufeatures::HasAvx512()) {
+        best = Level::kAvx512;
+    } else if (cpufeatures::HasAvx2()) {
+        best = Level::kAvx2;
+    }
+    return std::min(best, gCap);
+}
+
+void SetLevelCap(Level cap) { gCap = cap; }
+}  // namespace spanwalk
 
 uint8_t IsPowerOfTwo(int32_t n) { return n >= 2 && n <= 4096 && (n & (n - 1)) == 0 ? 1 : 0; }
 

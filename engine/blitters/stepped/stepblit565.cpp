@@ -2,9 +2,9 @@
 // filler of its table: mirrored and quarter-turned blits. Each routine is the
 // shared stepped walk over the RGB565 pixel kernel of its slot, so a pixel
 // comes out exactly as from the straight routine of the same slot.
-#include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
 #include "engine/blitters/pixel16.h"
+#include "engine/blitters/steppedwalk.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
@@ -101,8 +101,8 @@ namespace {
     uint32_t name(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination, \
                   const void* source, int32_t destinationPitch, int32_t /*sourcePitch*/, uint32_t colorKey, \
                   uint32_t color, uint32_t opacity) { \
-        return blitframe::SteppedRows(pixel16::Effect<pixeltraits::Format565, slot>(colorKey, color, opacity), \
-                                      xStep, yStep, width, height, destination, source, destinationPitch); \
+        return steppedwalk::Rows(pixel16::Effect<pixeltraits::Format565, slot>(colorKey, color, opacity), xStep, \
+                                 yStep, width, height, destination, source, destinationPitch); \
     }
 VORN_STEPBLIT565_FAMILY(VORN_STEPBLIT565_DEFINE)
 #undef VORN_STEPBLIT565_DEFINE

@@ -1,0 +1,218 @@
+// The span fillers' walks against the reference walk: every level this
+// processor runs draws, pixel for pixel, what the reference draws, for
+// rotated and scaled blits of odd and power-of-two sources in every depth,
+// angles next to the quarter turns, tiny and huge scales, quads clipped at
+// each edge, keyed, plain and with effects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/graphics/alphasurface.h"
+#include "engine/graphics/blitflags.h"
+#include "engine/graphics/spanwalk.h"
+#include "test_surface_support.h"
+
+namespace {
+
+using spanwalk::Level;
+
+// Lets a test run the rasteriser alone and hand its rows to a filler.
+class SpanSurface : public TestSurface {
+public:
+    using ClassSurface::PrepareSpans;
+};
+
+class SpanWalks : public SurfaceBench {
+protected:
+    void TearDown() override { spanwalk::SetLevelCap(Level::kAvx512); }
+
+    // The levels to compare with the reference: those this processor runs.
+    static std::vector<Level> Levels() {
+        std::vector<Level> levels;
+        for (Level level : {Level::kScalar, Level::kAvx2, Level::kAvx512}) {
+            spanwalk::SetLevelCap(level);
+            if (spanwalk::ActiveLevel() == level) levels.push_back(level);
+        }
+        return levels;
+    }
+
+    // The pixels row by row (the padding at the rows' ends left out).
+    static std::vector<uint8_t> Pixels(TestSurface& surface) {
+        const uint8_t* p = surface.Lock(nullptr);
+        const size_t row = size_t(surface.GetPhysicalWidth()) * surface.GetBits() / 8;
+        std::vector<uint8_t> bytes;
+        for (uint32_t y = 0; y < surface.GetPhysicalHeight(); ++y) {
+            const uint8_t* at = p + ptrdiff_t(y) * surface.GetPitch();
+            bytes.insert(bytes.end(), at, at + row);
+        }
+        surface.Unlock();
+        return bytes;
+    }
+
+    // A source of w x h whose pixels take the key in short and long runs.
+    void MakeSource(TestSurface& source, int32_t w, int32_t h, uint8_t format) {
+        Make(source, w, h, format, uint32_t(w * 31 + h + format));
+        source.SetColorKey(0xFF00FF);
+        const uint32_t key = source.GetNativeColorKey();
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if ((x * 7 + y * 3) % 11 < 3 || (x > w / 3 && x < w / 2)) source.SetRaw(x, y, key);
+    }
+};
+
+TEST_F(SpanWalks, EveryLevelDrawsWhatTheReferenceDraws) {
+    const uint8_t formats[] = {PIXFMT_565, PIXFMT_32, PIXFMT_444, PIXFMT_8};
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{37, 23}, {64, 32}, {5, 3}};
+    const uint16_t rotations[] = {0, 1, 300, 1023, 1025, 2047, 2049, 3071, 3073, 4095, 1700};
+    const int32_t scales[] = {0x10000, 0x300, 0x8000, 0x6000, 0x1C000, 0x90000};
+    // The centre inside, and beyond each edge so the quad is clipped there.
+    const POINT centres[] = {{45, 35}, {-6, 30}, {96, 40}, {40, -5}, {50, 76}};
+    const uint32_t flags[] = {0, BLIT_COLORKEY, BLIT_COLORKEY | BLIT_ADD, BLIT_TINT | BLIT_OPACITY};
+    const std::vector<Level> levels = Levels();
+    ASSERT_FALSE(levels.empty());
+    int drawn = 0;
+    for (uint8_t format : formats) {
+        for (const Size& size : sizes) {
+            TestSurface source;
+            MakeSource(source, size.w, size.h, format);
+            for (uint32_t flag : flags) {
+                for (size_t r = 0; r < std::size(rotations); ++r) {
+                    for (size_t s = 0; s < std::size(scales); ++s) {
+                        const POINT centre = centres[(r + s) % std::size(centres)];
+                        const auto draw = [&](Level level, TestSurface& destination) {
+                            spanwalk::SetLevelCap(level);
+                            Make(destination, 90, 70, format, 7);
+                            destination.SetClip(RECT{2, 1, 88, 69});
+                            return destination.BltRotate(centre.x, centre.y, &source, nullptr, rotations[r],
+                                                         scales[s], uint8_t(r & 3), flag, 0x80C08040u);
+                        };
+                        TestSurface reference;
+                        const uint32_t want = draw(Level::kReference, reference);
+                        drawn += want == RESULT_OK ? 1 : 0;
+                        const std::vector<uint8_t> expected = Pixels(reference);
+                        for (Level level : levels) {
+                            TestSurface destination;
+                            ASSERT_EQ(draw(level, destination), want);
+                            ASSERT_TRUE(Pixels(destination) == expected)
+                                << "level " << int(level) << " format " << int(format) << " source " << size.w << "x"
+                                << size.h << " flags " << flag << " rotation " << rotations[r] << " scale "
+                                << scales[s] << " centre " << centre.x << "," << centre.y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(drawn, 1500);
+}
+
+// Rows pushed partly off the source (their crossings moved beyond it, so
+// the reference wraps their ends) through every filler, on sources read
+// downwards and upwards (a negative pitch, the pointer at the last row):
+// the wrapped ends and the inside part meet where the reference has them.
+TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
+    const std::vector<Level> levels = Levels();
+    struct Case {
+        uint8_t format;
+        int32_t w, h;
+    };
+    for (const Case c : {Case{PIXFMT_565, 40, 30}, Case{PIXFMT_32, 64, 32}, Case{PIXFMT_565, 32, 16}}) {
+        TestSurface source;
+        MakeSource(source, c.w, c.h, c.format);
+        const size_t bytes = c.format == PIXFMT_565 ? 2 : 4;
+        // The source's rows top to bottom and bottom to top.
+        std::vector<uint8_t> down(size_t(c.w) * c.h * bytes), up(down.size());
+        for (int32_t y = 0; y < c.h; ++y) {
+            for (int32_t x = 0; x < c.w; ++x) {
+                const uint32_t v = source.Raw(x, y);
+                std::memcpy(&down[(size_t(y) * c.w + x) * bytes], &v, bytes);
+                std::memcpy(&up[(size_t(c.h - 1 - y) * c.w + x) * bytes], &v, bytes);
+            }
+        }
+        for (const BlitTransform t :
+             {BlitTransform{0, 0, 0x30000, 0x30000, 700, 0}, BlitTransform{0, 0, 0x6000, 0x6000, 2040, 1},
+              BlitTransform{0, 0, 0x10000, 0x10000, 3000, 0}}) {
+            for (uint32_t flags : {0u, uint32_t{BLIT_COLORKEY}, uint32_t{BLIT_COLORKEY | BLIT_SUBTRACT}}) {
+                for (bool upwards : {false, true}) {
+                    const auto fill = [&](Level level, SpanSurface& destination) {
+                        spanwalk::SetLevelCap(level);
+                        Make(destination, 120, 100, c.format, 3);
+                        SpanFillJob job{};
+                        ASSERT_EQ(destination.PrepareSpans(60, 50, &source, nullptr, t, &job), RESULT_OK);
+                        auto* left = static_cast<int32_t*>(destination.GetSpanBuffer(2));
+                        auto* right = static_cast<int32_t*>(destination.GetSpanBuffer(3));
+                        for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
+                            left[100 + row] -= 23 * 1024 + 300;
+                            right[100 + row] += 31 * 1024;
+                            left[200 + row] += (row % 3) * 9 * 1024;
+                            right[200 + row] -= 17 * 1024 + 77;
+                        }
+                        job.destination = destination.GetPixels();
+                        job.source = upwards ? up.data() + size_t(c.h - 1) * c.w * bytes : down.data();
+                        job.sourcePitch = upwards ? -c.w : c.w;
+                        job.colorKey = source.GetNativeColorKey();
+                        job.flags = flags;
+                        if (flags == 0) {
+                            ASSERT_EQ(ClassSurface::CopySpans(job), RESULT_OK);
+                        } else if (flags == BLIT_COLORKEY) {
+                            ASSERT_EQ(ClassSurface::CopySpansKeyed(job), RESULT_OK);
+                        } else {
+                            ASSERT_EQ(ClassSurface::FillSpans(job), RESULT_OK);
+                        }
+                    };
+                    SpanSurface reference;
+                    fill(Level::kReference, reference);
+                    for (Level level : levels) {
+                        SpanSurface destination;
+                        fill(level, destination);
+                        EXPECT_TRUE(Pixels(destination) == Pixels(reference))
+                            << int(level) << " " << c.w << "x" << c.h << " rotation " << t.rotation << " flags "
+                            << flags << (upwards ? " upwards" : "");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Rotated and scaled alpha images take the same inside walk: every level
+// blends what the reference blends.
+TEST_F(SpanWalks, AlphaImagesMatchTheReference) {
+    const std::vector<Level> levels = Levels();
+    for (uint8_t format : {uint8_t{PIXFMT_565}, uint8_t{PIXFMT_32}}) {
+        ClassAlphaSurface alpha;
+        alpha.SetServices(&services);
+        ASSERT_EQ(alpha.Create(23, 17, format, 1), RESULT_OK);
+        uint32_t state = 5;
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 23; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const uint32_t word = (state & 0xFF000000u) | Native(state >> 4, format);
+                std::memcpy(alpha.GetPixels() + int64_t{y} * alpha.GetPitch() + x * 4, &word, 4);
+            }
+        }
+        for (const BlitTransform t :
+             {BlitTransform{0, 0, 0x1C000, 0x1C000, 0, 0}, BlitTransform{0, 0, 0x9000, 0x9000, 1030, 1},
+              BlitTransform{0, 0, 0x10000, 0x10000, 2900, 2}}) {
+            const auto draw = [&](Level level, TestSurface& destination) {
+                spanwalk::SetLevelCap(level);
+                Make(destination, 50, 40, format, 9);
+                ASSERT_EQ(destination.BltAlphaTransformed(22, 18, &alpha, nullptr, &t), RESULT_OK);
+            };
+            TestSurface reference;
+            draw(Level::kReference, reference);
+            for (Level level : levels) {
+                TestSurface destination;
+                draw(level, destination);
+                EXPECT_TRUE(Pixels(destination) == Pixels(reference))
+                    << int(level) << " format " << int(format) << " rotation " << t.rotation;
+            }
+        }
+    }
+}
+
+}  // namespace
