@@ -16,11 +16,18 @@
 
 namespace imagerows {
 
-// Tests only: nonzero makes the image sink take its plain walk for every
-// row, so that the tests can compare the row walks with it; 0 (the start)
-// lets it take the row walks wherever they apply.
-void ForcePlainWalk(uint8_t on);
-uint8_t PlainWalkForced();
+// The sink's walks, plainest first: the plain one (a pixel at a time, its
+// place worked out for each), then row stretches a pixel at a time, with
+// 16-byte lanes (SSE2 builds) and with 32-byte lanes (AVX2, where the
+// processor has it).
+enum class Walk : uint8_t { kPlain, kRows, kRowsSse2, kRowsAvx2 };
+// The widest walk this build runs on this processor.
+Walk BestWalk();
+// The walk the sink takes: the best one, or the limit a test set.
+Walk ActiveWalk();
+// Tests only: the sink takes no walk above limit (kRowsAvx2 lifts the
+// limit), so that the tests can hold each walk to the plain one.
+void LimitWalk(Walk limit);
 
 // The native value of one decoded colour on a surface of format (not 8-bit)
 // without dither; black is the native black substitute.
@@ -36,11 +43,11 @@ void NativePalette(const uint32_t* palette, uint8_t format, bool hasAlpha, uint3
 
 // count pixels of bytes (2, 3 or 4) each from out on, step bytes apart
 // (the surface's x step; it may be negative or a row pitch on a turned
-// display).
+// display), by the active walk (a row walk: not kPlain).
 void IndicesToPixels(const uint8_t* indices, uint32_t count, const uint32_t* natives, uint8_t bytes, uint8_t* out,
                      int32_t step);
 // words: count colour words (any alignment).
-void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool hasAlpha, uint32_t black,
-                   uint8_t* out, int32_t step);
+void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool hasAlpha, uint32_t black, uint8_t* out,
+                   int32_t step);
 
 }  // namespace imagerows

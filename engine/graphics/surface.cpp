@@ -607,7 +607,7 @@ uint32_t ClassSurface::WriteImageRows(ImageDesc* desc) {
     }
 
     uint8_t* origin = pixels + info.origin;
-    if (!eightBit && !dither && imagerows::PlainWalkForced() == 0) {
+    if (!eightBit && !dither && imagerows::ActiveWalk() != imagerows::Walk::kPlain) {
         WriteImageRowStretches(desc, info, origin, black);
     } else {
         WriteImagePixels(desc, info, origin, black, inverse);
