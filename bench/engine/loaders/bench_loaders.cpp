@@ -545,8 +545,8 @@ void Prepare(Case& c) {
         if (result != RESULT_OK) {
             c.problem[Decoder::EngineSink] = "the loader answers " + std::to_string(result);
         } else {
-            c.problem[Decoder::EngineSink] =
-                Compare(sink.Words(), sink.width, sink.height, expected, c.width, c.height);
+            c.problem[Decoder::EngineSink] = Compare(sink.Words(), sink.width, sink.height, expected, c.width,
+                                                     c.height);
         }
     }
     for (Decoder d : {Decoder::Engine32, Decoder::Engine565}) {
@@ -775,8 +775,8 @@ void Summary(const benchcommon::Collector& collector) {
         const char* peer = "-";
         const double best = FastestReference(collector, c, &peer);
         const std::string what = std::string(FormatName(c.format)) + "/" + c.kind;
-        benchcommon::PrintRatio((what + " into 32-bit").c_str(), collector.Figure(Name(c, Decoder::Engine32)),
-                                best, peer, 1.0);
+        benchcommon::PrintRatio((what + " into 32-bit").c_str(), collector.Figure(Name(c, Decoder::Engine32)), best,
+                                peer, 1.0);
         benchcommon::PrintRatio((what + " into 565").c_str(), collector.Figure(Name(c, Decoder::Engine565)), best,
                                 peer, 1.0, " (reported)");
     }
