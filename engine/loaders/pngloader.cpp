@@ -99,8 +99,10 @@ uint8_t PngLoader::Paeth(uint8_t a, uint8_t b, uint8_t c) {
     const int32_t pa = p > a ? p - a : a - p;
     const int32_t pb = p > b ? p - b : b - p;
     const int32_t pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+    // Selections rather than branches: which one wins follows the image,
+    // which no branch predictor guesses.
+    const uint8_t bOrC = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bOrC;
 }
 
 namespace {
@@ -269,7 +271,11 @@ void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t wid
         return (uint32_t{row[bit >> 3]} >> shift) & ((1u << depth) - 1u);
     };
     if (info.paletteFlag != 0) {
-        for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(depth == 8 ? row[x] : sample(x));
+        if (depth == 8) {
+            std::memcpy(out, row, width);
+            return;
+        }
+        for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(sample(x));
         return;
     }
     const uint32_t bytes = depth == 16 ? 2 : 1;  // the high byte of a 16-bit sample comes first
@@ -292,6 +298,15 @@ void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t wid
                 swap ? ConvertColorRow<2, false, true>(row, width, out)
                      : ConvertColorRow<2, false, false>(row, width, out);
             }
+        }
+        return;
+    }
+    if (depth == 8 && info.alphaFlag == 0) {
+        // A loop of its own, which the compiler can turn into lanes.
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t grey = row[x];
+            const uint32_t word = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            std::memcpy(out + uint64_t{x} * 4, &word, 4);
         }
         return;
     }
