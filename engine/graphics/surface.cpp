@@ -669,8 +669,8 @@ void ClassSurface::WriteImageRowStretches(ImageDesc* desc, const SurfaceLockInfo
                 if (natives != nullptr) {
                     imagerows::IndicesToPixels(data + i, n, natives, bytes, out, info.xStep);
                 } else {
-                    imagerows::WordsToPixels(data + uint64_t{i} * 4, n, format_, desc->hasAlpha != 0,
-                                             nativeBlack, out, info.xStep);
+                    imagerows::WordsToPixels(data + uint64_t{i} * 4, n, format_, desc->hasAlpha != 0, nativeBlack,
+                                             out, info.xStep);
                 }
             }
         }

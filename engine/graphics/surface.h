@@ -468,7 +468,7 @@ private:
     // then the word naming what they were made for (format and has-alpha
     // flag); made on the first paletted rows, dropped with each new palette.
     uint32_t* nativePalette_ = nullptr;
-    uint32_t colorKey_ = 0;      // native
+    uint32_t colorKey_ = 0;  // native
     uint32_t lockCount_ = 0;
 };
 

@@ -144,8 +144,8 @@ uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32
             for (uint32_t i = 0; i < whole; i += kStep) {
                 const __m128i b = LoadPixelBytes<kStep>(above + i);
                 // The rounded-up mean less the carry of an odd sum: the floor.
-                const __m128i mean =
-                    _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+                const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b),
+                                                  _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
                 a = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), mean);
                 StorePixelBytes<kStep>(p + i, a);
             }

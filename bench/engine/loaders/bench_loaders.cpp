@@ -675,17 +675,8 @@ std::vector<Case>& Cases() {
 std::function<void()> DecodeOnce(Case* c, Decoder d) {
     switch (d) {
         case Decoder::Engine32:
-        case Decoder::Engine565: {
-            auto surface = std::make_shared<ClassSurface>();
-            const uint8_t format = SurfaceFormatOf(d);
-            return [c, surface, format] {
-                const uint32_t result = loaderbench::Chain().Load(surface.get(), c->file, format);
-                benchmark::DoNotOptimize(result);
-                benchmark::DoNotOptimize(surface->GetPixels());
-                benchmark::ClobberMemory();
-                surface->Free();
-            };
-        }
+        case Decoder::Engine565:
+            return loaderbench::SurfaceDecode(&c->file, SurfaceFormatOf(d));
         case Decoder::EngineSink: {
             std::shared_ptr<FormatLoader> loader = MakeLoader(c->format);
             auto sink = std::make_shared<KeepingSink>();

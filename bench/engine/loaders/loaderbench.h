@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ struct SurfaceFormat {
     const char* name;  // in benchmark names and table heads
 };
 constexpr SurfaceFormat kSurfaceFormats[] = {{PIXFMT_32, "32-bit"}, {PIXFMT_565, "565"}};
+
+// One load of *file into a surface of format through the chain, the surface
+// freed again (as the game frees an image it no longer needs): a decode to
+// time. file must outlive the function.
+inline std::function<void()> SurfaceDecode(const Bytes* file, uint8_t format) {
+    auto surface = std::make_shared<ClassSurface>();
+    return [file, surface, format] {
+        const uint32_t result = Chain().Load(surface.get(), *file, format);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(surface->GetPixels());
+        benchmark::ClobberMemory();
+        surface->Free();
+    };
+}
 
 // Loads file into a fresh surface of format and compares every pixel with
 // expected (colour words 0xAABBGGRR, rows top-down): a pixel of alpha below

@@ -253,7 +253,8 @@ TEST(BmpLoader, TwentyFourBitRowsOfEveryWidthMatchTheBytes) {
             for (uint32_t x = 0; x < width; ++x) {
                 const size_t at = size_t{r} * rowBytes + x * 3;
                 auto byte = [&](size_t i) { return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u; };
-                ASSERT_EQ(sink.Pixel(x, 2 - r), 0xFF000000u | byte(0) << 16 | byte(1) << 8 | byte(2)) << x << " " << r;
+                ASSERT_EQ(sink.Pixel(x, 2 - r), 0xFF000000u | byte(0) << 16 | byte(1) << 8 | byte(2))
+                    << x << " " << r;
             }
         }
     }

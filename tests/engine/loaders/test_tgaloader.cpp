@@ -268,7 +268,8 @@ TEST(TgaLoader, RowsOfEveryWidthMatchTheBytes) {
                     const size_t at = (size_t{y} * width + x) * bytes;
                     auto byte = [&](size_t i) { return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u; };
                     const uint32_t alpha = depth == 32 ? byte(3) : 255u;
-                    ASSERT_EQ(sink.Pixel(x, y), alpha << 24 | byte(0) << 16 | byte(1) << 8 | byte(2)) << x << " " << y;
+                    ASSERT_EQ(sink.Pixel(x, y), alpha << 24 | byte(0) << 16 | byte(1) << 8 | byte(2))
+                        << x << " " << y;
                 }
             }
         }

@@ -258,15 +258,7 @@ std::vector<Case>& Cases() {
 // One decode of the case's file by d, everything it made freed again.
 std::function<void()> DecodeOnce(Case* c, Decoder d) {
     if (d == Decoder::Engine32 || d == Decoder::Engine565) {
-        auto surface = std::make_shared<ClassSurface>();
-        const uint8_t format = d == Decoder::Engine565 ? PIXFMT_565 : PIXFMT_32;
-        return [c, surface, format] {
-            const uint32_t result = loaderbench::Chain().Load(surface.get(), c->file, format);
-            benchmark::DoNotOptimize(result);
-            benchmark::DoNotOptimize(surface->GetPixels());
-            benchmark::ClobberMemory();
-            surface->Free();
-        };
+        return loaderbench::SurfaceDecode(&c->file, d == Decoder::Engine565 ? PIXFMT_565 : PIXFMT_32);
     }
     auto sink = std::make_shared<KeepingSink>();
     auto picture = std::make_shared<Picture>();
