@@ -2,19 +2,14 @@
 
 #include <cstring>
 
-#include "engine/blitters/cpufeatures.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/vectorwalk.h"
-
-#if VORN_VECTOR_X86_RUNTIME && VORN_VECTOR_SSE2
-#include <immintrin.h>
-#endif
 
 namespace imagerows {
 
 namespace {
 
-Walk walkLimit = Walk::kRowsAvx2;
+Walk walkLimit = Walk::kRowsSse2;
 
 using pixelmemory::Load32;
 using pixelmemory::Store16;
@@ -113,66 +108,6 @@ void Words565(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t blac
 
 #endif
 
-#if VORN_VECTOR_X86_RUNTIME && VORN_VECTOR_SSE2
-
-// NativeLanes on eight colour words.
-template <uint8_t kFormat>
-__attribute__((target("avx2"))) inline __m256i NativeLanes8(__m256i e, __m256i blackWhenZero) {
-    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(e, 24), _mm256_set1_epi32(255));
-    const __m256i colour = _mm256_and_si256(e, _mm256_set1_epi32(0xFFFFFF));
-    const __m256i zero = _mm256_cmpeq_epi32(colour, _mm256_setzero_si256());
-    __m256i v;
-    if constexpr (kFormat == PIXFMT_32_BGR) {
-        v = colour;
-    } else if constexpr (kFormat == PIXFMT_32) {
-        v = _mm256_or_si256(_mm256_and_si256(e, _mm256_set1_epi32(0xFF00)),
-                            _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(e, _mm256_set1_epi32(0xFF)), 16),
-                                            _mm256_and_si256(_mm256_srli_epi32(e, 16), _mm256_set1_epi32(0xFF))));
-    } else {
-        static_assert(kFormat == PIXFMT_565);
-        v = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(e, _mm256_set1_epi32(0xF8)), 8),
-                            _mm256_or_si256(_mm256_srli_epi32(_mm256_and_si256(e, _mm256_set1_epi32(0xFC00)), 5),
-                                            _mm256_and_si256(_mm256_srli_epi32(e, 19), _mm256_set1_epi32(0x1F))));
-    }
-    v = _mm256_or_si256(v, _mm256_and_si256(zero, blackWhenZero));
-    return _mm256_and_si256(v, opaque);
-}
-
-template <uint8_t kFormat>
-__attribute__((target("avx2"))) void Words32Avx2(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t black,
-                                                 uint8_t* out) {
-    const __m256i blackWhenZero = _mm256_set1_epi32(hasAlpha ? static_cast<int32_t>(black) : 0);
-    uint32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + uint64_t{i} * 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + uint64_t{i} * 4),
-                            NativeLanes8<kFormat>(e, blackWhenZero));
-    }
-    Words32<kFormat>(words + uint64_t{i} * 4, count - i, hasAlpha, black, out + uint64_t{i} * 4);
-}
-
-__attribute__((target("avx2"))) void Words565Avx2(const uint8_t* words, uint32_t count, bool hasAlpha,
-                                                  uint32_t black, uint8_t* out) {
-    const __m256i blackWhenZero = _mm256_set1_epi32(hasAlpha ? static_cast<int32_t>(black) : 0);
-    uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const uint8_t* w = words + uint64_t{i} * 4;
-        const __m256i a = NativeLanes8<PIXFMT_565>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)),
-                                                   blackWhenZero);
-        const __m256i b = NativeLanes8<PIXFMT_565>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32)),
-                                                   blackWhenZero);
-        // The pack works within each 16-byte half (a0-3 b0-3 a4-7 b4-7);
-        // moving the 8-byte quarters puts the pixels in order.
-        const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
-                                                  _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + uint64_t{i} * 2),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
-    }
-    Words565(words + uint64_t{i} * 4, count - i, hasAlpha, black, out + uint64_t{i} * 2);
-}
-
-#endif
-
 template <uint8_t kBytes>
 void IndicesContiguous(const uint8_t* indices, uint32_t count, const uint32_t* natives, uint8_t* out) {
     for (uint32_t i = 0; i < count; ++i) StoreNative<kBytes>(out + uint64_t{i} * kBytes, natives[indices[i]]);
@@ -180,12 +115,7 @@ void IndicesContiguous(const uint8_t* indices, uint32_t count, const uint32_t* n
 
 }  // namespace
 
-Walk BestWalk() {
-#if VORN_VECTOR_X86_RUNTIME && VORN_VECTOR_SSE2
-    if (cpufeatures::HasAvx2()) return Walk::kRowsAvx2;
-#endif
-    return VORN_VECTOR_SSE2 ? Walk::kRowsSse2 : Walk::kRows;
-}
+Walk BestWalk() { return VORN_VECTOR_SSE2 ? Walk::kRowsSse2 : Walk::kRows; }
 
 Walk ActiveWalk() {
     const Walk best = BestWalk();
@@ -224,23 +154,6 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
     const uint32_t bytes = PixelFormatBytes(format);
     const Walk walk = ActiveWalk();
     if (bytes >= 2 && step == static_cast<int32_t>(bytes)) {
-#if VORN_VECTOR_X86_RUNTIME && VORN_VECTOR_SSE2
-        if (walk == Walk::kRowsAvx2) {
-            switch (format) {
-                case PIXFMT_565:
-                    Words565Avx2(words, count, hasAlpha, black, out);
-                    return;
-                case PIXFMT_32:
-                    Words32Avx2<PIXFMT_32>(words, count, hasAlpha, black, out);
-                    return;
-                case PIXFMT_32_BGR:
-                    Words32Avx2<PIXFMT_32_BGR>(words, count, hasAlpha, black, out);
-                    return;
-                default:
-                    break;
-            }
-        }
-#endif
         switch (format) {
             case PIXFMT_444:
                 WordsPlain<PIXFMT_444>(words, count, hasAlpha, black, out);

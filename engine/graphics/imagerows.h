@@ -17,15 +17,16 @@
 namespace imagerows {
 
 // The sink's walks, plainest first: the plain one (a pixel at a time, its
-// place worked out for each), then row stretches a pixel at a time, with
-// 16-byte lanes (SSE2 builds) and with 32-byte lanes (AVX2, where the
-// processor has it).
-enum class Walk : uint8_t { kPlain, kRows, kRowsSse2, kRowsAvx2 };
+// place worked out for each), then row stretches a pixel at a time and
+// with 16-byte lanes (SSE2 builds). Wider lanes gain nothing here: their
+// 32-byte reads of the row the loader has just written in 16-byte stores
+// wait for those stores, which made 32-bit surfaces slower.
+enum class Walk : uint8_t { kPlain, kRows, kRowsSse2 };
 // The widest walk this build runs on this processor.
 Walk BestWalk();
 // The walk the sink takes: the best one, or the limit a test set.
 Walk ActiveWalk();
-// Tests only: the sink takes no walk above limit (kRowsAvx2 lifts the
+// Tests only: the sink takes no walk above limit (kRowsSse2 lifts the
 // limit), so that the tests can hold each walk to the plain one.
 void LimitWalk(Walk limit);
 

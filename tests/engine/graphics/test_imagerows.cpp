@@ -73,7 +73,7 @@ public:
         desc.data = data.data();
         desc.dataSize = static_cast<uint32_t>(data.size());
         EXPECT_EQ(surface.WriteImageRows(&desc), RESULT_OK);
-        imagerows::LimitWalk(imagerows::Walk::kRowsAvx2);
+        imagerows::LimitWalk(imagerows::Walk::kRowsSse2);
         surface.Unlock();
     }
     std::vector<uint8_t> Pixels() {
