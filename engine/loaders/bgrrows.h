@@ -1,7 +1,8 @@
 // Rows of blue-first pixels (3 bytes blue, green, red; or 4 with alpha last),
-// as BMP and TGA files store them, into the image sink's colour words
-// 0xAABBGGRR. With SSE2 four pixels go at a time; the plain loop does the rest
-// and every row of other builds, to the same words.
+// as BMP and TGA files store them, and of red-first 3-byte pixels, as PNG
+// files store them, into the image sink's colour words 0xAABBGGRR. With
+// SSE2 four pixels go at a time; the plain loop does the rest and every row
+// of other builds, to the same words.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,10 @@ inline __m128i SwapRedBlueLanes(__m128i w) {
 }
 #endif
 
-// width pixels of 3 bytes from raw, opaque.
-inline void BgrToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
+// width pixels of 3 bytes from raw, opaque; kBlueFirst: blue, green, red,
+// else red, green, blue.
+template <bool kBlueFirst>
+inline void ThreeBytesToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
     uint32_t x = 0;
 #if VORN_VECTOR_SSE2
     // A 16-byte read holds four pixels and the next 4 bytes, which must lie
@@ -35,16 +38,23 @@ inline void BgrToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + uint64_t{x} * 3));
         const __m128i low = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
         const __m128i high = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-        const __m128i pixels = _mm_unpacklo_epi64(low, high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + uint64_t{x} * 4),
-                         _mm_or_si128(SwapRedBlueLanes(pixels), opaque));
+        __m128i pixels = _mm_unpacklo_epi64(low, high);
+        if constexpr (kBlueFirst) pixels = SwapRedBlueLanes(pixels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + uint64_t{x} * 4), _mm_or_si128(pixels, opaque));
     }
 #endif
     for (; x < width; ++x) {
         const uint8_t* p = raw + uint64_t{x} * 3;
-        const uint32_t word = Word(p[0], p[1], p[2], 255u);
+        const uint32_t word = kBlueFirst ? Word(p[0], p[1], p[2], 255u) : Word(p[2], p[1], p[0], 255u);
         std::memcpy(out + uint64_t{x} * 4, &word, 4);
     }
+}
+
+inline void BgrToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
+    ThreeBytesToWords<true>(raw, width, out);
+}
+inline void RgbToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
+    ThreeBytesToWords<false>(raw, width, out);
 }
 
 // width pixels of 4 bytes (alpha last) from raw.

@@ -4,6 +4,7 @@
 
 #include "engine/blitters/vectorwalk.h"
 #include "engine/graphics/surface.h"
+#include "engine/loaders/bgrrows.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
@@ -245,6 +246,20 @@ namespace {
 // first), with or without alpha, red and blue swapped for CgBI files.
 template <uint32_t kBytes, bool kAlpha, bool kSwap>
 void ConvertColorRow(const uint8_t* row, uint32_t width, uint8_t* out) {
+    if constexpr (kBytes == 1) {
+        // 8-bit samples: red-first RGBA bytes are the words already; the
+        // other orders go by the row walks the BMP and TGA loaders share.
+        if constexpr (kAlpha && !kSwap) {
+            std::memcpy(out, row, uint64_t{width} * 4);
+        } else if constexpr (kAlpha) {
+            bgrrows::BgraToWords(row, width, out);
+        } else if constexpr (kSwap) {
+            bgrrows::BgrToWords(row, width, out);
+        } else {
+            bgrrows::RgbToWords(row, width, out);
+        }
+        return;
+    }
     constexpr uint32_t kStride = (kAlpha ? 4 : 3) * kBytes;
     for (uint32_t x = 0; x < width; ++x, row += kStride, out += 4) {
         uint32_t r = row[0];
