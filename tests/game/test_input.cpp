@@ -147,14 +147,18 @@ TEST_F(Input, DiscAndDropGates) {
 TEST_F(Input, WithSoftButtonsOffAHeldStylusSelectsADiscEveryFrame) {
     CDisc* disc = session->GetGameCore().GetDisc();
     in->ReadGameInput(0, disc, 0, nullptr, 1);
-    PenDown(120, 150);
-    for (uint32_t now = 16; now <= 64; now += 16) in->ReadGameInput(now, disc, 0, nullptr, 0);
-    EXPECT_EQ(disc->selectRequests, 4u);
-    EXPECT_EQ(disc->lastSelectX, 120);
-    PenUp(120, 150);
+    PenDown(120, 110);  // 60 px above the centre: disc 2
+    for (uint32_t now = 16; now <= 64; now += 16) {
+        disc->SelectDiscAt(120, 140);  // disc 0 in between
+        in->ReadGameInput(now, disc, 0, nullptr, 0);
+        EXPECT_EQ(disc->GetSelectedDisc(), 2) << now;
+    }
+    PenUp(120, 80);                              // 90 px: disc 4
     in->ReadGameInput(80, disc, 0, nullptr, 0);  // the point of the release is used once more, then forgotten
+    EXPECT_EQ(disc->GetSelectedDisc(), 4);
+    disc->SelectDiscAt(120, 140);
     in->ReadGameInput(96, disc, 0, nullptr, 0);
-    EXPECT_EQ(disc->selectRequests, 5u);
+    EXPECT_EQ(disc->GetSelectedDisc(), 0);
     EXPECT_EQ(in->GetPointerX(), -1);
 }
 
@@ -188,7 +192,9 @@ TEST_F(Input, SoftButtonsAndTheNextGemArea) {
     EXPECT_EQ(hold(210, 10, 4000, 4016, &GameActions::pause), (Times{4000, 4016}));
     EXPECT_EQ(hold(234, 86, 5000, 6100, &GameActions::dropGem), (Times{5000, 5512, 6024}));
     EXPECT_EQ(hold(235, 86, 7000, 7100, &GameActions::dropGem), Times{});
-    EXPECT_EQ(disc->selectRequests, 0u);  // the board takes no tap with soft buttons on
+    // The board takes no tap with soft buttons on: 40 px from the centre would be disc 1.
+    EXPECT_EQ(hold(120, 130, 8000, 8016, &GameActions::discUp), Times{});
+    EXPECT_EQ(disc->GetSelectedDisc(), 0);
 }
 
 TEST_F(Input, PauseReadingTakesTheFirstHeld) {
