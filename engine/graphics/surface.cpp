@@ -10,6 +10,7 @@
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
+#include "engine/graphics/imagerows.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/runtime/classfile.h"
@@ -260,6 +261,7 @@ void ClassSurface::SwapState(ClassSurface& other) {
     for (int i = 0; i < 4; ++i) std::swap(spanBuffers_[i], other.spanBuffers_[i]);
     std::swap(pixels_, other.pixels_);
     std::swap(remap_, other.remap_);
+    std::swap(nativePalette_, other.nativePalette_);
     std::swap(colorKey_, other.colorKey_);
     std::swap(lockCount_, other.lockCount_);
 }
@@ -380,6 +382,8 @@ uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uin
     lockCount_ = 0;
 
     std::memset(palette_, 0, 256 * sizeof(uint32_t));
+    ClassMemory::Free(nativePalette_);
+    nativePalette_ = nullptr;
     ResetLayout();
 
     // From here on Free() undoes everything made above.
@@ -415,6 +419,8 @@ void ClassSurface::Free() {
         FreeSpanBuffers();
         ClassMemory::Free(remap_);
         remap_ = nullptr;
+        ClassMemory::Free(nativePalette_);
+        nativePalette_ = nullptr;
         ClassMemory::Free(palette_);
         palette_ = nullptr;
         ClassDisplay* display = GetDisplay();
@@ -556,9 +562,12 @@ uint32_t ClassSurface::AddImagePalette(ImageDesc* desc) {
     if (desc == nullptr) return RESULT_BADARG;
     const uint32_t result = StoreImagePalette(desc);
     if (result != RESULT_OK) return result;
-    // The remap table follows the palette: rebuilt on the next rows.
+    // The remap table and the native palette follow the palette: rebuilt on
+    // the next rows.
     ClassMemory::Free(remap_);
     remap_ = nullptr;
+    ClassMemory::Free(nativePalette_);
+    nativePalette_ = nullptr;
     return RESULT_OK;
 }
 
@@ -597,10 +606,88 @@ uint32_t ClassSurface::WriteImageRows(ImageDesc* desc) {
         }
     }
 
+    uint8_t* origin = pixels + info.origin;
+    if (!eightBit && !dither && imagerows::ActiveWalk() != imagerows::Walk::kPlain) {
+        WriteImageRowStretches(desc, info, origin, black);
+    } else {
+        WriteImagePixels(desc, info, origin, black, inverse);
+    }
+    return RESULT_OK;
+}
+
+const uint32_t* ClassSurface::NativePalette(const ImageDesc* desc, uint32_t black) {
+    const uint32_t key = 0x10000u | uint32_t{desc->hasAlpha != 0 ? 1u : 0u} << 8 | format_;
+    if (nativePalette_ != nullptr && nativePalette_[256] == key) return nativePalette_;
+    if (nativePalette_ == nullptr) {
+        nativePalette_ = static_cast<uint32_t*>(ClassMemory::Alloc(257 * sizeof(uint32_t)));
+        if (nativePalette_ == nullptr) return nullptr;
+    }
+    imagerows::NativePalette(palette_, format_, desc->hasAlpha != 0, ColorToNative(black, format_), nativePalette_);
+    nativePalette_[256] = key;
+    return nativePalette_;
+}
+
+void ClassSurface::WriteImageRowStretches(ImageDesc* desc, const SurfaceLockInfo& info, uint8_t* origin,
+                                          uint32_t black) {
+    const uint32_t count = desc->paletted ? desc->dataSize : desc->dataSize / 4;
+    const uint8_t* data = static_cast<const uint8_t*>(desc->data);
+    const uint32_t start = desc->pixelIndex;
+    const uint32_t width = desc->width;
+    const uint32_t* natives = nullptr;
+    if (desc->paletted && data != nullptr && count != 0) {
+        natives = NativePalette(desc, black);
+        if (natives == nullptr) {
+            WriteImagePixels(desc, info, origin, black, nullptr);
+            return;
+        }
+    }
+    if (data == nullptr || width == 0) {
+        if (data != nullptr) desc->pixelIndex = start + count;  // every position lies past the image
+        return;
+    }
+    const uint64_t limit = uint64_t{width} * desc->height;
+    const uint32_t nativeBlack = ColorToNative(black, format_);
+    const uint8_t bytes = static_cast<uint8_t>(bits_ / 8);
+    // Stretches of one row, each in its pixels' order; the position runs on
+    // modulo 2^32 as the plain walk's does.
+    uint32_t i = 0;
+    uint32_t p = start;
+    while (i < count) {
+        uint32_t run;
+        if (p >= limit) {
+            // Nothing is stored up to the position's wrap to 0.
+            const uint64_t toWrap = (uint64_t{1} << 32) - p;
+            run = toWrap < count - i ? static_cast<uint32_t>(toWrap) : count - i;
+        } else {
+            const uint32_t x = p % width;
+            const uint32_t y = p / width;
+            run = width - x < count - i ? width - x : count - i;
+            if (y < static_cast<uint32_t>(info.height) && x < static_cast<uint32_t>(info.width)) {
+                const uint32_t visible = static_cast<uint32_t>(info.width) - x;
+                const uint32_t n = run < visible ? run : visible;
+                uint8_t* out = origin + int64_t{x} * info.xStep + int64_t{y} * info.yStep;
+                if (natives != nullptr) {
+                    imagerows::IndicesToPixels(data + i, n, natives, bytes, out, info.xStep);
+                } else {
+                    imagerows::WordsToPixels(data + uint64_t{i} * 4, n, format_, desc->hasAlpha != 0, nativeBlack,
+                                             out, info.xStep);
+                }
+            }
+        }
+        i += run;
+        p += run;
+    }
+    desc->pixelIndex = p;
+}
+
+void ClassSurface::WriteImagePixels(ImageDesc* desc, const SurfaceLockInfo& info, uint8_t* origin, uint32_t black,
+                                    const uint8_t* inverse) {
+    const bool eightBit = bits_ == 8;
+    const bool mapPalette = eightBit && (flags_ & SURFACE_MAPPALETTE) != 0;
+    const bool dither = (flags_ & SURFACE_DITHER) != 0;
     const uint64_t limit = uint64_t{desc->width} * desc->height;
     const uint32_t count = desc->paletted ? desc->dataSize : desc->dataSize / 4;
     const uint8_t* data = static_cast<const uint8_t*>(desc->data);
-    uint8_t* origin = pixels + info.origin;
     for (uint32_t i = 0; i < count && data != nullptr; ++i) {
         const uint32_t p = desc->pixelIndex;
         desc->pixelIndex = p + 1;
@@ -642,5 +729,4 @@ uint32_t ClassSurface::WriteImageRows(ImageDesc* desc) {
         v = ColorToNative(v, format_);
         StorePixel(origin + int64_t{x} * info.xStep + int64_t{y} * info.yStep, v, bits_);
     }
-    return RESULT_OK;
 }

@@ -450,13 +450,25 @@ protected:
 private:
     // Exchanges the whole state of two surfaces (Reorient).
     void SwapState(ClassSurface& other);
+    // The image sink's two walks over the pixels of one WriteImageRows:
+    // stretches of a row at a time into a 16-, 24- or 32-bit surface without
+    // dither, and the plain one pixel at a time for everything.
+    void WriteImageRowStretches(ImageDesc* desc, const SurfaceLockInfo& info, uint8_t* origin, uint32_t black);
+    void WriteImagePixels(ImageDesc* desc, const SurfaceLockInfo& info, uint8_t* origin, uint32_t black,
+                          const uint8_t* inverse);
+    // The palette as native pixels for the rows of desc; null without memory.
+    const uint32_t* NativePalette(const ImageDesc* desc, uint32_t black);
     uint8_t DriverBlitsAllowed(uint32_t flags) const;
 
     OffscreenSurface* driverSurface_ = nullptr;
     void* spanBuffers_[4] = {};  // 2, 2, 16, 16 bytes a row (tracked)
     uint8_t* pixels_ = nullptr;  // tracked block (kind 1) or the driver's locked address
     uint8_t* remap_ = nullptr;   // 256 bytes, platform heap
-    uint32_t colorKey_ = 0;      // native
+    // The image sink's palette as native pixels (256 words, platform heap),
+    // then the word naming what they were made for (format and has-alpha
+    // flag); made on the first paletted rows, dropped with each new palette.
+    uint32_t* nativePalette_ = nullptr;
+    uint32_t colorKey_ = 0;  // native
     uint32_t lockCount_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/graphics/surface.h"
+#include "engine/loaders/bgrrows.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
@@ -35,9 +36,6 @@ uint8_t KnownHeaderSize(uint32_t size) {
 uint32_t OpaqueColour(uint32_t blue, uint32_t green, uint32_t red) {
     return 0xFF000000u | (blue << 16) | (green << 8) | red;
 }
-
-// Inline: a call per pixel costs more than the rest of the conversion.
-void StoreWord(uint8_t* out, uint32_t x, uint32_t word) { std::memcpy(out + uint64_t{x} * 4, &word, 4); }
 
 }  // namespace
 
@@ -111,32 +109,37 @@ uint32_t BmpLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
         sink->AddImagePalette(&desc);
     }
 
-    desc.data = h.bits == 8 ? raw : out;
+    desc.data = out;
     desc.dataSize = outBytes;
     for (uint32_t r = 0; r < h.height && result == 0; ++r) {
         const uint64_t offset = uint64_t{h.pixelOffset} + uint64_t{r} * rowBytes;
-        Seek(offset > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset));
-        // Bytes past the end of a truncated file read as zeros.
-        ClassMemory::Set(raw, 0, rowBytes);
-        ReadBytes(raw, rowBytes);
+        // A row inside the file is read where it lies; one that a truncated
+        // file cuts short is copied, the bytes past the end reading as zeros.
+        const uint8_t* row = raw;
+        if (offset + rowBytes <= GetSize()) {
+            row = GetData() + offset;
+            Seek(static_cast<uint32_t>(offset + rowBytes));
+        } else {
+            Seek(offset > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(offset));
+            ClassMemory::Set(raw, 0, rowBytes);
+            ReadBytes(raw, rowBytes);
+        }
         switch (h.bits) {
             case 1:
                 for (uint32_t x = 0; x < h.width; ++x)
-                    out[x] = static_cast<uint8_t>((raw[x >> 3] >> (7 - (x & 7))) & 1);
+                    out[x] = static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1);
                 break;
             case 4:
                 for (uint32_t x = 0; x < h.width; ++x) {
-                    const uint32_t pair = raw[x >> 1];
+                    const uint32_t pair = row[x >> 1];
                     out[x] = static_cast<uint8_t>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
                 }
                 break;
             case 24:
-                for (uint32_t x = 0; x < h.width; ++x) {
-                    const uint8_t* p = raw + uint64_t{x} * 3;
-                    StoreWord(out, x, OpaqueColour(p[0], p[1], p[2]));
-                }
+                bgrrows::BgrToWords(row, h.width, out);
                 break;
             default:
+                desc.data = row;
                 break;
         }
         desc.pixelIndex = (h.height - r - 1) * h.width;

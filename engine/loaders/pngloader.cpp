@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/blitters/vectorwalk.h"
 #include "engine/graphics/surface.h"
+#include "engine/loaders/bgrrows.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
@@ -98,9 +100,87 @@ uint8_t PngLoader::Paeth(uint8_t a, uint8_t b, uint8_t c) {
     const int32_t pa = p > a ? p - a : a - p;
     const int32_t pb = p > b ? p - b : b - p;
     const int32_t pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+    // Selections rather than branches: which one wins follows the image,
+    // which no branch predictor guesses.
+    const uint8_t bOrC = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bOrC;
 }
+
+namespace {
+
+#if VORN_VECTOR_SSE2
+
+// The Sub, Average and Paeth filters of a row with a row above, for pixels
+// of 3 or 4 bytes: one whole pixel at a time in the lanes of a register
+// (Paeth in 16-bit lanes), each byte to what the byte-wise filter gives.
+// Answers the bytes done (whole pixels); the caller finishes the rest.
+template <uint32_t kStep>
+inline __m128i LoadPixelBytes(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, kStep);
+    return _mm_cvtsi32_si128(static_cast<int32_t>(v));
+}
+
+template <uint32_t kStep>
+inline void StorePixelBytes(uint8_t* p, __m128i v) {
+    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &w, kStep);
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+template <uint32_t kStep>
+uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32_t length) {
+    const uint32_t whole = length / kStep * kStep;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero;  // the pixel to the left, unfiltered
+    switch (filter) {
+        case 1:
+            for (uint32_t i = 0; i < whole; i += kStep) {
+                a = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), a);
+                StorePixelBytes<kStep>(p + i, a);
+            }
+            return whole;
+        case 3:
+            for (uint32_t i = 0; i < whole; i += kStep) {
+                const __m128i b = LoadPixelBytes<kStep>(above + i);
+                // The rounded-up mean less the carry of an odd sum: the floor.
+                const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b),
+                                                  _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+                a = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), mean);
+                StorePixelBytes<kStep>(p + i, a);
+            }
+            return whole;
+        case 4: {
+            __m128i c = zero;  // above the left pixel (16-bit lanes, as a)
+            for (uint32_t i = 0; i < whole; i += kStep) {
+                const __m128i b = _mm_unpacklo_epi8(LoadPixelBytes<kStep>(above + i), zero);
+                // p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |b - c + a - c|.
+                const __m128i bc = _mm_sub_epi16(b, c);
+                const __m128i ac = _mm_sub_epi16(a, c);
+                const __m128i pa = Abs16(bc);
+                const __m128i pb = Abs16(ac);
+                const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+                const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+                const __m128i takeA = _mm_cmpeq_epi16(pa, least);
+                const __m128i takeB = _mm_cmpeq_epi16(pb, least);
+                const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
+                const __m128i nearest = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+                const __m128i x = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), _mm_packus_epi16(nearest, nearest));
+                StorePixelBytes<kStep>(p + i, x);
+                a = _mm_unpacklo_epi8(x, zero);
+                c = b;
+            }
+            return whole;
+        }
+        default:
+            return 0;
+    }
+}
+
+#endif
+
+}  // namespace
 
 void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32_t step) {
     if (rowBytes < 1) return;
@@ -113,9 +193,19 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
         uint8_t* row = data + uint64_t{y} * rowBytes;
         const uint8_t filter = row[0];
         uint8_t* p = row + 1;
+        // The lanes take whole pixels of 3 or 4 bytes under a row above; the
+        // byte-wise loops below carry on after them.
+        uint32_t done = 0;
+#if VORN_VECTOR_SSE2
+        if (above != nullptr && length >= step) {
+            if (step == 3) done = UnfilterPixels<3>(filter, p, above, length);
+            if (step == 4) done = UnfilterPixels<4>(filter, p, above, length);
+        }
+#endif
+        const uint32_t from = done > step ? done : step;
         switch (filter) {
             case 1:
-                for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
+                for (uint32_t i = from; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
                 break;
             case 2:
                 if (above == nullptr) break;
@@ -126,8 +216,8 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
                     for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i - step] >> 1));
                     break;
                 }
-                for (uint32_t i = 0; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + (above[i] >> 1));
-                for (uint32_t i = step; i < length; ++i) {
+                for (uint32_t i = done; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + (above[i] >> 1));
+                for (uint32_t i = from; i < length; ++i) {
                     p[i] = static_cast<uint8_t>(p[i] + ((uint32_t{p[i - step]} + above[i]) >> 1));
                 }
                 break;
@@ -138,8 +228,8 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
                     for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
                     break;
                 }
-                for (uint32_t i = 0; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
-                for (uint32_t i = step; i < length; ++i) {
+                for (uint32_t i = done; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
+                for (uint32_t i = from; i < length; ++i) {
                     p[i] = static_cast<uint8_t>(p[i] + Paeth(p[i - step], above[i], above[i - step]));
                 }
                 break;
@@ -156,6 +246,20 @@ namespace {
 // first), with or without alpha, red and blue swapped for CgBI files.
 template <uint32_t kBytes, bool kAlpha, bool kSwap>
 void ConvertColorRow(const uint8_t* row, uint32_t width, uint8_t* out) {
+    if constexpr (kBytes == 1) {
+        // 8-bit samples: red-first RGBA bytes are the words already; the
+        // other orders go by the row walks the BMP and TGA loaders share.
+        if constexpr (kAlpha && !kSwap) {
+            std::memcpy(out, row, uint64_t{width} * 4);
+        } else if constexpr (kAlpha) {
+            bgrrows::BgraToWords(row, width, out);
+        } else if constexpr (kSwap) {
+            bgrrows::BgrToWords(row, width, out);
+        } else {
+            bgrrows::RgbToWords(row, width, out);
+        }
+        return;
+    }
     constexpr uint32_t kStride = (kAlpha ? 4 : 3) * kBytes;
     for (uint32_t x = 0; x < width; ++x, row += kStride, out += 4) {
         uint32_t r = row[0];
@@ -182,7 +286,11 @@ void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t wid
         return (uint32_t{row[bit >> 3]} >> shift) & ((1u << depth) - 1u);
     };
     if (info.paletteFlag != 0) {
-        for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(depth == 8 ? row[x] : sample(x));
+        if (depth == 8) {
+            std::memcpy(out, row, width);
+            return;
+        }
+        for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(sample(x));
         return;
     }
     const uint32_t bytes = depth == 16 ? 2 : 1;  // the high byte of a 16-bit sample comes first
@@ -205,6 +313,15 @@ void PngLoader::ConvertRow(const PngInfo& info, const uint8_t* row, uint32_t wid
                 swap ? ConvertColorRow<2, false, true>(row, width, out)
                      : ConvertColorRow<2, false, false>(row, width, out);
             }
+        }
+        return;
+    }
+    if (depth == 8 && info.alphaFlag == 0) {
+        // A loop of its own, which the compiler can turn into lanes.
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t grey = row[x];
+            const uint32_t word = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            std::memcpy(out + uint64_t{x} * 4, &word, 4);
         }
         return;
     }

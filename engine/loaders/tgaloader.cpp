@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/graphics/surface.h"
+#include "engine/loaders/bgrrows.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
@@ -44,21 +45,23 @@ uint32_t Expand5(uint32_t c) { return (c * 255u) / 31u; }
 // fixed per instance, so the loop carries no per-pixel dispatch.
 template <uint32_t Depth>
 void ConvertRow(const uint8_t* raw, uint32_t width, uint8_t* out) {
-    constexpr uint32_t pixelBytes = Depth / 8u;
-    for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* p = raw + uint64_t{x} * pixelBytes;
-        uint32_t word;
-        if constexpr (Depth == 8) {
-            word = 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
-        } else if constexpr (Depth == 16) {
-            const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8);
-            word = Colour(Expand5(v & 0x1F), Expand5((v >> 5) & 0x1F), Expand5((v >> 10) & 0x1F), 255u);
-        } else if constexpr (Depth == 24) {
-            word = Colour(p[0], p[1], p[2], 255u);
-        } else {
-            word = Colour(p[0], p[1], p[2], p[3]);
+    if constexpr (Depth == 24) {
+        bgrrows::BgrToWords(raw, width, out);
+    } else if constexpr (Depth == 32) {
+        bgrrows::BgraToWords(raw, width, out);
+    } else {
+        constexpr uint32_t pixelBytes = Depth / 8u;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = raw + uint64_t{x} * pixelBytes;
+            uint32_t word;
+            if constexpr (Depth == 8) {
+                word = 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
+            } else {
+                const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8);
+                word = Colour(Expand5(v & 0x1F), Expand5((v >> 5) & 0x1F), Expand5((v >> 10) & 0x1F), 255u);
+            }
+            StoreWord(out, x, word);
         }
-        StoreWord(out, x, word);
     }
 }
 
@@ -148,28 +151,38 @@ uint32_t TgaLoader::LoadImage(ClassSurfaceBase* sink, const void* data, uint32_t
         return RESULT_NOMEMORY;
     }
     ClassMemory::Set(out, 0, outBytes);
-    desc.data = desc.paletted != 0 ? raw : out;
+    desc.data = out;
     desc.dataSize = outBytes;
 
     const uint8_t topFirst = (h.descriptor & 0x20) != 0 ? 1 : 0;
     for (uint32_t r = 0; r < height; ++r) {
-        Seek(static_cast<uint32_t>(std::min<uint64_t>(uint64_t{dataStart} + uint64_t{r} * rowBytes, UINT32_MAX)));
-        // Bytes past the end of a truncated file read as zeros.
-        ClassMemory::Set(raw, 0, rowBytes);
-        ReadBytes(raw, rowBytes);
-        if (desc.paletted == 0) {
+        const uint64_t offset = uint64_t{dataStart} + uint64_t{r} * rowBytes;
+        // A row inside the file is read where it lies; one that a truncated
+        // file cuts short is copied, the bytes past the end reading as zeros.
+        const uint8_t* row = raw;
+        if (offset + rowBytes <= GetSize()) {
+            row = GetData() + offset;
+            Seek(static_cast<uint32_t>(offset + rowBytes));
+        } else {
+            Seek(static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX)));
+            ClassMemory::Set(raw, 0, rowBytes);
+            ReadBytes(raw, rowBytes);
+        }
+        if (desc.paletted != 0) {
+            desc.data = row;
+        } else {
             switch (h.depth) {
                 case 8:
-                    ConvertRow<8>(raw, width, out);
+                    ConvertRow<8>(row, width, out);
                     break;
                 case 16:
-                    ConvertRow<16>(raw, width, out);
+                    ConvertRow<16>(row, width, out);
                     break;
                 case 24:
-                    ConvertRow<24>(raw, width, out);
+                    ConvertRow<24>(row, width, out);
                     break;
                 default:
-                    ConvertRow<32>(raw, width, out);
+                    ConvertRow<32>(row, width, out);
                     break;
             }
         }

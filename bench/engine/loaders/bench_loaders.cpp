@@ -1,12 +1,15 @@
 // Decode times of the engine's image loaders beside the reference decoders
-// on the same bytes: libpng (expanding to 8-bit RGBA), giflib (the first
-// image read record by record and mapped to RGBA) and stb_image (for every
-// format), through the tests' reference decoders. The files are made in
-// memory at start-up, two sizes per format and kind, from deterministic
-// content: gradients with a little noise under flat shapes. Before a file is
-// timed, every decoder's picture is checked against the content it was
-// made from; a decoder that disagrees is not timed. A table of the times
-// and ratios (engine / reference) closes the run.
+// on the same bytes. The engine is timed as the game uses it, decoding into a
+// 32-bit and into an RGB565 surface through the load chain, and its loader
+// alone into a sink that keeps what it is handed (index bytes for paletted
+// kinds); the references are libpng (expanding to 8-bit RGBA), giflib (the
+// first image read record by record and mapped to RGBA) and stb_image (for
+// every format), through the tests' reference decoders. The files are made
+// in memory, two sizes per format and kind, from deterministic content:
+// gradients with a little noise under flat shapes. Before a file is timed,
+// every decoder's picture is checked against the content it was made from;
+// a decoder that disagrees is not timed. A table of the times and ratios and
+// the target lines close the run.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
@@ -18,34 +21,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include "bench/engine/loaders/table_reporter.h"
+#include "bench/engine/benchcommon.h"
+#include "bench/engine/loaders/loaderbench.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/bmploader.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/loaders/gifloader.h"
 #include "engine/loaders/pngloader.h"
 #include "engine/loaders/tgaloader.h"
-#include "engine/runtime/application.h"
 #include "engine/runtime/types.h"
 #include "tests/support/imagereference.h"
 
-// The engine's start-up code comes in with the surfaces; no application runs here.
-ClassApplication* CreateApplication(AppStartInfo*) { return nullptr; }
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using loaderbench::Bytes;
 
 // ---- content -------------------------------------------------------------------
 
@@ -449,15 +444,23 @@ std::unique_ptr<FormatLoader> MakeLoader(Format f) {
 // ---- the references ------------------------------------------------------------
 
 // The references' decodes (tests/support/imagereference.h): 8-bit RGBA
-// colour words, as the engine's side delivers them.
+// colour words, as the engine's sink is handed them.
 using imagetest::Decoded;
 
-enum class Decoder { Engine, Libpng, Giflib, Stb };
-constexpr Decoder kDecoders[] = {Decoder::Engine, Decoder::Libpng, Decoder::Giflib, Decoder::Stb};
+// The engine three ways (into the game's two surface formats through the
+// load chain, and the loader alone into the keeping sink), then the references.
+enum class Decoder { Engine32, Engine565, EngineSink, Libpng, Giflib, Stb };
+constexpr Decoder kDecoders[] = {Decoder::Engine32, Decoder::Engine565, Decoder::EngineSink,
+                                 Decoder::Libpng,   Decoder::Giflib,    Decoder::Stb};
+constexpr Decoder kReferences[] = {Decoder::Libpng, Decoder::Giflib, Decoder::Stb};
 const char* DecoderName(Decoder d) {
     switch (d) {
-        case Decoder::Engine:
-            return "engine";
+        case Decoder::Engine32:
+            return "engine-32-bit";
+        case Decoder::Engine565:
+            return "engine-565";
+        case Decoder::EngineSink:
+            return "engine-sink";
         case Decoder::Libpng:
             return "libpng";
         case Decoder::Giflib:
@@ -466,6 +469,7 @@ const char* DecoderName(Decoder d) {
             return "stb_image";
     }
 }
+uint8_t SurfaceFormatOf(Decoder d) { return d == Decoder::Engine565 ? PIXFMT_565 : PIXFMT_32; }
 
 // ---- the cases -----------------------------------------------------------------
 
@@ -485,6 +489,7 @@ struct Case {
         return std::string(FormatName(format)) + "/" + kind + "/" + std::to_string(width) + "x" +
                std::to_string(height);
     }
+    double Pixels() const { return double(width) * height; }
     std::vector<Decoder> References() const {
         if (format == Format::Png) return {Decoder::Libpng, Decoder::Stb};
         if (format == Format::Gif) return {Decoder::Giflib, Decoder::Stb};
@@ -538,10 +543,14 @@ void Prepare(Case& c) {
         const uint32_t result = loader->LoadImage(&sink, c.file.data(), uint32_t(c.file.size()), PIXFMT_32,
                                                   SURFACE_SYSTEM);
         if (result != RESULT_OK) {
-            c.problem[Decoder::Engine] = "the loader answers " + std::to_string(result);
+            c.problem[Decoder::EngineSink] = "the loader answers " + std::to_string(result);
         } else {
-            c.problem[Decoder::Engine] = Compare(sink.Words(), sink.width, sink.height, expected, c.width, c.height);
+            c.problem[Decoder::EngineSink] = Compare(sink.Words(), sink.width, sink.height, expected, c.width,
+                                                     c.height);
         }
+    }
+    for (Decoder d : {Decoder::Engine32, Decoder::Engine565}) {
+        c.problem[d] = loaderbench::CheckSurfaceLoad(c.file, SurfaceFormatOf(d), expected, c.width, c.height);
     }
     for (Decoder d : c.References()) {
         const Decoded picture = DecodeWith(d, c.file);
@@ -660,102 +669,118 @@ std::vector<Case>& Cases() {
 
 // ---- timing --------------------------------------------------------------------
 
-void TimeEngine(benchmark::State& state, Case* c) {
-    Prepare(*c);
-    if (!c->problem[Decoder::Engine].empty()) {
-        state.SkipWithError(("wrong decode: " + c->problem[Decoder::Engine]).c_str());
-        return;
+// One decode of the case's file by d, everything it made freed again (the
+// references free their pictures, the surfaces are freed as the game frees
+// an image it no longer needs).
+std::function<void()> DecodeOnce(Case* c, Decoder d) {
+    switch (d) {
+        case Decoder::Engine32:
+        case Decoder::Engine565:
+            return loaderbench::SurfaceDecode(&c->file, SurfaceFormatOf(d));
+        case Decoder::EngineSink: {
+            std::shared_ptr<FormatLoader> loader = MakeLoader(c->format);
+            auto sink = std::make_shared<KeepingSink>();
+            return [c, loader, sink] {
+                const uint32_t result = loader->LoadImage(sink.get(), c->file.data(), uint32_t(c->file.size()),
+                                                          PIXFMT_32, SURFACE_SYSTEM);
+                benchmark::DoNotOptimize(result);
+                benchmark::DoNotOptimize(sink->pixels);
+                benchmark::ClobberMemory();
+                sink->Release();
+            };
+        }
+        default:
+            return [c, d] {
+                Decoded picture = DecodeWith(d, c->file);
+                benchmark::DoNotOptimize(picture.ok);
+                benchmark::DoNotOptimize(picture.pixels.data());
+                benchmark::ClobberMemory();
+            };
     }
-    std::unique_ptr<FormatLoader> loader = MakeLoader(c->format);
-    KeepingSink sink;
-    for (auto _ : state) {
-        const uint32_t result = loader->LoadImage(&sink, c->file.data(), uint32_t(c->file.size()), PIXFMT_32,
-                                                  SURFACE_SYSTEM);
-        benchmark::DoNotOptimize(result);
-        benchmark::DoNotOptimize(sink.pixels);
-        benchmark::ClobberMemory();
-        sink.Release();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
 }
 
-void TimeReference(benchmark::State& state, Case* c, Decoder d) {
-    Prepare(*c);
-    if (!c->problem[d].empty()) {
-        state.SkipWithError(("wrong decode: " + c->problem[d]).c_str());
-        return;
+std::string Name(const Case& c, Decoder d) { return c.Name() + "/" + DecoderName(d); }
+
+void RegisterAll() {
+    for (Case& c : Cases()) {
+        std::vector<Decoder> decoders = {Decoder::Engine32, Decoder::Engine565, Decoder::EngineSink};
+        for (Decoder d : c.References()) decoders.push_back(d);
+        for (Decoder d : decoders) {
+            Case* at = &c;
+            loaderbench::RegisterDecode(
+                Name(c, d), c.Pixels(),
+                [at, d] {
+                    Prepare(*at);
+                    return at->problem[d];
+                },
+                DecodeOnce(at, d));
+        }
     }
-    for (auto _ : state) {
-        Decoded picture = DecodeWith(d, c->file);
-        benchmark::DoNotOptimize(picture.ok);
-        benchmark::DoNotOptimize(picture.pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
 }
 
-std::string Cell(double value, const char* format) {
-    char text[32];
-    std::snprintf(text, sizeof(text), format, value);
-    return text;
+// The fastest reference of the case (its figure and name); 0 when none ran.
+double FastestReference(const benchcommon::Collector& collector, const Case& c, const char** name) {
+    double best = 0;
+    for (Decoder d : c.References()) {
+        const double figure = collector.Figure(Name(c, d));
+        if (figure > best) {
+            best = figure;
+            *name = DecoderName(d);
+        }
+    }
+    return best;
 }
 
-void PrintTable(const TableReporter& reporter) {
+void Summary(const benchcommon::Collector& collector) {
     std::printf(
-        "\nDecode time per image (ms, wall clock) and ratio engine / reference (below 1: the engine is faster)\n");
-    std::printf("%-26s %10s %10s %10s %7s %10s %7s %10s %7s\n", "image", "file KiB", "engine", "libpng", "ratio",
-                "giflib", "ratio", "stb_image", "ratio");
+        "\nDecode time per image (ms, the best repetition) into the game's surfaces (32-bit and 565, through the\n"
+        "load chain), of the loader alone into a sink that keeps what it is handed (index bytes for the paletted\n"
+        "kinds), and of each reference (8-bit RGBA); per reference the speed ratios reference time / engine time\n"
+        "into 32-bit and into 565 (above 1: the engine is faster)\n");
+    std::printf("%-26s %8s %8s %8s %8s", "image", "file KiB", "32-bit", "565", "sink");
+    for (Decoder d : kReferences) std::printf(" %9s %6s %6s", DecoderName(d), "x32", "x565");
+    std::printf("\n");
     for (const Case& c : Cases()) {
         if (!c.prepared) continue;
-        auto time = [&](Decoder d) -> double {
-            const auto found = reporter.seconds.find(c.Name() + "/" + DecoderName(d));
-            return found == reporter.seconds.end() ? -1.0 : found->second;
-        };
-        const double engine = time(Decoder::Engine);
-        std::string line = Cell(double(c.file.size()) / 1024.0, "%10.1f");
-        line += " " + (engine >= 0 ? Cell(engine * 1e3, "%10.3f") : std::string(10 - 1, ' ') + "-");
-        for (Decoder d : {Decoder::Libpng, Decoder::Giflib, Decoder::Stb}) {
-            const double t = time(d);
-            if (t < 0) {
-                line += std::string(10, ' ') + "-" + std::string(7, ' ') + "-";
-                continue;
-            }
-            line += " " + Cell(t * 1e3, "%10.3f");
-            line += " " + (engine >= 0 ? Cell(engine / t, "%7.2f") : std::string(6, ' ') + "-");
+        auto ms = [&](Decoder d) { return loaderbench::Milliseconds(collector, Name(c, d), c.Pixels()); };
+        const double engine32 = ms(Decoder::Engine32), engine565 = ms(Decoder::Engine565);
+        std::string line = loaderbench::Cell(double(c.file.size()) / 1024.0, 8, 1);
+        line += " " + loaderbench::Cell(engine32, 8, 3) + " " + loaderbench::Cell(engine565, 8, 3) + " " +
+                loaderbench::Cell(ms(Decoder::EngineSink), 8, 3);
+        for (Decoder d : kReferences) {
+            const double t = ms(d);
+            line += " " + loaderbench::Cell(t, 9, 3);
+            line += " " + loaderbench::Cell(t >= 0 && engine32 > 0 ? t / engine32 : -1, 6, 2);
+            line += " " + loaderbench::Cell(t >= 0 && engine565 > 0 ? t / engine565 : -1, 6, 2);
         }
         std::printf("%-26s %s\n", c.Name().c_str(), line.c_str());
         for (const auto& [decoder, problem] : c.problem) {
             if (!problem.empty()) std::printf("    %s: %s\n", DecoderName(decoder), problem.c_str());
         }
     }
+    std::printf(
+        "\nTargets at 240x320 (figures in Mpix/s): into a 32-bit surface, PNG and GIF at least the fastest\n"
+        "reference, BMP and TGA at least stb_image; into 565 reported\n");
+    for (const Case& c : Cases()) {
+        if (c.width != 240 || !c.prepared) continue;
+        const char* peer = "-";
+        const double best = FastestReference(collector, c, &peer);
+        const std::string what = std::string(FormatName(c.format)) + "/" + c.kind;
+        benchcommon::PrintRatio((what + " into 32-bit").c_str(), collector.Figure(Name(c, Decoder::Engine32)), best,
+                                peer, 1.0);
+        benchcommon::PrintRatio((what + " into 565").c_str(), collector.Figure(Name(c, Decoder::Engine565)), best,
+                                peer, 1.0, " (reported)");
+    }
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef __GLIBC__
-    // Every decoder here makes blocks of several megabytes per image. Left to
-    // itself the C library maps some of them afresh for each decode (and the
-    // kernel then zeroes every page), depending on what ran before; keeping
-    // them in the heap times the decoding and not the page faults.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-#endif
+void Release() {
     for (Case& c : Cases()) {
-        const benchmark::TimeUnit unit = c.width * c.height > 100000 ? benchmark::kMillisecond
-                                                                     : benchmark::kMicrosecond;
-        benchmark::RegisterBenchmark((c.Name() + "/engine").c_str(), TimeEngine, &c)->Unit(unit);
-        for (Decoder d : c.References()) {
-            benchmark::RegisterBenchmark((c.Name() + "/" + DecoderName(d)).c_str(), TimeReference, &c, d)
-                ->Unit(unit);
-        }
+        c.file.clear();
+        c.file.shrink_to_fit();
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    PrintTable(reporter);
-    return 0;
 }
+
+const benchcommon::SuiteAdder kAdder{{"image loaders", RegisterAll, Summary, Release}};
+
+}  // namespace

@@ -235,6 +235,31 @@ TEST(BmpLoader, MissingRowBytesReadAsZeros) {
     EXPECT_EQ(paletteSink.palette[1], 0xFF000000u);
 }
 
+TEST(BmpLoader, TwentyFourBitRowsOfEveryWidthMatchTheBytes) {
+    // Widths around the four-pixel blocks of the row conversion, rows padded
+    // to 4 bytes, the top row (stored last) cut short.
+    uint32_t seed = 7;
+    for (uint32_t width = 1; width <= 19; ++width) {
+        SCOPED_TRACE(width);
+        const uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+        BmpSpec s;
+        s.width = width;
+        s.height = 3;
+        s.pixels.resize(size_t{rowBytes} * 3 - (width * 3 + 1) / 2);
+        for (uint8_t& b : s.pixels) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        RecordingSink sink;
+        ASSERT_EQ(Load(MakeBmp(s), sink), uint32_t{RESULT_OK});
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const size_t at = size_t{r} * rowBytes + x * 3;
+                auto byte = [&](size_t i) { return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u; };
+                ASSERT_EQ(sink.Pixel(x, 2 - r), 0xFF000000u | byte(0) << 16 | byte(1) << 8 | byte(2))
+                    << x << " " << r;
+            }
+        }
+    }
+}
+
 TEST(BmpLoader, OneLoaderServesLoadsOneAfterAnother) {
     BmpSpec a;
     a.pixels = std::vector<uint8_t>(16, 0x40);

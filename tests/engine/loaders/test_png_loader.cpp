@@ -231,8 +231,9 @@ TEST(PngLoader, FiltersAndSplitImageData) {
     EXPECT_EQ(unknown, (std::vector<uint8_t>{7, 1, 2, 3, 4, 5, 6}));
 
     // Every filter on every row position (the first row has nothing above),
-    // for pixel steps from 1 to 8 and rows shorter than a step, against the
-    // byte-by-byte definition.
+    // for pixel steps from 1 to 8, rows shorter than a step and rows long
+    // enough for the pixel-wise lanes (with and without a partial pixel at
+    // the end), against the byte-by-byte definition.
     auto reference = [](std::vector<uint8_t> d, uint32_t rowBytes, uint32_t rowCount, uint32_t step) {
         for (uint32_t y = 0; y < rowCount; ++y) {
             uint8_t* p = d.data() + y * rowBytes + 1;
@@ -254,8 +255,8 @@ TEST(PngLoader, FiltersAndSplitImageData) {
     };
     uint32_t seed = 12345;
     for (uint32_t step = 1; step <= 8; ++step) {
-        for (uint32_t rowBytes : {1u, 2u, step, step + 1, 3 * step + 2}) {
-            const uint32_t rowCount = 6;
+        for (uint32_t rowBytes : {1u, 2u, step, step + 1, 3 * step + 2, 40 * step + 1, 40 * step + 3}) {
+            const uint32_t rowCount = 12;
             std::vector<uint8_t> d(rowBytes * rowCount);
             for (uint8_t& byte : d) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
             for (uint32_t y = 0; y < rowCount; ++y) d[y * rowBytes] = static_cast<uint8_t>((y + step) % 6);

@@ -1,6 +1,7 @@
 // Decode times of the JPEG loader beside libjpeg-turbo (its defaults, and
 // with plain upsampling) and stb_image on the same bytes, into 32-bit
-// pixels. The files are made in memory at start-up by libjpeg-turbo's
+// pixels; the engine also into the game's 32-bit and RGB565 surfaces
+// through the load chain. The files are made in memory at start-up by libjpeg-turbo's
 // encoder from deterministic content (gradients, soft shapes, a little
 // texture): baseline 4:2:0 and 4:4:4, greyscale and progressive 4:2:0, at
 // the game's screen size and at 2048 x 2048. Before a file is timed, the
@@ -15,29 +16,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include "bench/engine/loaders/table_reporter.h"
+#include "bench/engine/benchcommon.h"
+#include "bench/engine/loaders/loaderbench.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/jpegloader.h"
-#include "engine/runtime/application.h"
 #include "engine/runtime/types.h"
 #include "tests/engine/loaders/jpeg_reference.h"
 
-// The engine's start-up code comes in with the surfaces; no application runs here.
-ClassApplication* CreateApplication(AppStartInfo*) { return nullptr; }
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using loaderbench::Bytes;
 
 // ---- content -------------------------------------------------------------------
 
@@ -105,12 +99,19 @@ public:
     std::vector<uint32_t> pixels;
 };
 
-enum class Decoder { Engine, Turbo, TurboPlain, Stb };
+// The engine into its sink, and into the game's surfaces; the references.
+enum class Decoder { Engine, Engine32, Engine565, Turbo, TurboPlain, Stb };
+constexpr Decoder kDecoders[] = {Decoder::Engine, Decoder::Engine32,   Decoder::Engine565,
+                                 Decoder::Turbo,  Decoder::TurboPlain, Decoder::Stb};
 constexpr Decoder kReferences[] = {Decoder::Turbo, Decoder::TurboPlain, Decoder::Stb};
 const char* DecoderName(Decoder d) {
     switch (d) {
         case Decoder::Engine:
             return "engine";
+        case Decoder::Engine32:
+            return "engine-32-bit";
+        case Decoder::Engine565:
+            return "engine-565";
         case Decoder::Turbo:
             return "libjpeg-turbo";
         case Decoder::TurboPlain:
@@ -219,6 +220,10 @@ void Prepare(Case& c) {
         if (d == Decoder::Engine) picture = {true, sink.width, sink.height, sink.pixels};
         c.problem[d] = Compare(d, picture, exact, subsampled, &c.spread[d]);
     }
+    for (Decoder d : {Decoder::Engine32, Decoder::Engine565}) {
+        c.problem[d] = loaderbench::CheckSurfaceLoad(c.file, d == Decoder::Engine565 ? PIXFMT_565 : PIXFMT_32,
+                                                     exact.pixels, c.width, c.height);
+    }
 }
 
 std::vector<Case>& Cases() {
@@ -250,45 +255,60 @@ std::vector<Case>& Cases() {
 
 // ---- timing --------------------------------------------------------------------
 
-void Time(benchmark::State& state, Case* c, Decoder d) {
-    Prepare(*c);
-    if (!c->problem[d].empty()) {
-        state.SkipWithError(("wrong decode: " + c->problem[d]).c_str());
-        return;
+// One decode of the case's file by d, everything it made freed again.
+std::function<void()> DecodeOnce(Case* c, Decoder d) {
+    if (d == Decoder::Engine32 || d == Decoder::Engine565) {
+        return loaderbench::SurfaceDecode(&c->file, d == Decoder::Engine565 ? PIXFMT_565 : PIXFMT_32);
     }
-    KeepingSink sink;
-    Picture picture;
-    for (auto _ : state) {
-        const bool ok = DecodeWith(d, c->file, &picture, &sink);
+    auto sink = std::make_shared<KeepingSink>();
+    auto picture = std::make_shared<Picture>();
+    return [c, d, sink, picture] {
+        const bool ok = DecodeWith(d, c->file, picture.get(), sink.get());
         benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(sink.pixels.data());
-        benchmark::DoNotOptimize(picture.pixels.data());
+        benchmark::DoNotOptimize(sink->pixels.data());
+        benchmark::DoNotOptimize(picture->pixels.data());
         benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
+    };
 }
 
-void PrintTable(const TableReporter& reporter) {
+std::string Name(const Case& c, Decoder d) { return c.Name() + "/" + DecoderName(d); }
+
+void RegisterAll() {
+    for (Case& c : Cases()) {
+        for (Decoder d : kDecoders) {
+            Case* at = &c;
+            loaderbench::RegisterDecode(
+                Name(c, d), double(c.width) * c.height,
+                [at, d] {
+                    Prepare(*at);
+                    return at->problem[d];
+                },
+                DecodeOnce(at, d));
+        }
+    }
+}
+
+void Summary(const benchcommon::Collector& collector) {
     std::printf(
-        "\nDecode time per image (ms, wall clock) and ratio engine / other (below 1: the engine is faster)\n");
-    std::printf("%-26s %9s %9s", "image", "file KiB", "engine");
+        "\nDecode time per image (ms, the best repetition): the engine into its sink (32-bit words), into the\n"
+        "game's 32-bit and 565 surfaces, and each reference; ratios reference time / engine time into the sink\n"
+        "(above 1: the engine is faster)\n");
+    std::printf("%-26s %9s %9s %9s %9s", "image", "file KiB", "engine", "32-bit", "565");
     for (Decoder d : kReferences) std::printf(" %14s %6s", DecoderName(d), "ratio");
     std::printf("\n");
     for (const Case& c : Cases()) {
         if (!c.prepared) continue;
-        auto time = [&](Decoder d) -> double {
-            const auto found = reporter.seconds.find(c.Name() + "/" + DecoderName(d));
-            return found == reporter.seconds.end() ? -1.0 : found->second;
-        };
-        const double engine = time(Decoder::Engine);
-        std::printf("%-26s %9.1f %9.3f", c.Name().c_str(), double(c.file.size()) / 1024.0, engine * 1e3);
+        const double pixels = double(c.width) * c.height;
+        auto ms = [&](Decoder d) { return loaderbench::Milliseconds(collector, Name(c, d), pixels); };
+        const double engine = ms(Decoder::Engine);
+        std::printf("%-26s %s %s %s %s", c.Name().c_str(),
+                    loaderbench::Cell(double(c.file.size()) / 1024.0, 9, 1).c_str(),
+                    loaderbench::Cell(engine, 9, 3).c_str(), loaderbench::Cell(ms(Decoder::Engine32), 9, 3).c_str(),
+                    loaderbench::Cell(ms(Decoder::Engine565), 9, 3).c_str());
         for (Decoder d : kReferences) {
-            const double t = time(d);
-            if (t < 0 || engine < 0) {
-                std::printf(" %14s %6s", "-", "-");
-            } else {
-                std::printf(" %14.3f %6.2f", t * 1e3, engine / t);
-            }
+            const double t = ms(d);
+            std::printf(" %s %s", loaderbench::Cell(t, 14, 3).c_str(),
+                        loaderbench::Cell(t >= 0 && engine > 0 ? t / engine : -1, 6, 2).c_str());
         }
         std::printf("\n");
         for (const auto& [decoder, problem] : c.problem) {
@@ -302,27 +322,13 @@ void PrintTable(const TableReporter& reporter) {
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef __GLIBC__
-    // Keep the decoders' large blocks in the heap, so that the decoding is
-    // timed and not the kernel's page faults.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-#endif
+void Release() {
     for (Case& c : Cases()) {
-        const benchmark::TimeUnit unit = c.width * c.height > 100000 ? benchmark::kMillisecond
-                                                                     : benchmark::kMicrosecond;
-        for (Decoder d : {Decoder::Engine, Decoder::Turbo, Decoder::TurboPlain, Decoder::Stb}) {
-            benchmark::RegisterBenchmark((c.Name() + "/" + DecoderName(d)).c_str(), Time, &c, d)->Unit(unit);
-        }
+        c.file.clear();
+        c.file.shrink_to_fit();
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    PrintTable(reporter);
-    return 0;
 }
+
+const benchcommon::SuiteAdder kAdder{{"JPEG loader", RegisterAll, Summary, Release}};
+
+}  // namespace
