@@ -109,7 +109,9 @@ inline bool RowsOverlap(const uint8_t* d, const uint8_t* s, intptr_t rowBytes) {
 // columns a block of key pixels only is left alone, and in a mixed block
 // the key pixels take back the destination's own value (read for the
 // purpose when the effect does not read it), so the whole block is stored
-// and every key pixel keeps what it had.
+// and every key pixel keeps what it had. The keyed stores, whose blocks
+// cost little beside a missed branch, take no branch: every block is
+// blended with the destination and stored.
 template <intptr_t kBytes, class E>
 inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
     static_assert(kBytes == 2 || kBytes == 4);
@@ -118,15 +120,21 @@ inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) 
     [[maybe_unused]] int keyed = 0;  // one bit a byte, as the compare's mask gives them
     if constexpr (E::kKeyed) {
         hit = kBytes == 2 ? _mm_cmpeq_epi16(sv, lanes.key) : _mm_cmpeq_epi32(sv, lanes.key);
-        keyed = _mm_movemask_epi8(hit);
-        if (keyed == 0xFFFF) return;
+        if constexpr (!E::kKeyedStore) {
+            keyed = _mm_movemask_epi8(hit);
+            if (keyed == 0xFFFF) return;
+        }
     }
     __m128i dv = _mm_setzero_si128();
-    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    if constexpr (E::kReadsDestination || E::kKeyedStore) {
+        dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    }
     __m128i out = E::PixelV(lanes, dv, sv);
     if constexpr (E::kKeyed) {
-        if (keyed != 0) {
-            if constexpr (!E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        if (E::kKeyedStore || keyed != 0) {
+            if constexpr (!E::kReadsDestination && !E::kKeyedStore) {
+                dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            }
             out = _mm_or_si128(_mm_andnot_si128(hit, out), _mm_and_si128(hit, dv));
         }
     }
@@ -135,10 +143,14 @@ inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) 
 
 // Rows first to last, each starting at its base plus row x trunc(pitch /
 // pixel size) pixels. A row whose source and destination do not overlap
-// runs its whole blocks and then its last pixels one by one (pixel(d, s));
-// an overlapping row is handed whole to row(d, s), whose order of writes
-// decides what such a row becomes. The caller has checked that the width is
-// at least one block and that the effect's lanes are exact for this call.
+// runs its whole blocks and then its last pixels one by one (pixel(d, s)),
+// or, for the keyed stores, a last block that ends at the row's last pixel
+// and writes the pixels it shares with the block before again, with the
+// same values (the row's source is not its destination, so neither has
+// changed); an overlapping row is handed whole to row(d, s), whose order of
+// writes decides what such a row becomes. The caller has checked that the
+// width is at least one block and that the effect's lanes are exact for
+// this call.
 template <intptr_t kBytes, class E, class Pixel, class Row>
 uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
               int32_t destinationPitch, int32_t sourcePitch, Pixel pixel, Row row) {
@@ -151,9 +163,15 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
     auto* s = static_cast<const uint8_t*>(source);
     for (uint32_t rows = height;;) {
         if (!RowsOverlap(d, s, rowBytes)) {
-            intptr_t x = 0;
-            for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
-            for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+            if constexpr (E::kKeyedStore) {
+                const intptr_t last = rowBytes - 16;
+                for (intptr_t x = 0; x < last; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+                Block<kBytes, E>(lanes, d + last, s + last);
+            } else {
+                intptr_t x = 0;
+                for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+                for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+            }
         } else {
             row(d, s);
         }
@@ -170,11 +188,19 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
 
 // The keyed stores 32 bytes at a time: each block of source pixels compared
 // with the key, the key pixels given back the destination's own value and
-// the whole block stored, no branch taken on the pixels. A row's last block
-// ends at its last pixel and may cover pixels of the block before, which it
-// writes again with the same values (source and destination do not overlap
-// in such a row, so they are unchanged). The caller has checked that the
-// width is at least one block.
+// the whole block stored, no branch taken on the pixels; rows as Rows walks
+// them for the keyed stores, the last block ending at the row's last pixel.
+// The caller has checked that the width is at least one block.
+template <intptr_t kBytes, class E>
+__attribute__((target("avx2"))) inline void KeyedBlockAvx2(__m256i key, __m256i color, uint8_t* d,
+                                                           const uint8_t* s) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i hit = kBytes == 2 ? _mm256_cmpeq_epi16(sv, key) : _mm256_cmpeq_epi32(sv, key);
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i out = E::kStoresColor ? color : sv;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(out, dv, hit));
+}
+
 template <intptr_t kBytes, class E, class Row>
 __attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t width, uint32_t height,
                                                    void* destination, const void* source, int32_t destinationPitch,
@@ -192,16 +218,9 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t widt
     auto* s = static_cast<const uint8_t*>(source);
     for (uint32_t rows = height;;) {
         if (!RowsOverlap(d, s, rowBytes)) {
-            for (intptr_t x = 0;;) {
-                if (x > last) x = last;
-                const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-                const __m256i hit = kBytes == 2 ? _mm256_cmpeq_epi16(sv, key) : _mm256_cmpeq_epi32(sv, key);
-                const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-                const __m256i out = E::kStoresColor ? color : sv;
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_blendv_epi8(out, dv, hit));
-                if (x == last) break;
-                x += 32;
-            }
+            intptr_t x = 0;
+            for (; x < last; x += 32) KeyedBlockAvx2<kBytes, E>(key, color, d + x, s + x);
+            KeyedBlockAvx2<kBytes, E>(key, color, d + last, s + last);
         } else {
             row(d, s);
         }
