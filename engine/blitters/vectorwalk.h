@@ -24,7 +24,6 @@
 // writes.
 #pragma once
 
-
 #include "engine/blitters/cpufeatures.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -71,8 +70,8 @@ inline const char* LevelName(Level level) {
 
 // The widest walk this build runs on this processor, asked once.
 inline Level BestLevel() {
-    static const Level best = !VORN_VECTOR_SSE2        ? Level::kNone
-                              : !VORN_VECTOR_WIDE      ? Level::kSse2
+    static const Level best = !VORN_VECTOR_SSE2          ? Level::kNone
+                              : !VORN_VECTOR_WIDE        ? Level::kSse2
                               : cpufeatures::HasAvx512() ? Level::kAvx512
                               : cpufeatures::HasAvx2()   ? Level::kAvx2
                                                          : Level::kSse2;

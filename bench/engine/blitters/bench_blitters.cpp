@@ -194,7 +194,8 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
             });
         }
         // The keyed copy at each vector level this processor has.
-        for (int l = int(vectorwalk::Level::kSse2); flags == BLIT_COLORKEY && l <= int(vectorwalk::BestLevel()); ++l) {
+        const int widest = flags == BLIT_COLORKEY ? int(vectorwalk::BestLevel()) : 0;
+        for (int l = int(vectorwalk::Level::kSse2); l <= widest; ++l) {
             const auto level = vectorwalk::Level(l);
             Register(base + vectorwalk::LevelName(level), scene, [s, dispatch, flags, level] {
                 const vectorwalk::Level before = vectorwalk::SetLevelCap(level);
@@ -248,7 +249,7 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
 }
 
 void PrintSummary(const benchcommon::Collector& c) {
-    static const char* kContestants[] = {"vorn",    "sse2", "avx2",     "avx512", "front",
+    static const char* kContestants[] = {"vorn",    "sse2",   "avx2", "avx512",   "front",
                                          "generic", "memcpy", "sdl2", "sdl2-rle", "pixman"};
     std::printf(
         "\nMpixels/s (vorn = table routine, sse2/avx2/avx512 = table routine at most at that vector level, "
@@ -320,4 +321,3 @@ void ReleaseAll() {
 const benchcommon::SuiteAdder kAdder{{"blitters", RegisterAll, PrintSummary, ReleaseAll}};
 
 }  // namespace
-
