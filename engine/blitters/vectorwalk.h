@@ -46,7 +46,6 @@
 #endif
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/blitters/blitframe.h"
 
@@ -185,11 +184,9 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
 
 #if VORN_VECTOR_WIDE
 
-// The keyed stores 32 bytes at a time: each block of source pixels compared
-// with the key, the key pixels given back the destination's own value and
-// the whole block stored, no branch taken on the pixels; rows as Rows walks
-// them for the keyed stores, the last block ending at the row's last pixel.
-// The caller has checked that the width is at least one block.
+// One 32-byte block of a keyed store: the source pixels compared with the
+// key, the key pixels given back the destination's own value and the whole
+// block stored, no branch taken on the pixels.
 template <intptr_t kBytes, class E>
 __attribute__((target("avx2"))) inline void KeyedBlockAvx2(__m256i key, __m256i color, uint8_t* d,
                                                            const uint8_t* s) {
@@ -200,6 +197,9 @@ __attribute__((target("avx2"))) inline void KeyedBlockAvx2(__m256i key, __m256i 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(out, dv, hit));
 }
 
+// The keyed stores 32 bytes at a time, rows as Rows walks them for the
+// keyed stores, the last block ending at the row's last pixel. The caller
+// has checked that the width is at least one block.
 template <intptr_t kBytes, class E, class Row>
 __attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t width, uint32_t height,
                                                    void* destination, const void* source, int32_t destinationPitch,
@@ -289,10 +289,10 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
 // The vector walk of a straight routine of kBytes-byte pixels: runs the
 // widest vector walk that is built, that this processor runs (at most the
 // cap) and that covers the call (the effect's lanes exact for its
-// arguments; the wider walks for the keyed stores alone, the 32-byte one
-// for rows of at least one block, the 16-byte one for rows of at least one
-// block), with pixel and row as Rows takes them, and answers whether one
-// ran; when none did, the routine runs its own scalar walk.
+// arguments; the 64-byte and 32-byte walks for the keyed stores alone; the
+// 32-byte and 16-byte walks for rows of at least one of their blocks), with
+// pixel and row as Rows takes them, and answers whether one ran; when none
+// did, the routine runs its own scalar walk.
 template <intptr_t kBytes, class E, class Pixel, class Row>
 bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width, [[maybe_unused]] uint32_t height,
                [[maybe_unused]] void* destination, [[maybe_unused]] const void* source,
