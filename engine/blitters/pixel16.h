@@ -2,8 +2,8 @@
 // each slot's pixel operation (pixelkernel.h over the format's traits in
 // pixeltraits.h) with its eight-pixel SSE2 form (vectorkernel.h over the
 // 16-bit lane operations here), the pixel-pair row walk of the straight
-// routines, and the walk they run, which takes the 16-byte vector walk
-// where the compiler targets SSE2 (see vectorwalk.h). A pair's two pixels
+// routines, and the walk they run, which takes a vector walk where the
+// compiler targets SSE2 (see vectorwalk.h). A pair's two pixels
 // always come out as the two single-pixel results side by side (no lane,
 // carry or borrow crosses a channel or the pixel boundary), so a pair is
 // computed pixel by pixel; the SSE2 walk computes the same single-pixel
@@ -241,11 +241,11 @@ uint32_t PairRows(const E& effect, int32_t width, uint32_t height, void* destina
 
 // The walk the straight 16-bit routines run: every written pixel is the one
 // the pixel-pair walk writes. Rows start where PairRows starts them; where
-// the 16-byte walk runs, a row of eight pixels or more whose source and
-// destination do not overlap goes eight pixels at a time with its last few
-// one by one, and any other row (and a call whose arguments the eight-pixel
-// form does not cover, and every call where no vector walk runs) takes the
-// pixel-pair walk.
+// a vector walk runs, a row of at least its block whose source and
+// destination do not overlap goes a block at a time (vectorwalk.h says how
+// its last pixels go), and any other row (and a call whose arguments the
+// vector forms do not cover, and every call where no vector walk runs)
+// takes the pixel-pair walk.
 template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {

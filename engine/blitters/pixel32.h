@@ -2,8 +2,8 @@
 // stepped): each slot's pixel operation (pixelkernel.h over the 32-bit
 // traits in pixeltraits.h) with its four-pixel SSE2 form (vectorkernel.h
 // over the 32-bit lane operations here), and the walk the straight routines
-// run, which takes the 16-byte vector walk where the compiler targets SSE2
-// (see vectorwalk.h). Bytes 0-2 of a word are the channels, alike for both
+// run, which takes a vector walk where the compiler targets SSE2 (see
+// vectorwalk.h). Bytes 0-2 of a word are the channels, alike for both
 // byte orders; the top byte is carried where the blend says so and
 // otherwise written as 0.
 #pragma once
@@ -84,11 +84,11 @@ template <uint32_t kSlot>
 using Effect = vectorkernel::Effect<Lanes32, pixeltraits::Format32, kSlot>;
 
 // The walk the straight 32-bit routines run: every written pixel is the one
-// blitframe::StraightRows writes. Where the 16-byte walk runs, a row of four
-// pixels or more whose source and destination do not overlap goes four
-// pixels at a time with its last few one by one; any other row (and a call
-// whose arguments the four-pixel form does not cover, and every call where
-// no vector walk runs) goes one pixel at a time.
+// blitframe::StraightRows writes. Where a vector walk runs, a row of at
+// least its block whose source and destination do not overlap goes a block
+// at a time (vectorwalk.h says how its last pixels go); any other row (and
+// a call whose arguments the vector forms do not cover, and every call
+// where no vector walk runs) goes one pixel at a time.
 template <class E>
 uint32_t FastRows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
                   int32_t destinationPitch, int32_t sourcePitch) {

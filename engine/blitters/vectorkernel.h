@@ -32,6 +32,14 @@ public:
     using Base::kColumn;
     using Base::kGroup;
 
+    // The keyed copy and the keyed fill: every pixel whose source is not the
+    // key becomes the source, or the colour cut to the pixel; the wider walks
+    // of vectorwalk.h take these alone.
+    static constexpr bool kKeyedStore = kGroup == BLITTER_GROUP_NONE &&
+                                        (kColumn == BLITTER_COLUMN_KEY || kColumn == BLITTER_COLUMN_KEYFILL);
+    static constexpr bool kStoresColor = kColumn == BLITTER_COLUMN_KEYFILL;
+    uint32_t StoredColor() const { return this->color_ & F::kPixelMask; }
+
 #if VORN_VECTOR_SSE2
     // The arguments of the 16-byte form, splatted once per call.
     struct Lanes {

@@ -1,11 +1,12 @@
 // The vector row walks the straight 16-bit and 32-bit routines run, and the
-// point where a routine picks one. Which walks exist is fixed by what the
-// compiler targets: the 16-byte walk needs SSE2 (VORN_VECTOR_SSE2); a build
-// for any other processor has none and every routine runs its reference
-// walk. RunVector() is the one place where a routine's walk is chosen, and
-// ActiveLevel() the one that answers which vector walk runs: a wider walk
-// that only some processors of a target have is added as a new Level, which
-// ActiveLevel() then answers from a check of the running processor.
+// point where a routine picks one. The 16-byte walk needs SSE2 and is there
+// whenever the compiler targets it (VORN_VECTOR_SSE2); a build for any other
+// processor has no vector walk and every routine runs its reference walk.
+// The 32-byte (AVX2) and 64-byte (AVX-512 F and BW) walks are compiled
+// function by function for their instruction sets where the compiler can
+// (VORN_VECTOR_WIDE) and run only where the processor answers that it has
+// them (cpufeatures.h). RunVector() is the one place where a routine's walk
+// is chosen, and ActiveLevel() the one that answers which level runs.
 //
 // An effect that offers the 16-byte walk (vectorkernel.h builds one)
 // provides, beside the one-pixel protocol of blitframe.h:
@@ -14,8 +15,16 @@
 //   Lanes MakeLanes() const;
 //   bool VectorExact() const;           whether the lanes give the scalar results
 //   static __m128i PixelV(const Lanes&, __m128i d, __m128i s);
-// and the walk writes, pixel for pixel, what the effect's scalar walk writes.
+// and, for the wider walks, which cover the keyed stores alone:
+//   static constexpr bool kKeyedStore;  every pixel whose source is not the
+//                                       key becomes one value of the source
+//   static constexpr bool kStoresColor; that value is the colour, not the source
+//   uint32_t Key() const, StoredColor() const;
+// and every walk writes, pixel for pixel, what the effect's scalar walk
+// writes.
 #pragma once
+
+#include "engine/blitters/cpufeatures.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define VORN_VECTOR_SSE2 1
@@ -23,62 +32,123 @@
 #define VORN_VECTOR_SSE2 0
 #endif
 
+#if VORN_VECTOR_SSE2 && VORN_VECTOR_X86_RUNTIME
+#define VORN_VECTOR_WIDE 1
+#else
+#define VORN_VECTOR_WIDE 0
+#endif
+
 #if VORN_VECTOR_SSE2
 #include <emmintrin.h>
 #endif
+#if VORN_VECTOR_WIDE
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/blitters/blitframe.h"
 
 namespace vectorwalk {
 
 // The vector walks, narrowest first.
-enum class Level { kNone, kSse2 };
+enum class Level { kNone, kSse2, kAvx2, kAvx512 };
 
-// The widest walk this build runs on this processor.
-constexpr Level ActiveLevel() { return VORN_VECTOR_SSE2 ? Level::kSse2 : Level::kNone; }
+inline const char* LevelName(Level level) {
+    switch (level) {
+        case Level::kSse2:
+            return "sse2";
+        case Level::kAvx2:
+            return "avx2";
+        case Level::kAvx512:
+            return "avx512";
+        default:
+            return "none";
+    }
+}
+
+// The widest walk this build runs on this processor, asked once.
+inline Level BestLevel() {
+    static const Level best = !VORN_VECTOR_SSE2          ? Level::kNone
+                              : !VORN_VECTOR_WIDE        ? Level::kSse2
+                              : cpufeatures::HasAvx512() ? Level::kAvx512
+                              : cpufeatures::HasAvx2()   ? Level::kAvx2
+                                                         : Level::kSse2;
+    return best;
+}
+
+namespace detail {
+inline Level gCap = Level::kAvx512;
+}  // namespace detail
+
+// Caps the walks at level and answers the cap before; the tests and the
+// benchmarks run every level through it. The product never sets it.
+inline Level SetLevelCap(Level level) {
+    const Level before = detail::gCap;
+    detail::gCap = level;
+    return before;
+}
+
+// The widest walk that runs now: the best level, at most the cap.
+inline Level ActiveLevel() {
+    const Level best = BestLevel();
+    return detail::gCap < best ? detail::gCap : best;
+}
+
+// Whether row bytes from d and from s share an address.
+inline bool RowsOverlap(const uint8_t* d, const uint8_t* s, intptr_t rowBytes) {
+    const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+    return !(da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da);
+}
 
 #if VORN_VECTOR_SSE2
 
 // One 16-byte block of a row: read, computed together, written. In the key
 // columns a block of key pixels only is left alone, and in a mixed block
-// only the pixels whose source is not the key are stored, each on its own:
-// to its place or, when its source is the key, to a scratch word (a choice
-// of address, not a branch).
+// the key pixels take back the destination's own value (read for the
+// purpose when the effect does not read it), so the whole block is stored
+// and every key pixel keeps what it had. The keyed stores, whose blocks
+// cost little beside a missed branch, take no branch: every block is
+// blended with the destination and stored.
 template <intptr_t kBytes, class E>
 inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
     static_assert(kBytes == 2 || kBytes == 4);
     const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    [[maybe_unused]] uint32_t keyed = 0;  // one bit a byte, as the compare's mask gives them
+    [[maybe_unused]] __m128i hit = _mm_setzero_si128();
+    [[maybe_unused]] int keyed = 0;  // one bit a byte, as the compare's mask gives them
     if constexpr (E::kKeyed) {
-        const __m128i hit = kBytes == 2 ? _mm_cmpeq_epi16(sv, lanes.key) : _mm_cmpeq_epi32(sv, lanes.key);
-        keyed = static_cast<uint32_t>(_mm_movemask_epi8(hit));
-        if (keyed == 0xFFFF) return;
+        hit = kBytes == 2 ? _mm_cmpeq_epi16(sv, lanes.key) : _mm_cmpeq_epi32(sv, lanes.key);
+        if constexpr (!E::kKeyedStore) {
+            keyed = _mm_movemask_epi8(hit);
+            if (keyed == 0xFFFF) return;
+        }
     }
     __m128i dv = _mm_setzero_si128();
-    if constexpr (E::kReadsDestination) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i out = E::PixelV(lanes, dv, sv);
-    if (!E::kKeyed || keyed == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
-        return;
+    if constexpr (E::kReadsDestination || E::kKeyedStore) {
+        dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
     }
-    alignas(16) uint8_t pixels[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), out);
-    uint8_t scratch[kBytes];
-    for (intptr_t i = 0; i < 16; i += kBytes) {
-        uint8_t* to = ((keyed >> i) & 1) != 0 ? scratch : d + i;
-        std::memcpy(to, pixels + i, kBytes);
+    __m128i out = E::PixelV(lanes, dv, sv);
+    if constexpr (E::kKeyed) {
+        if (E::kKeyedStore || keyed != 0) {
+            if constexpr (!E::kReadsDestination && !E::kKeyedStore) {
+                dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            }
+            out = _mm_or_si128(_mm_andnot_si128(hit, out), _mm_and_si128(hit, dv));
+        }
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
 }
 
 // Rows first to last, each starting at its base plus row x trunc(pitch /
 // pixel size) pixels. A row whose source and destination do not overlap
-// runs its whole blocks and then its last pixels one by one (pixel(d, s));
-// an overlapping row is handed whole to row(d, s), whose order of writes
-// decides what such a row becomes. The caller has checked that the width is
-// at least one block and that the effect's lanes are exact for this call.
+// runs its whole blocks and then its last pixels one by one (pixel(d, s)),
+// or, for the keyed stores, a last block that ends at the row's last pixel
+// and writes the pixels it shares with the block before again, with the
+// same values (the row's source is not its destination, so neither has
+// changed); an overlapping row is handed whole to row(d, s), whose order of
+// writes decides what such a row becomes. The caller has checked that the
+// width is at least one block and that the effect's lanes are exact for
+// this call.
 template <intptr_t kBytes, class E, class Pixel, class Row>
 uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
               int32_t destinationPitch, int32_t sourcePitch, Pixel pixel, Row row) {
@@ -90,11 +160,16 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
     auto* d = static_cast<uint8_t*>(destination);
     auto* s = static_cast<const uint8_t*>(source);
     for (uint32_t rows = height;;) {
-        const uintptr_t da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
-        if (da + uintptr_t(rowBytes) <= sa || sa + uintptr_t(rowBytes) <= da) {
-            intptr_t x = 0;
-            for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
-            for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+        if (!RowsOverlap(d, s, rowBytes)) {
+            if constexpr (E::kKeyedStore) {
+                const intptr_t last = rowBytes - 16;
+                for (intptr_t x = 0; x < last; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+                Block<kBytes, E>(lanes, d + last, s + last);
+            } else {
+                intptr_t x = 0;
+                for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+                for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+            }
         } else {
             row(d, s);
         }
@@ -107,26 +182,143 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
 
 #endif  // VORN_VECTOR_SSE2
 
+#if VORN_VECTOR_WIDE
+
+// One 32-byte block of a keyed store: the source pixels compared with the
+// key, the key pixels given back the destination's own value and the whole
+// block stored, no branch taken on the pixels.
+template <intptr_t kBytes, class E>
+__attribute__((target("avx2"))) inline void KeyedBlockAvx2(__m256i key, __m256i color, uint8_t* d,
+                                                           const uint8_t* s) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i hit = kBytes == 2 ? _mm256_cmpeq_epi16(sv, key) : _mm256_cmpeq_epi32(sv, key);
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i out = E::kStoresColor ? color : sv;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(out, dv, hit));
+}
+
+// The keyed stores 32 bytes at a time, rows as Rows walks them for the
+// keyed stores, the last block ending at the row's last pixel. The caller
+// has checked that the width is at least one block.
+template <intptr_t kBytes, class E, class Row>
+__attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t width, uint32_t height,
+                                                   void* destination, const void* source, int32_t destinationPitch,
+                                                   int32_t sourcePitch, Row row) {
+    static_assert(kBytes == 2 || kBytes == 4);
+    const __m256i key = kBytes == 2 ? _mm256_set1_epi16(static_cast<short>(effect.Key()))
+                                    : _mm256_set1_epi32(static_cast<int>(effect.Key()));
+    [[maybe_unused]] const __m256i color = kBytes == 2 ? _mm256_set1_epi16(static_cast<short>(effect.StoredColor()))
+                                                       : _mm256_set1_epi32(static_cast<int>(effect.StoredColor()));
+    const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
+    const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
+    const intptr_t rowBytes = intptr_t(width) * kBytes;
+    const intptr_t last = rowBytes - 32;
+    auto* d = static_cast<uint8_t*>(destination);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t rows = height;;) {
+        if (!RowsOverlap(d, s, rowBytes)) {
+            intptr_t x = 0;
+            for (; x < last; x += 32) KeyedBlockAvx2<kBytes, E>(key, color, d + x, s + x);
+            KeyedBlockAvx2<kBytes, E>(key, color, d + last, s + last);
+        } else {
+            row(d, s);
+        }
+        if (--rows == 0) break;
+        d += dstPitch;
+        s += srcPitch;
+    }
+}
+
+// The keyed stores 64 bytes at a time: each block's pixels compared with
+// the key into a mask, and only the pixels whose source is not the key
+// stored. A row's last pixels are one block under a mask of the row's own
+// pixels, so no address past the row is read or written; any width runs.
+template <intptr_t kBytes, class E, class Row>
+__attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect, int32_t width, uint32_t height,
+                                                                 void* destination, const void* source,
+                                                                 int32_t destinationPitch, int32_t sourcePitch,
+                                                                 Row row) {
+    static_assert(kBytes == 2 || kBytes == 4);
+    const __m512i key = kBytes == 2 ? _mm512_set1_epi16(static_cast<short>(effect.Key()))
+                                    : _mm512_set1_epi32(static_cast<int>(effect.Key()));
+    [[maybe_unused]] const __m512i color = kBytes == 2 ? _mm512_set1_epi16(static_cast<short>(effect.StoredColor()))
+                                                       : _mm512_set1_epi32(static_cast<int>(effect.StoredColor()));
+    const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
+    const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
+    const intptr_t rowBytes = intptr_t(width) * kBytes;
+    const intptr_t blockBytes = rowBytes & ~intptr_t{63};
+    // The mask of the row's last pixels, one bit a pixel.
+    const uint32_t tailPixels = uint32_t((rowBytes - blockBytes) / kBytes);
+    const uint32_t tail = (uint32_t{1} << tailPixels) - 1;
+    auto* d = static_cast<uint8_t*>(destination);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t rows = height;;) {
+        if (!RowsOverlap(d, s, rowBytes)) {
+            intptr_t x = 0;
+            for (; x < blockBytes; x += 64) {
+                const __m512i sv = _mm512_loadu_si512(s + x);
+                const __m512i out = E::kStoresColor ? color : sv;
+                if constexpr (kBytes == 2) {
+                    _mm512_mask_storeu_epi16(d + x, _mm512_cmpneq_epi16_mask(sv, key), out);
+                } else {
+                    _mm512_mask_storeu_epi32(d + x, _mm512_cmpneq_epi32_mask(sv, key), out);
+                }
+            }
+            if (tail != 0) {
+                if constexpr (kBytes == 2) {
+                    const __m512i sv = _mm512_maskz_loadu_epi16(tail, s + x);
+                    const __m512i out = E::kStoresColor ? color : sv;
+                    _mm512_mask_storeu_epi16(d + x, _mm512_mask_cmpneq_epi16_mask(tail, sv, key), out);
+                } else {
+                    const __m512i sv = _mm512_maskz_loadu_epi32(__mmask16(tail), s + x);
+                    const __m512i out = E::kStoresColor ? color : sv;
+                    _mm512_mask_storeu_epi32(d + x, _mm512_mask_cmpneq_epi32_mask(__mmask16(tail), sv, key), out);
+                }
+            }
+        } else {
+            row(d, s);
+        }
+        if (--rows == 0) break;
+        d += dstPitch;
+        s += srcPitch;
+    }
+}
+
+#endif  // VORN_VECTOR_WIDE
+
 // The vector walk of a straight routine of kBytes-byte pixels: runs the
-// widest vector walk that is built, that this processor runs and that
-// covers the call (a row of at least one block, lanes exact for the
-// effect's arguments), with pixel and row as Rows takes them, and answers
-// whether one ran; when none did, the routine runs its own scalar walk.
+// widest vector walk that is built, that this processor runs (at most the
+// cap) and that covers the call (the effect's lanes exact for its
+// arguments; the 64-byte and 32-byte walks for the keyed stores alone; the
+// 32-byte and 16-byte walks for rows of at least one of their blocks), with
+// pixel and row as Rows takes them, and answers whether one ran; when none
+// did, the routine runs its own scalar walk.
 template <intptr_t kBytes, class E, class Pixel, class Row>
 bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width, [[maybe_unused]] uint32_t height,
                [[maybe_unused]] void* destination, [[maybe_unused]] const void* source,
                [[maybe_unused]] int32_t destinationPitch, [[maybe_unused]] int32_t sourcePitch,
                [[maybe_unused]] Pixel pixel, [[maybe_unused]] Row row) {
-    switch (ActiveLevel()) {
 #if VORN_VECTOR_SSE2
-        case Level::kSse2:
-            if (width < 16 / kBytes || !effect.VectorExact()) return false;
-            Rows<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel, row);
+    const Level level = ActiveLevel();
+    if (level == Level::kNone || !effect.VectorExact()) return false;
+#if VORN_VECTOR_WIDE
+    if constexpr (E::kKeyedStore) {
+        if (level >= Level::kAvx512) {
+            KeyedRowsAvx512<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, row);
             return true;
-#endif
-        default:
-            return false;
+        }
+        if (level >= Level::kAvx2 && width >= 32 / kBytes) {
+            KeyedRowsAvx2<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, row);
+            return true;
+        }
     }
+#endif
+    if (width < 16 / kBytes) return false;
+    Rows<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel, row);
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace vectorwalk

@@ -2,31 +2,31 @@
 // pick: SDL2's surface blits and pixman's composites. Every contestant of a
 // size and format works on the same source and destination buffers, and the
 // destination is restored (untimed) before every timed blit, so each one sees
-// the same pixels. Figures are millions of pixels a second; a summary with
-// the ratios to the best peer is printed after the runs.
+// the same pixels. Figures are millions of pixels a second (with
+// repetitions, the best of them); a summary with the ratios to the peers is
+// printed after the runs. The keyed copy also runs capped at each vector
+// level the processor has, one column a level.
 //
 // The source looks like a sprite sheet: every row alternates runs of opaque
 // pixels (4-40 long) and runs of the colour key (2-20 long), about a third of
 // the pixels keyed.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
 #include <pixman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/engine/benchcommon.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/vectorwalk.h"
 #include "engine/graphics/blitdispatch.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
@@ -41,23 +41,12 @@ constexpr uint32_t kKey565 = 0xF81F;
 constexpr uint32_t kKey32 = 0xFF00FF;
 constexpr uint32_t kOpacity = 100;
 
-// A 64-byte aligned pixel buffer.
-struct Buffer {
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> bytes;
-    size_t size = 0;
-    explicit Buffer(size_t n) : bytes(static_cast<uint8_t*>(std::aligned_alloc(64, (n + 63) / 64 * 64))), size(n) {}
-    uint8_t* data() const { return bytes.get(); }
-};
-
 // One size and format: the source, the destination and the destination's
 // original pixels, plus the peers' views of the same two buffers.
 struct Scene {
     int32_t width, height, bytes;
     int32_t pitch;
-    Buffer source, destination, original;
+    benchcommon::Buffer source, destination, original;
     BlitterTable tables{};
     SDL_Surface* sdlDestination = nullptr;
     pixman_image_t* pixmanSource = nullptr;
@@ -143,7 +132,7 @@ struct FrontEnd {
         Load(source, scene.source);
         Load(destination, scene.original);
     }
-    static void Load(ClassSurface& surface, const Buffer& pixels) {
+    static void Load(ClassSurface& surface, const benchcommon::Buffer& pixels) {
         uint8_t* p = surface.Lock(nullptr);
         const size_t row = size_t(surface.GetPhysicalWidth()) * surface.GetBits() / 8;
         for (uint32_t y = 0; y < surface.GetPhysicalHeight(); ++y)
@@ -156,21 +145,6 @@ std::vector<std::unique_ptr<Scene>> gScenes;
 std::vector<std::unique_ptr<FrontEnd>> gFrontEnds;
 std::vector<SDL_Surface*> gSdlSurfaces;
 std::vector<pixman_image_t*> gPixmanImages;
-
-// Times one blit per iteration with the destination restored beforehand.
-void Measure(benchmark::State& state, const Scene& scene, const std::function<void()>& blit, bool restore = true) {
-    blit();  // warm-up: blit maps, RLE encodings, caches
-    for (auto _ : state) {
-        if (restore) scene.Restore();
-        const auto start = std::chrono::steady_clock::now();
-        blit();
-        const auto stop = std::chrono::steady_clock::now();
-        benchmark::ClobberMemory();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    }
-    state.counters["Mpix/s"] = benchmark::Counter(double(scene.width) * scene.height / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
-}
 
 struct Operation {
     const char* name;
@@ -192,10 +166,11 @@ std::string SceneName(const Scene& scene) {
            std::to_string(scene.height);
 }
 
-void Register(const std::string& name, Scene& scene, std::function<void()> blit, bool restore = true) {
-    benchmark::RegisterBenchmark(name.c_str(), [&scene, blit, restore](benchmark::State& state) {
-        Measure(state, scene, blit, restore);
-    })->UseManualTime();
+// Times one blit of a scene, the destination restored before each one
+// unless the blit overwrites all of it.
+void Register(const std::string& name, const Scene& scene, std::function<void()> blit, bool restore = true) {
+    benchcommon::Register(name, double(scene.width) * scene.height,
+                          restore ? std::function<void()>([&scene] { scene.Restore(); }) : nullptr, std::move(blit));
 }
 
 void RegisterScene(Scene& scene, FrontEnd& front) {
@@ -216,6 +191,17 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
             Register(base + "vorn", scene, [s, dispatch, flags, opacity] {
                 dispatch(s->width, uint32_t(s->height), s->destination.data(), s->source.data(), s->pitch, s->pitch,
                          s->Key(), 0, opacity, s->tables.straight, flags);
+            });
+        }
+        // The keyed copy at each vector level this processor has.
+        const int widest = flags == BLIT_COLORKEY ? int(vectorwalk::BestLevel()) : 0;
+        for (int l = int(vectorwalk::Level::kSse2); l <= widest; ++l) {
+            const auto level = vectorwalk::Level(l);
+            Register(base + vectorwalk::LevelName(level), scene, [s, dispatch, flags, level] {
+                const vectorwalk::Level before = vectorwalk::SetLevelCap(level);
+                dispatch(s->width, uint32_t(s->height), s->destination.data(), s->source.data(), s->pitch, s->pitch,
+                         s->Key(), 0, 0, s->tables.straight, flags);
+                vectorwalk::SetLevelCap(before);
             });
         }
         Register(base + "generic", scene, [s, dispatch, flags, opacity] {
@@ -262,94 +248,53 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
     }
 }
 
-// Keeps every run's figure (the median when repetitions are asked for);
-// colours only on a terminal, plain text into a file or a pipe.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
-    std::map<std::string, double> figures;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("Mpix/s");
-            if (it == run.counters.end()) continue;
-            std::string name = run.run_name.str();
-            // Repetitions report their median after the runs; it wins.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            // Drop the "/manual_time" the framework appends.
-            const size_t at = name.find("/manual_time");
-            if (at != std::string::npos) name.erase(at);
-            figures[name] = it->second.value;  // Mpix/s
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double Figure(const Collector& c, const std::string& name) {
-    const auto it = c.figures.find(name);
-    return it != c.figures.end() ? it->second : 0.0;
-}
-
-void PrintSummary(const Collector& c) {
-    static const char* kContestants[] = {"vorn", "front", "generic", "memcpy", "sdl2", "sdl2-rle", "pixman"};
+void PrintSummary(const benchcommon::Collector& c) {
+    static const char* kContestants[] = {"vorn",    "sse2",   "avx2", "avx512",   "front",
+                                         "generic", "memcpy", "sdl2", "sdl2-rle", "pixman"};
     std::printf(
-        "\nMpixels/s (vorn = table routine, front = surface blit, generic = dispatcher loop, "
-        "tables empty)\n");
+        "\nMpixels/s (vorn = table routine, sse2/avx2/avx512 = table routine at most at that vector level, "
+        "front = surface blit, generic = dispatcher loop, tables empty)\n");
     for (const auto& scene : gScenes) {
         const std::string prefix = SceneName(*scene) + "/";
         std::printf("\n%-12s", SceneName(*scene).c_str());
-        for (const char* who : kContestants) std::printf("%10s", who);
+        for (const char* who : kContestants) std::printf("%9s", who);
         std::printf("\n");
         for (const Operation& op : kOperations) {
             std::printf("%-12s", op.name);
             for (const char* who : kContestants) {
-                const double f = Figure(c, prefix + op.name + "/" + who);
+                const double f = c.Figure(prefix + op.name + "/" + who);
                 if (f > 0) {
-                    std::printf("%10.0f", f);
+                    std::printf("%9.0f", f);
                 } else {
-                    std::printf("%10s", "-");
+                    std::printf("%9s", "-");
                 }
             }
             std::printf("\n");
         }
     }
 
+    std::printf("\nTargets at 240x320 (vector level %s):\n", vectorwalk::LevelName(vectorwalk::ActiveLevel()));
+    for (const char* format : {"565", "32"}) {
+        const std::string k = std::string(format) + "/240x320/key/";
+        const std::string what = std::string("keyed copy vs SDL2 RLE colour key, ") + format;
+        benchcommon::PrintRatio(what.c_str(), c.Figure(k + "vorn"), c.Figure(k + "sdl2-rle"), "SDL2 RLE", 1.0);
+    }
     const std::string p = "565/240x320/";
-    const auto ratio = [&](const char* what, double ours, double peer, const char* peerName, double target,
-                           const std::string& extra) {
-        if (ours <= 0 || peer <= 0) {
-            std::printf("  %-44s not measured (filtered out)\n", what);
-            return;
-        }
-        const double r = ours / peer;
-        std::printf("  %-44s %7.0f / %7.0f %-14s = %5.2fx  %s%s\n", what, ours, peer, peerName, r,
-                    r >= target ? "met" : "MISSED", extra.c_str());
-    };
-    std::printf("\nTargets at 240x320 in 565:\n");
-    char rle[64];
-    std::snprintf(rle, sizeof(rle), "  (SDL2 RLE: %.0f, %.2fx)", Figure(c, p + "key/sdl2-rle"),
-                  Figure(c, p + "key/sdl2-rle") > 0 ? Figure(c, p + "key/vorn") / Figure(c, p + "key/sdl2-rle") : 0);
-    ratio("keyed copy vs SDL2 colour key", Figure(c, p + "key/vorn"), Figure(c, p + "key/sdl2"), "SDL2", 1.0, rle);
-    ratio("opacity 100 vs SDL2 surface alpha", Figure(c, p + "opacity100/vorn"), Figure(c, p + "opacity100/sdl2"),
-          "SDL2", 1.0, "");
-    const double pixmanAdd = Figure(c, p + "add/pixman"), sdlAdd = Figure(c, p + "add/sdl2");
+    benchcommon::PrintRatio("keyed copy vs SDL2 colour key", c.Figure(p + "key/vorn"), c.Figure(p + "key/sdl2"),
+                            "SDL2", 1.0);
+    benchcommon::PrintRatio("opacity 100 vs SDL2 surface alpha", c.Figure(p + "opacity100/vorn"),
+                            c.Figure(p + "opacity100/sdl2"), "SDL2", 1.0);
+    const double pixmanAdd = c.Figure(p + "add/pixman"), sdlAdd = c.Figure(p + "add/sdl2");
     const double bestAdd = std::max(pixmanAdd, sdlAdd);
     const char* bestAddName = pixmanAdd >= sdlAdd ? "pixman" : "SDL2";
-    ratio("add vs best peer add", Figure(c, p + "add/vorn"), bestAdd, bestAddName, 1.0, "");
-    ratio("subtract vs best peer add", Figure(c, p + "sub/vorn"), bestAdd, bestAddName, 1.0, "");
-    ratio("front end plain copy vs memcpy (>= 0.90)", Figure(c, p + "copy/front"), Figure(c, p + "copy/memcpy"),
-          "memcpy", 0.9, "");
+    benchcommon::PrintRatio("add vs best peer add", c.Figure(p + "add/vorn"), bestAdd, bestAddName, 1.0);
+    benchcommon::PrintRatio("subtract vs best peer add", c.Figure(p + "sub/vorn"), bestAdd, bestAddName, 1.0);
+    benchcommon::PrintRatio("front end plain copy vs memcpy (>= 0.90)", c.Figure(p + "copy/front"),
+                            c.Figure(p + "copy/memcpy"), "memcpy", 0.9);
     std::printf("\n");
 }
 
-}  // namespace
-
-// The engine library asks the program for its application; nothing here
-// starts one.
-ClassApplication* CreateApplication(AppStartInfo*) { return nullptr; }
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+void RegisterAll() {
     uint32_t seed = 1;
     for (int32_t bytes : {2, 4}) {
         for (const auto& [w, h] : {std::pair{240, 320}, std::pair{1024, 1024}}) {
@@ -359,10 +304,9 @@ int main(int argc, char** argv) {
             RegisterScene(*gScenes.back(), *gFrontEnds.back());
         }
     }
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    PrintSummary(collector);
-    benchmark::Shutdown();
+}
+
+void ReleaseAll() {
     for (SDL_Surface* s : gSdlSurfaces) SDL_FreeSurface(s);
     for (pixman_image_t* image : gPixmanImages) pixman_image_unref(image);
     for (const auto& scene : gScenes) {
@@ -372,5 +316,8 @@ int main(int argc, char** argv) {
     }
     gFrontEnds.clear();
     gScenes.clear();
-    return 0;
 }
+
+const benchcommon::SuiteAdder kAdder{{"blitters", RegisterAll, PrintSummary, ReleaseAll}};
+
+}  // namespace

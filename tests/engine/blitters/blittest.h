@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/vectorwalk.h"
 
 namespace blittest {
 
@@ -51,6 +52,21 @@ struct Case {
     uint32_t color = 0;
     uint32_t opacity = 0;
 };
+
+// Runs check() once at every vector level this build runs on this
+// processor, narrowest (no vector walk) first, the walks capped at it; stops
+// at the first fatal failure.
+template <class Check>
+void ForEveryLevel(Check check) {
+    for (int l = 0; l <= int(vectorwalk::BestLevel()); ++l) {
+        const auto level = vectorwalk::Level(l);
+        SCOPED_TRACE(testing::Message() << "vector level " << vectorwalk::LevelName(level));
+        const vectorwalk::Level before = vectorwalk::SetLevelCap(level);
+        check();
+        vectorwalk::SetLevelCap(before);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
 
 inline int32_t RandomWidth(std::mt19937& rng) {
     switch (rng() % 8) {

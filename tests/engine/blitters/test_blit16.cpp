@@ -1,5 +1,5 @@
-// The straight and stepped RGB565 and RGB444 blitter families: every slot
-// against the generic loop of the same slot (or, for the opacity shortcuts,
+// The straight and stepped RGB565 and RGB444 blitter families: every slot,
+// at every vector level, against the generic loop of the same slot (or, for the opacity shortcuts,
 // against a channel-by-channel model of the shift blend), odd start
 // addresses and widths through the pixel-pair walk, worked values, and the
 // stepped walks against the straight routines.
@@ -99,10 +99,12 @@ class Blit16 : public testing::TestWithParam<Format> {};
 TEST_P(Blit16, EverySlotMatchesItsReference) {
     const Format& f = GetParam();
     const auto table = blittest::Installed(f.installStraight);
-    std::mt19937 rng(f.is565 ? 5651 : 4441);
-    blittest::ExpectEverySlotMatches(
-        table.data(), rng, 80, 2, [&f](std::mt19937& r, uint32_t slot) { return RandomCase(f, r, slot); },
-        [&f](uint32_t slot, Case& c) { Reference(f, slot, c); });
+    blittest::ForEveryLevel([&f, &table] {
+        std::mt19937 rng(f.is565 ? 5651 : 4441);
+        blittest::ExpectEverySlotMatches(
+            table.data(), rng, 80, 2, [&f](std::mt19937& r, uint32_t slot) { return RandomCase(f, r, slot); },
+            [&f](uint32_t slot, Case& c) { Reference(f, slot, c); });
+    });
 }
 
 // Steps of +1 and the source pitch draw what the straight routine draws

@@ -1,7 +1,8 @@
-// The straight and stepped 32-bit blitter families: every slot against the
-// generic loop of the same slot (or, for the opacity shortcuts, against a
-// channel-by-channel model of the shift blend), the worked values, the frame,
-// and the stepped walks against the straight routines and a naive turn.
+// The straight and stepped 32-bit blitter families: every slot, at every
+// vector level, against the generic loop of the same slot (or, for the
+// opacity shortcuts, against a channel-by-channel model of the shift blend),
+// the worked values, the frame, and the stepped walks against the straight
+// routines and a naive turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,8 +62,10 @@ Case RandomCase(std::mt19937& rng, uint32_t slot) { return blittest::RandomCase(
 
 TEST(Blit32, EverySlotMatchesItsReference) {
     const auto table = StraightTable();
-    std::mt19937 rng(3201);
-    blittest::ExpectEverySlotMatches(table.data(), rng, 60, 4, RandomCase, Reference);
+    blittest::ForEveryLevel([&table] {
+        std::mt19937 rng(3201);
+        blittest::ExpectEverySlotMatches(table.data(), rng, 60, 4, RandomCase, Reference);
+    });
 }
 
 // Single pixels of worked cases, each through the straight and the stepped

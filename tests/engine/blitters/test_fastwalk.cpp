@@ -1,9 +1,11 @@
-// The vector walks the straight 16-bit and 32-bit routines run on, against
-// the one-pixel (32-bit) and pixel-pair (16-bit) walks they replace: for
-// every filled slot, rows long enough for the vector blocks, source runs
-// that are all key, mixed and keyless, opacities inside and outside the
-// formats' weights, keys a 16-bit source cannot equal, and rows whose source
-// and destination overlap. Every byte of both buffers must come out the same.
+// The vector walks the straight 16-bit and 32-bit routines run on, at every
+// level this processor runs, against the one-pixel (32-bit) and pixel-pair
+// (16-bit) walks they replace: for every filled slot, rows around each
+// level's block sizes, first pixels at any offset from a 64-byte boundary,
+// source runs that are all key, mixed and keyless, opacities inside and
+// outside the formats' weights, keys a 16-bit source cannot equal, and rows
+// whose source and destination overlap. Every byte of both buffers must
+// come out the same.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,14 +72,28 @@ void PlantKeyRuns(std::mt19937& rng, Case& c, int64_t bytes) {
     }
 }
 
+// A random side whose first pixel stands 0-31 pixels further into its
+// buffer, so that blocks start anywhere against 64-byte lines.
+blittest::Side ShiftedSide(std::mt19937& rng, int32_t width, uint32_t height, int64_t bytes) {
+    blittest::Side side = blittest::RandomSide(rng, width, height, bytes);
+    const size_t extra = size_t(rng() % 32) * size_t(bytes);
+    std::vector<uint8_t> front(extra);
+    for (auto& b : front) b = uint8_t(rng());
+    side.bytes.insert(side.bytes.begin(), front.begin(), front.end());
+    side.first += extra;
+    return side;
+}
+
 template <class W>
 Case RandomLongCase(std::mt19937& rng) {
-    static const int32_t kWidths[] = {7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 67, 100};
+    // Around the blocks of 16, 32 and 64 bytes, and short rows the masked
+    // walk takes whole.
+    static const int32_t kWidths[] = {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 63, 64, 65, 67, 100, 129};
     Case c;
     c.width = kWidths[rng() % (sizeof(kWidths) / sizeof(kWidths[0]))];
     c.height = 1 + rng() % 4;
-    c.destination = blittest::RandomSide(rng, c.width, c.height, W::kBytes);
-    c.source = blittest::RandomSide(rng, c.width, c.height, W::kBytes);
+    c.destination = ShiftedSide(rng, c.width, c.height, W::kBytes);
+    c.source = ShiftedSide(rng, c.width, c.height, W::kBytes);
     c.key = uint32_t(rng());
     if (W::kBytes == 2 && rng() % 8 != 0) c.key &= 0xFFFF;  // now and then a key no 16-bit pixel equals
     c.color = uint32_t(rng());
@@ -105,17 +121,22 @@ void CompareSlot(std::mt19937& rng) {
             ASSERT_EQ(c.source.bytes, expected.source.bytes);
         }
         // One buffer as both sides, the destination a few pixels either way
-        // of the source: the rows overlap.
-        for (int trial = 0; trial < 12; ++trial) {
-            const int32_t width = 8 + int32_t(rng() % 40);
-            const int64_t shift = int64_t(rng() % 19) - 9;
+        // of the source (the rows overlap) or of the source's next or last
+        // row (each row clear of its own source, not of the rows around).
+        for (int trial = 0; trial < 16; ++trial) {
+            const int32_t width = 8 + int32_t(rng() % 80);
             const int32_t pitch = int32_t((width + 20) * W::kBytes);
-            std::vector<uint8_t> bytes(size_t(pitch) * 3);
+            const int64_t rowShift = trial % 2 == 0 ? 0 : trial % 4 == 1 ? 1 : -1;
+            const int64_t shift = int64_t(rng() % 19) - 9 + rowShift * (width + 20);
+            std::vector<uint8_t> bytes(size_t(pitch) * 5);
             for (auto& b : bytes) b = uint8_t(rng());
             const uint32_t key = uint32_t(rng()) & (W::kBytes == 2 ? 0xFFFFu : 0xFFFFFFFFu);
+            for (size_t i = 0; i + W::kBytes <= bytes.size(); i += W::kBytes) {
+                if (rng() % 3 == 0) std::memcpy(bytes.data() + i, &key, size_t(W::kBytes));
+            }
             const E effect(key, uint32_t(rng()), RandomOpacity(rng));
             std::vector<uint8_t> expected = bytes;
-            const int64_t at = 10 * W::kBytes;
+            const int64_t at = pitch + 10 * W::kBytes;
             W::Reference(effect, width, 3, expected.data() + at + shift * W::kBytes, expected.data() + at, pitch,
                          pitch);
             W::Fast(effect, width, 3, bytes.data() + at + shift * W::kBytes, bytes.data() + at, pitch, pitch);
@@ -126,8 +147,10 @@ void CompareSlot(std::mt19937& rng) {
 
 template <class W, class F, size_t... kSlots>
 void CompareEverySlot(std::index_sequence<kSlots...>) {
-    std::mt19937 rng(7);
-    (CompareSlot<W, F, uint32_t(kSlots)>(rng), ...);
+    blittest::ForEveryLevel([] {
+        std::mt19937 rng(7);
+        (CompareSlot<W, F, uint32_t(kSlots)>(rng), ...);
+    });
 }
 
 TEST(FastWalk, Rgb565MatchesThePairWalk) {
