@@ -107,8 +107,7 @@ void CDisc::UpdateGems(uint32_t level) {
         if (gem.state == GEM_FREE || gem.state == GEM_SHRINKING) continue;
         // Only a gem at rest or falling ages out; one that a line is clearing
         // stays until its line is done.
-        if (gem.kind == BLACK_GEM && gem.age >= gem.extra &&
-            (gem.state == GEM_SETTLED || gem.state == GEM_MOVING)) {
+        if (gem.kind == BLACK_GEM && gem.age >= gem.extra && (gem.state == GEM_SETTLED || gem.state == GEM_MOVING)) {
             RemoveGem(BLACK_GEM);
             gem.state = GEM_FREE;
             continue;

@@ -42,7 +42,8 @@ struct CDiscTestAccess {
     }
     // The five discs of a spoke, from disc 0 outward.
     void Spoke(int32_t slot, std::vector<uint32_t> kinds, uint32_t extra = 0) {
-        for (int32_t ring = 0; ring < kBoardDiscs; ++ring) Place(kinds[size_t(ring)], ring, slot, GEM_SETTLED, extra);
+        for (int32_t ring = 0; ring < kBoardDiscs; ++ring)
+            Place(kinds[size_t(ring)], ring, slot, GEM_SETTLED, extra);
     }
     GemRecord& Gem(int32_t index) { return d.gems_[index]; }
     // The record in a cell, or null.

@@ -41,8 +41,8 @@ TEST_F(BoardTest, RingsOfRadiiAreBoundedToTheGrid) {
     const struct {
         float radius;
         int32_t ring;
-    } cases[] = {{26.0f, 0}, {33.9f, 0}, {34.0f, 1}, {97.9f, 4}, {98.0f, 5}, {108.0f, 5},
-                 {113.9f, 5}, {130.0f, 5}, {5.0f, 0}, {-3.0f, 0}, {1e9f, 5}};
+    } cases[] = {{26.0f, 0},  {33.9f, 0},  {34.0f, 1}, {97.9f, 4}, {98.0f, 5}, {108.0f, 5},
+                 {113.9f, 5}, {130.0f, 5}, {5.0f, 0},  {-3.0f, 0}, {1e9f, 5}};
     for (const auto& c : cases) EXPECT_EQ(RingOfRadius(c.radius), c.ring) << c.radius;
 }
 
@@ -274,7 +274,7 @@ TEST_F(BoardTest, EightRightTurnsBringTheDiscBack) {
         if (access.StepDone()) ++steps;
         ASSERT_LT(frames, 8 * 23);
     }
-    EXPECT_EQ(frames, 8 * 21);  // each step starts in the frame after the last one ended
+    EXPECT_EQ(frames, 8 * 21);         // each step starts in the frame after the last one ended
     EXPECT_EQ(access.Gem(0).slot, 0);  // round the disc once
     const float angle = access.DiscAngle(4);
     EXPECT_TRUE(std::fabs(angle) < 1e-3f || std::fabs(angle - 2.0f * kPi) < 1e-3f) << angle;
@@ -335,8 +335,8 @@ TEST_F(BoardTest, ATapSelectsTheDiscUnderIt) {
     } cases[] = {
         {120, 160, 3},  // 10 px: nothing
         {120, 270, 3},  // 100 px: nothing
-        {120, 130, 1}, {120, 152, 0}, {137, 170, 3}, {138, 170, 0}, {86, 170, 1}, {120, 73, 4}, {120, 72, 3},
-        {190, 240, 3},  // 98.99 px: nothing
+        {120, 130, 1}, {120, 152, 0}, {137, 170, 3}, {138, 170, 0},
+        {86, 170, 1},  {120, 73, 4},  {120, 72, 3},  {190, 240, 3},  // 98.99 px: nothing
         {120, 242, 3},
     };
     for (const auto& c : cases) {

@@ -52,9 +52,7 @@ protected:
         GameFixture::TearDown();
     }
 
-    void Render(uint32_t level = 0) {
-        ASSERT_EQ(disc.Render(&helper, &assets, level), 0);
-    }
+    void Render(uint32_t level = 0) { ASSERT_EQ(disc.Render(&helper, &assets, level), 0); }
     Rgb At(int32_t x, int32_t y) {
         const uint32_t v = back->GetPixel(x, y);  // a colour word, 0x00BBGGRR
         return Rgb{int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)};
@@ -171,7 +169,8 @@ TEST_F(BoardDrawing, TheCentreShowsItsFrame) {
                 if (alpha != 255) continue;
                 ++opaque;
                 const Rgb got = At(image->GetRect().left + x, image->GetRect().top + y);
-                matched += std::abs(got.r - int(color & 0xFF)) <= 14 && std::abs(got.g - int(color >> 8 & 0xFF)) <= 14 &&
+                matched += std::abs(got.r - int(color & 0xFF)) <= 14 &&
+                           std::abs(got.g - int(color >> 8 & 0xFF)) <= 14 &&
                            std::abs(got.b - int(color >> 16 & 0xFF)) <= 14;
             }
         }

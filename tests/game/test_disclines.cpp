@@ -259,9 +259,7 @@ TEST_F(BoardTest, TheTickingStopsWhenABlockerOrAnExplosiveLineReplacesTheTimeSto
 }
 
 TEST_F(BoardTest, ABlockerLineBlocksItsDiscAndMovesTheSelectionOff) {
-    const struct {
-        int32_t selected, disc, expected;
-    } cases[] = {{0, 0, 1}, {3, 3, 2}, {2, 3, 2}, {4, 1, 4}};
+    const struct { int32_t selected, disc, expected; } cases[] = {{0, 0, 1}, {3, 3, 2}, {2, 3, 2}, {4, 1, 4}};
     for (const auto& c : cases) {
         disc.Init(&services, player, &assets);
         std::vector<uint32_t> kinds{G, G, G, G, G};

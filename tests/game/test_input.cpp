@@ -153,7 +153,7 @@ TEST_F(Input, WithSoftButtonsOffAHeldStylusSelectsADiscEveryFrame) {
         in->ReadGameInput(now, disc, 0, nullptr, 0);
         EXPECT_EQ(disc->GetSelectedDisc(), 2) << now;
     }
-    PenUp(120, 80);                               // 90 px: disc 4
+    PenUp(120, 80);                              // 90 px: disc 4
     in->ReadGameInput(80, disc, 0, nullptr, 0);  // the point of the release is used once more, then forgotten
     EXPECT_EQ(disc->GetSelectedDisc(), 4);
     disc->SelectDiscAt(120, 140);
