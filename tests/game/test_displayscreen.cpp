@@ -183,6 +183,19 @@ TEST_F(DisplayScreen, AfterAGameTheResultLeadsToTheNameEntryOrBackToTheMenu) {
     }
 }
 
+TEST_F(DisplayScreen, AStylusDownAsTheGameEndsContinuesOnlyOnceLifted) {
+    FinishGame(100, 2, 0);
+    PenDown(120, 160);
+    Open(DISPLAY_MODE_PLAYER_LOSES);
+    Frames(10);
+    ASSERT_TRUE(Showing());
+    PenUp(120, 160);
+    Frames(2);
+    ASSERT_TRUE(Showing());
+    Tap(120, 160);
+    EXPECT_NE(TopAs<CGYGmStEnteringHighScore>(), nullptr);
+}
+
 TEST_F(DisplayScreen, TheMasterMusicPlaysOnAndGoesWithTheScreen) {
     // The game loop's hand-over: its music outlives it, on the screen's slot.
     session->gameInProgress = 1;
