@@ -121,7 +121,7 @@ private:
     int32_t DrawImageAt(const char* id, int32_t dx, int32_t dy);
     int32_t DrawAlphaAtRect(const std::string& id);
     int32_t DrawAlphaAtPosition(const std::string& id, const RECT* source = nullptr);
-    // The first width of an image's share of its width.
+    // An alpha image at its position, cut to a share (0..1) of its width.
     int32_t DrawBar(const char* id, float share);
 
     GameActions actions_{};  // this frame's
