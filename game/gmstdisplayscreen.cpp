@@ -58,7 +58,7 @@ void CGYGmStDisplayScreen::HitTestButtons() {
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
-    if (x == -1 && y == -1) return;
+    if (x == -1 || y == -1) return;
     button_ = kDisplayButtonNone;
     if (!IsQuestion()) return;
     static const char* const kButtons[2] = {"YES_ON", "NO_ON"};

@@ -62,7 +62,7 @@ void CGYGmStEnteringHighScore::HitTestButtons() {
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
-    if (x == -1 && y == -1) return;
+    if (x == -1 || y == -1) return;
     auto hit = [&](const char* id) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
         if (image == nullptr) return false;

@@ -38,6 +38,9 @@ public:
     void HitTestButtons();
 
     int32_t GetPosition() const { return position_; }
+    uint8_t GetMaster() const { return master_; }
+    uint32_t GetLines() const { return lines_; }
+    int32_t GetScore() const { return score_; }
     const std::string& GetName() const { return name_; }
     int32_t GetCursor() const { return cursor_; }
     uint8_t GetCursorShown() const { return cursorShown_; }
