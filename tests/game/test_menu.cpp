@@ -147,10 +147,11 @@ TEST_F(MenuTest, EachChoiceReachesItsScreenOnceAndComesBack) {
         int32_t item;
         uint8_t inProgress;
         std::function<bool(CGYGmStBase*)> opened;
-        std::vector<uint32_t> closeKeys;  // none: a tap on OK
+        // None: a tap on OK. The lift left the questions with no answer lit: right twice for no.
+        std::vector<uint32_t> closeKeys;
     };
     const Choice choices[] = {
-        {MENU_ITEM_NEW_GAME, 1, question(DISPLAY_MODE_END_GAME), {ACTION_MENU_RIGHT, ACTION_MENU_SELECT}},
+        {MENU_ITEM_NEW_GAME, 1, question(DISPLAY_MODE_END_GAME), {ACTION_MENU_RIGHT, ACTION_MENU_RIGHT, ACTION_MENU_SELECT}},
         {MENU_ITEM_INSTRUCTIONS, 0, [](CGYGmStBase* s) { return dynamic_cast<CGYGmStInstructions*>(s) != nullptr; },
          {ACTION_MENU_BACK}},
         {MENU_ITEM_OPTIONS, 0, [](CGYGmStBase* s) { return dynamic_cast<CGYGmStOptions*>(s) != nullptr; }, {}},
@@ -158,7 +159,7 @@ TEST_F(MenuTest, EachChoiceReachesItsScreenOnceAndComesBack) {
          {ACTION_MENU_BACK}},
         {MENU_ITEM_CREDITS, 0, [](CGYGmStBase* s) { return dynamic_cast<CGYGmStCredits*>(s) != nullptr; },
          {ACTION_MENU_SELECT}},
-        {MENU_ITEM_EXIT, 0, question(DISPLAY_MODE_EXIT_GAME), {ACTION_MENU_RIGHT, ACTION_MENU_SELECT}},
+        {MENU_ITEM_EXIT, 0, question(DISPLAY_MODE_EXIT_GAME), {ACTION_MENU_RIGHT, ACTION_MENU_RIGHT, ACTION_MENU_SELECT}},
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.item);
@@ -263,7 +264,9 @@ TEST_F(MenuTest, NewGameLetsTheItemsFallAndFadesOutBeforeTheStartGame) {
     std::vector<int32_t> fallen;
     for (int n = 0; n < 2000 && main->GetPhase() == MENU_PHASE_FALL_OUT; ++n) {
         if (fallen.empty() || fallen.back() != main->GetAnimatedItem()) fallen.push_back(main->GetAnimatedItem());
-        if (n == 10) Press(ACTION_MENU_UP);  // ignored meanwhile
+        // Ignored meanwhile.
+        if (n == 10) input.OnKeyDown(Key(ACTION_MENU_UP));
+        if (n == 11) input.OnKeyUp(Key(ACTION_MENU_UP));
         Step();
     }
     EXPECT_EQ(fallen, (std::vector<int32_t>{6, 5, 4, 3, 2, 1, 0}));
