@@ -6,49 +6,12 @@
 #include <cstring>
 
 #include "engine/graphics/alphasurface.h"
+#include "engine/graphics/alphawalk.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/surface.h"
 
 namespace {
-
-// The channel layout and blend depth of a destination format.
-//   shift, width   the three colour fields of the native value
-//   alphaShift     alpha (0-255) reduced to the blend depth: A >> alphaShift
-//   k, maxAlpha    blends are (s * a + d * (maxAlpha + 1 - a)) >> k
-//   unitBits       channel units of the colourise weight (565 green counts
-//                  by its top five bits)
-struct Depth {
-    uint32_t shift[3];
-    uint32_t width[3];
-    uint32_t alphaShift;
-    uint32_t k;
-    uint32_t maxAlpha;
-    uint32_t unitBits;
-    uint32_t bytes;
-};
-
-constexpr Depth DepthOf(uint8_t format) {
-    switch (format) {
-        case PIXFMT_444:
-            return {{8, 4, 0}, {4, 4, 4}, 4, 4, 15, 4, 2};
-        case PIXFMT_555:
-            return {{10, 5, 0}, {5, 5, 5}, 3, 5, 31, 5, 2};
-        case PIXFMT_565:
-            // A 6-bit alpha: every channel blends with 6 fraction bits.
-            return {{11, 5, 0}, {5, 6, 5}, 2, 6, 63, 5, 2};
-        case PIXFMT_24:
-        case PIXFMT_24_BGR:
-            return {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 3};
-        case PIXFMT_32:
-        case PIXFMT_32_BGR:
-            return {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 4};
-        case PIXFMT_8:
-            return {{0, 0, 0}, {8, 0, 0}, 0, 8, 255, 8, 1};
-        default:
-            return {{0, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, 0};
-    }
-}
 
 uint32_t LoadWord(const uint8_t* at) {
     uint32_t v;
@@ -89,7 +52,7 @@ void StorePixel(uint8_t* at, uint32_t v) {
 
 template <uint8_t kFormat>
 struct Channels {
-    static constexpr Depth kDepth = DepthOf(kFormat);
+    static constexpr AlphaDepth kDepth = AlphaDepthOf(kFormat);
 
     static uint32_t Max(uint32_t c) { return (1u << kDepth.width[c]) - 1u; }
     static uint32_t Get(uint32_t v, uint32_t c) { return (v >> kDepth.shift[c]) & Max(c); }
@@ -105,7 +68,7 @@ struct Channels {
 template <uint8_t kFormat>
 void DrawPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
     using Ch = Channels<kFormat>;
-    constexpr Depth kD = Ch::kDepth;
+    constexpr AlphaDepth kD = Ch::kDepth;
     const uint32_t top = word >> 24;
     const uint32_t q = word & 0xFFFFFFu;
     if constexpr (kFormat == PIXFMT_8) {
@@ -195,50 +158,32 @@ void DrawPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
     }
 }
 
+// Without effects the rectangle runs the chosen vector walk's whole blocks,
+// then the narrower walks' blocks in the columns left, then the last pixels
+// one by one.
 template <uint8_t kFormat>
-void RunLeaf(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
-             int32_t destinationPitch, int32_t sourcePitch, const AlphaBlitMode& mode) {
-    constexpr uint32_t kBytes = DepthOf(kFormat).bytes;
+void RunLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
+             const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch, const AlphaBlitMode& mode) {
+    constexpr uint32_t kBytes = AlphaDepthOf(kFormat).bytes;
     const int32_t width = source.right - source.left;
-    for (int32_t row = source.top; row < source.bottom; ++row) {
-        uint8_t* to = destination + int64_t{destinationPitch} * (y + (row - source.top)) + int64_t{kBytes} * x;
-        const uint8_t* from = sourcePixels + int64_t{sourcePitch} * row + int64_t{4} * source.left;
-        for (int32_t column = 0; column < width; ++column) {
-            DrawPixel<kFormat>(to + int64_t{kBytes} * column, LoadWord(from + int64_t{4} * column), mode);
+    const int32_t rows = source.bottom - source.top;
+    uint8_t* to = destination + int64_t{destinationPitch} * y + int64_t{kBytes} * x;
+    const uint8_t* from = sourcePixels + int64_t{sourcePitch} * source.top + int64_t{4} * source.left;
+    int32_t done = 0;
+    if (mode.effects == 0 && rows > 0) {
+        for (auto l = static_cast<uint8_t>(level); l > uint8_t(alphawalk::Level::kReference) && done < width; --l) {
+            const alphawalk::BlockRect walk = alphawalk::BlockRectOf(static_cast<alphawalk::Level>(l), kFormat,
+                                                                     mode.premultiplied != 0);
+            if (walk != nullptr) done = walk(to, from, destinationPitch, sourcePitch, done, width, rows);
         }
     }
-}
-
-void RunLeaf(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
-             int32_t destinationPitch, int32_t sourcePitch, const AlphaBlitMode& mode) {
-    if (destination == nullptr || sourcePixels == nullptr) return;
-    switch (mode.format) {
-        case PIXFMT_8:
-            RunLeaf<PIXFMT_8>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_444:
-            RunLeaf<PIXFMT_444>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_555:
-            RunLeaf<PIXFMT_555>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_565:
-            RunLeaf<PIXFMT_565>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_24:
-            RunLeaf<PIXFMT_24>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_24_BGR:
-            RunLeaf<PIXFMT_24_BGR>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_32:
-            RunLeaf<PIXFMT_32>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_32_BGR:
-            RunLeaf<PIXFMT_32_BGR>(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        default:
-            break;
+    if (done >= width) return;
+    for (int32_t row = 0; row < rows; ++row) {
+        uint8_t* rowTo = to + int64_t{destinationPitch} * row;
+        const uint8_t* rowFrom = from + int64_t{sourcePitch} * row;
+        for (int32_t column = done; column < width; ++column) {
+            DrawPixel<kFormat>(rowTo + int64_t{kBytes} * column, LoadWord(rowFrom + int64_t{4} * column), mode);
+        }
     }
 }
 
@@ -323,29 +268,67 @@ void DrawAlphaPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
     }
 }
 
+void RunAlphaLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
+                  const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
+                  const AlphaBlitMode& mode) {
+    if (destination == nullptr || sourcePixels == nullptr) return;
+    switch (mode.format) {
+        case PIXFMT_8:
+            RunLeaf<PIXFMT_8>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
+            break;
+        case PIXFMT_444:
+            RunLeaf<PIXFMT_444>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
+            break;
+        case PIXFMT_555:
+            RunLeaf<PIXFMT_555>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
+            break;
+        case PIXFMT_565:
+            RunLeaf<PIXFMT_565>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
+            break;
+        case PIXFMT_24:
+            RunLeaf<PIXFMT_24>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
+            break;
+        case PIXFMT_24_BGR:
+            RunLeaf<PIXFMT_24_BGR>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                                   mode);
+            break;
+        case PIXFMT_32:
+            RunLeaf<PIXFMT_32>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
+            break;
+        case PIXFMT_32_BGR:
+            RunLeaf<PIXFMT_32_BGR>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                                   mode);
+            break;
+        default:
+            break;
+    }
+}
+
 void BltAlphaPlain(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
                    int32_t destinationPitch, int32_t sourcePitch, uint8_t format) {
-    RunLeaf(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, LeafMode(format, 0, 0, 0, 0, 0));
+    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                 LeafMode(format, 0, 0, 0, 0, 0));
 }
 
 void BltAlphaPremultiplied(int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                            const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                            uint8_t format) {
-    RunLeaf(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, LeafMode(format, 1, 0, 0, 0, 0));
+    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                 LeafMode(format, 1, 0, 0, 0, 0));
 }
 
 void BltAlphaEffects(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
                      int32_t destinationPitch, int32_t sourcePitch, uint8_t format, uint32_t flags, uint32_t opacity,
                      uint32_t color) {
-    RunLeaf(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
-            LeafMode(format, 0, 1, flags, opacity, color));
+    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                 LeafMode(format, 0, 1, flags, opacity, color));
 }
 
 void BltAlphaEffectsPremultiplied(int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                                   const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                                   uint8_t format, uint32_t flags, uint32_t opacity, uint32_t color) {
-    RunLeaf(x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
-            LeafMode(format, 1, 1, flags, opacity, color));
+    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                 LeafMode(format, 1, 1, flags, opacity, color));
 }
 
 uint32_t ClassSurface::BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source, const RECT* sourceRect,

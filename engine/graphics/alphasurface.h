@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "engine/graphics/alphawalk.h"
 #include "engine/graphics/surface.h"
 
 class ClassAlphaSurface : public ClassSurfaceBase {
@@ -105,6 +106,13 @@ AlphaBlitMode MakeAlphaBlitMode(uint8_t format, uint8_t premultiplied, uint32_t 
 // One source word onto the destination pixel at, as the alpha blit's leaves
 // draw it.
 void DrawAlphaPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode);
+
+// A same-format leaf walk with the vector walk named (alphawalk::Chosen() in
+// the leaves below; kReference draws every pixel one by one); effects are
+// drawn one pixel at a time by every walk.
+void RunAlphaLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
+                  const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
+                  const AlphaBlitMode& mode);
 
 // The leaves of the same-format alpha blit: the clipped source rectangle
 // (physical) drawn with its top left at destination pixel (x, y) (physical);

@@ -1,0 +1,78 @@
+// The vector walks of the plain alpha blits (straight and premultiplied
+// sources without effects) and the channel depths the alpha blit blends at.
+// A walk draws the whole blocks of a row, leaving the pixels after them to
+// the next narrower walk and the last ones to the one-pixel walk, and writes
+// exactly what the one-pixel walk writes: a fully transparent block is
+// skipped, an opaque one copied, and a mixed one blended in lanes with the
+// same truncations. Which walks exist is fixed by the build (SSE2) and by
+// the running processor (AVX2, AVX-512 on x86).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/runtime/types.h"
+
+// The channel layout and blend depth of a destination format.
+//   shift, width   the three colour fields of the native value
+//   alphaShift     alpha (0-255) reduced to the blend depth: A >> alphaShift
+//   k, maxAlpha    blends are (s * a + d * (maxAlpha + 1 - a)) >> k
+//   unitBits       channel units of the colourise weight (565 green counts
+//                  by its top five bits)
+struct AlphaDepth {
+    uint32_t shift[3];
+    uint32_t width[3];
+    uint32_t alphaShift;
+    uint32_t k;
+    uint32_t maxAlpha;
+    uint32_t unitBits;
+    uint32_t bytes;
+};
+
+constexpr AlphaDepth AlphaDepthOf(uint8_t format) {
+    switch (format) {
+        case PIXFMT_444:
+            return {{8, 4, 0}, {4, 4, 4}, 4, 4, 15, 4, 2};
+        case PIXFMT_555:
+            return {{10, 5, 0}, {5, 5, 5}, 3, 5, 31, 5, 2};
+        case PIXFMT_565:
+            // A 6-bit alpha: every channel blends with 6 fraction bits.
+            return {{11, 5, 0}, {5, 6, 5}, 2, 6, 63, 5, 2};
+        case PIXFMT_24:
+        case PIXFMT_24_BGR:
+            return {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 3};
+        case PIXFMT_32:
+        case PIXFMT_32_BGR:
+            return {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 4};
+        case PIXFMT_8:
+            return {{0, 0, 0}, {8, 0, 0}, 0, 8, 255, 8, 1};
+        default:
+            return {{0, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, 0};
+    }
+}
+
+namespace alphawalk {
+
+// The walks, narrowest first; kReference is the one-pixel walk.
+enum class Level : uint8_t { kReference, kSse2, kAvx2, kAvx512 };
+
+// Whether this build has the walk and this processor runs it.
+bool Runs(Level level);
+
+// The walk the alpha blit runs here: the widest that runs and pays.
+Level Chosen();
+
+// One walk's whole blocks of a row: destination pixels d, source words s,
+// from pixel `from` of a row of width pixels; answers the first pixel it
+// left (a walk with masked stores leaves none).
+using BlockRow = int32_t (*)(uint8_t* d, const uint8_t* s, int32_t from, int32_t width);
+
+// The same over rows rows of a rectangle, each a pitch (bytes) below the
+// last; every row ends at the same pixel, which it answers.
+using BlockRect = int32_t (*)(uint8_t* d, const uint8_t* s, intptr_t destinationPitch, intptr_t sourcePitch,
+                              int32_t from, int32_t width, int32_t rows);
+
+// The block walk of level for a destination format and source storage, or
+// null when that walk does not cover them (or is not built here).
+BlockRect BlockRectOf(Level level, uint8_t format, bool premultiplied);
+
+}  // namespace alphawalk
