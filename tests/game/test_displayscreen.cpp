@@ -183,6 +183,19 @@ TEST_F(DisplayScreen, AfterAGameTheResultLeadsToTheNameEntryOrBackToTheMenu) {
     }
 }
 
+TEST_F(DisplayScreen, AStylusDownAsTheGameEndsContinuesOnlyOnceLifted) {
+    FinishGame(100, 2, 0);
+    PenDown(120, 160);
+    Open(DISPLAY_MODE_PLAYER_LOSES);
+    Frames(10);
+    ASSERT_TRUE(Showing());
+    PenUp(120, 160);
+    Frames(2);
+    ASSERT_TRUE(Showing());
+    Tap(120, 160);
+    EXPECT_NE(TopAs<CGYGmStEnteringHighScore>(), nullptr);
+}
+
 TEST_F(DisplayScreen, TheMasterMusicPlaysOnAndGoesWithTheScreen) {
     // The game loop's hand-over: its music outlives it, on the screen's slot.
     session->gameInProgress = 1;
@@ -243,18 +256,24 @@ TEST_F(DisplayScreen, TheAdvertisementsWaitTwoAndAHalfSeconds) {
 }
 
 TEST_F(DisplayScreen, DrawsTheMessageOfItsModeAndTheHighlightedAnswer) {
+    session->softButtonsMode = 1;
     Open(DISPLAY_MODE_EXIT_GAME);
     const RECT yes = RectOf("YES_ON"), no = RectOf("NO_ON"), text = RectOf("TEXT_EXIT_GAME");
     const RECT logo = RectOf("GYRELL_LOGO"), lost = RectOf("TEXT_PLAYER_LOSES");
+    const std::vector<uint32_t> exitNone = Rendered();
+    PressKey(ACTION_MENU_LEFT);
     const std::vector<uint32_t> exitYes = Rendered();
     PressKey(ACTION_MENU_RIGHT);
     const std::vector<uint32_t> exitNo = Rendered();
-    EXPECT_TRUE(DifferOnlyIn(exitYes, exitNo, {yes, no}));
-    EXPECT_NE(Region(exitYes, yes), Region(exitNo, yes));
-    EXPECT_NE(Region(exitYes, no), Region(exitNo, no));
+    // Each highlight lights its own button only.
+    EXPECT_TRUE(DifferOnlyIn(exitNone, exitYes, {yes}));
+    EXPECT_NE(Region(exitNone, yes), Region(exitYes, yes));
+    EXPECT_TRUE(DifferOnlyIn(exitNone, exitNo, {no}));
+    EXPECT_NE(Region(exitNone, no), Region(exitNo, no));
     stack->PopState();
 
     // The other question: only its text differs.
+    session->softButtonsMode = 0;
     Open(DISPLAY_MODE_END_GAME);
     const std::vector<uint32_t> endYes = Rendered();
     EXPECT_TRUE(DifferOnlyIn(exitYes, endYes, {text}));
