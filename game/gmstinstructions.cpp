@@ -42,7 +42,7 @@ void CGYGmStInstructions::HitTestButtons() {
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
-    if (x == -1 && y == -1) return;
+    if (x == -1 || y == -1) return;
     const char* const buttons[2] = {"PREV_ON", "NEXT_ON"};
     for (int32_t button = 0; button < 2; ++button) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(buttons[button]);
