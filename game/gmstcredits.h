@@ -1,48 +1,34 @@
-// The credits' pages, as far as the menu needs them: the screen opens over the
-// menu with its music and returns to it on any select, back or tap. Its
-// pages come with their own screen.
+// The credit pages: four pages that turn by themselves every 3.5 seconds
+// and with the left and right keys; any tap, select or back leaves.
 #pragma once
 
 #include <string>
 
-#include "engine/runtime/classclock.h"
-#include "game/gamesession.h"
 #include "game/gamestate.h"
 #include "game/gyinput.h"
-#include "game/soundplayer.h"
+
+constexpr int32_t kCreditPages = 4;
+constexpr uint32_t kCreditPagePeriod = 3500;  // ms; a page turns once its timer is above it
 
 class CGYGmStCredits : public CGYGmStBase {
 public:
-    CGYGmStCredits(CGYGameSession* session, CGYGameStateStack* stack, std::string language, std::string variant)
-        : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
-        LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
-        if (session_ != nullptr) {
-            ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-            session_->GetInput().ReadMenuInput(clock != nullptr ? clock->GetTime() : 0, 1);
-        }
-        musicSlot_ = assets_.GetMusicSlot("CreditsMusic");
-        if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
-    }
-    ~CGYGmStCredits() override {
-        if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(musicSlot_);
-    }
+    CGYGmStCredits(CGYGameSession* session, CGYGameStateStack* stack, std::string language, std::string variant);
+    ~CGYGmStCredits() override;
 
-    int32_t Render() override { return 0; }
-    void ReadInput(uint32_t now) override {
-        actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-    }
-    int32_t HandleInput(uint32_t, uint32_t) override {
-        if (session_ == nullptr) return 0;
-        CGYInput& input = session_->GetInput();
-        input.TakePointerX();
-        input.TakePointerY();
-        if (!actions_.select && !actions_.back && !input.pointerHeld) return 0;
-        stack_->PopState();
-        return 1;
-    }
-    int32_t Animate(uint32_t, uint32_t) override { return 0; }
+    int32_t Render() override;
+    void ReadInput(uint32_t now) override;
+    // 1 when the pages popped themselves.
+    int32_t HandleInput(uint32_t now, uint32_t elapsed) override;
+    int32_t Animate(uint32_t now, uint32_t elapsed) override;
+
+    // The pen point is taken and dropped: a tap counts only as held.
+    void DropPointer();
+
+    int32_t GetPage() const { return page_; }
+    uint32_t GetTimer() const { return timer_; }
 
 private:
-    int32_t musicSlot_ = -1;
-    MenuActions actions_{};
+    int32_t page_ = 0;
+    uint32_t timer_ = 0;
+    MenuActions actions_{};  // this frame's
 };

@@ -1,48 +1,38 @@
-// The instructions' pages, as far as the menu needs them: the screen opens over the
-// menu with its music and returns to it on any select, back or tap. Its
-// pages come with their own screen.
+// The instruction pages: eleven pages turned with the previous and next
+// buttons (the keys move the focus between them), the next button turning
+// into a quit button on the last page.
 #pragma once
 
 #include <string>
 
-#include "engine/runtime/classclock.h"
-#include "game/gamesession.h"
 #include "game/gamestate.h"
 #include "game/gyinput.h"
-#include "game/soundplayer.h"
+
+constexpr int32_t kInstructionPages = 11;
 
 class CGYGmStInstructions : public CGYGmStBase {
 public:
-    CGYGmStInstructions(CGYGameSession* session, CGYGameStateStack* stack, std::string language, std::string variant)
-        : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
-        LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
-        if (session_ != nullptr) {
-            ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-            session_->GetInput().ReadMenuInput(clock != nullptr ? clock->GetTime() : 0, 1);
-        }
-        musicSlot_ = assets_.GetMusicSlot("InstructionsMusic");
-        if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
-    }
-    ~CGYGmStInstructions() override {
-        if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(musicSlot_);
-    }
+    CGYGmStInstructions(CGYGameSession* session, CGYGameStateStack* stack, std::string language, std::string variant);
+    ~CGYGmStInstructions() override;
 
-    int32_t Render() override { return 0; }
-    void ReadInput(uint32_t now) override {
-        actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-    }
-    int32_t HandleInput(uint32_t, uint32_t) override {
-        if (session_ == nullptr) return 0;
-        CGYInput& input = session_->GetInput();
-        input.TakePointerX();
-        input.TakePointerY();
-        if (!actions_.select && !actions_.back && !input.pointerHeld) return 0;
-        stack_->PopState();
-        return 1;
-    }
+    int32_t Pause() override { return 0; }
+    int32_t Resume() override { return 0; }
+    int32_t Render() override;
+    void ReadInput(uint32_t now) override;
+    // 1 when the pages popped themselves.
+    int32_t HandleInput(uint32_t now, uint32_t elapsed) override;
     int32_t Animate(uint32_t, uint32_t) override { return 0; }
 
+    // A pen point on a button's rectangle focuses it (drawn or not); with the
+    // stylus held it also selects it.
+    void HitTestButtons();
+
+    int32_t GetPage() const { return page_; }
+    // 0 the previous button, 1 the next (or quit) button.
+    int32_t GetFocus() const { return focus_; }
+
 private:
-    int32_t musicSlot_ = -1;
-    MenuActions actions_{};
+    int32_t page_ = 1;
+    int32_t focus_ = 1;
+    MenuActions actions_{};  // this frame's
 };
