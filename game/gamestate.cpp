@@ -44,6 +44,25 @@ int32_t CGYGmStBase::LoadAssetListFromVORNPacket(const std::string& pack, const 
     return 0;
 }
 
+uint32_t CGYGmStBase::Now() const {
+    const ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
+    return clock != nullptr ? clock->GetTime() : 0;
+}
+
+void CGYGmStBase::ResetMenuInput() {
+    if (session_ != nullptr) session_->GetInput().ReadMenuInput(Now(), 1);
+}
+
+MenuActions CGYGmStBase::ReadMenuActions(uint32_t now) {
+    return session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
+}
+
+void CGYGmStBase::DropPointer() {
+    if (session_ == nullptr) return;
+    session_->GetInput().TakePointerX();
+    session_->GetInput().TakePointerY();
+}
+
 int32_t CGYGmStBase::FreeAssets() {
     assets_.FreeAllAssets();
     return 0;

@@ -14,6 +14,7 @@
 
 #include "engine/runtime/application.h"
 #include "game/assetmngr.h"
+#include "game/gyinput.h"
 #include "game/xmlreader.h"
 
 class CDrawHelper;
@@ -57,6 +58,15 @@ public:
     const std::string& GetVariant() const { return variant_; }
 
 protected:
+    // What every screen asks of its frame: the clock's time (0 without a
+    // clock), the menu input's latches reset (as a screen does when it opens
+    // or returns), this frame's menu actions (none without a session), and
+    // the last pen point taken and dropped.
+    uint32_t Now() const;
+    void ResetMenuInput();
+    MenuActions ReadMenuActions(uint32_t now);
+    void DropPointer();
+
     CGYGameSession* session_;
     CGYGameStateStack* stack_;
     EngineServices* services_;

@@ -17,10 +17,7 @@ CGYGmStCredits::CGYGmStCredits(CGYGameSession* session, CGYGameStateStack* stack
                                std::string variant)
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
-    if (session_ != nullptr) {
-        ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-        session_->GetInput().ReadMenuInput(clock != nullptr ? clock->GetTime() : 0, 1);
-    }
+    ResetMenuInput();
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(assets_.GetMusicSlot(kCreditsMusic), 1, 0);
 }
 
@@ -28,15 +25,7 @@ CGYGmStCredits::~CGYGmStCredits() {
     if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(assets_.GetMusicSlot(kCreditsMusic));
 }
 
-void CGYGmStCredits::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
-
-void CGYGmStCredits::DropPointer() {
-    if (session_ == nullptr) return;
-    session_->GetInput().TakePointerX();
-    session_->GetInput().TakePointerY();
-}
+void CGYGmStCredits::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 int32_t CGYGmStCredits::HandleInput(uint32_t, uint32_t) {
     DropPointer();

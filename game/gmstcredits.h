@@ -22,7 +22,6 @@ public:
     int32_t Animate(uint32_t now, uint32_t elapsed) override;
 
     // The pen point is taken and dropped: a tap counts only as held.
-    void DropPointer();
 
     int32_t GetPage() const { return page_; }
     uint32_t GetTimer() const { return timer_; }

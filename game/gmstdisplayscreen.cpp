@@ -25,11 +25,6 @@ const char* TextIdOf(eDisplayScreenModeT mode) {
     }
 }
 
-uint32_t NowOf(EngineServices* services) {
-    ClassClock* clock = services != nullptr ? services->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
 }  // namespace
 
 CGYGmStDisplayScreen::CGYGmStDisplayScreen(CGYGameSession* session, CGYGameStateStack* stack, std::string language,
@@ -42,16 +37,14 @@ CGYGmStDisplayScreen::CGYGmStDisplayScreen(CGYGameSession* session, CGYGameState
         exitAfter_ = mode_ == DISPLAY_MODE_ADVERTISEMENT_EXIT ? 1 : 0;
     }
     button_ = session_ != nullptr && session_->softButtonsMode ? kDisplayButtonNone : kDisplayButtonYes;
-    if (session_ != nullptr) session_->GetInput().ReadMenuInput(NowOf(services_), 1);
+    ResetMenuInput();
 }
 
 CGYGmStDisplayScreen::~CGYGmStDisplayScreen() {
     if (mode_ == DISPLAY_MODE_MASTER && soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(musicSlot_);
 }
 
-void CGYGmStDisplayScreen::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
+void CGYGmStDisplayScreen::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStDisplayScreen::HitTestButtons() {
     if (session_ == nullptr) return;

@@ -42,10 +42,7 @@ CGYGmStEnteringHighScore::CGYGmStEnteringHighScore(CGYGameSession* session, CGYG
     nameFontOn_ = PrepareFont(assets_, "NAME_FONT_ON", nameOrder, true);
     nameFontOff_ = PrepareFont(assets_, "NAME_FONT_OFF", nameOrder, true);
     musicSlot_ = assets_.GetMusicSlot("EnteringHSMusic");
-    if (session_ != nullptr) {
-        ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-        session_->GetInput().ReadMenuInput(clock != nullptr ? clock->GetTime() : 0, 1);
-    }
+    ResetMenuInput();
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
 }
 
@@ -53,9 +50,7 @@ CGYGmStEnteringHighScore::~CGYGmStEnteringHighScore() {
     if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(musicSlot_);
 }
 
-void CGYGmStEnteringHighScore::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
+void CGYGmStEnteringHighScore::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStEnteringHighScore::HitTestButtons() {
     if (session_ == nullptr) return;

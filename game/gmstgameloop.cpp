@@ -131,11 +131,6 @@ void CGYGmStGameLoop::LoadPhaseSounds() {
     }
 }
 
-uint32_t CGYGmStGameLoop::Now() const {
-    const ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
 void CGYGmStGameLoop::PlayLevelMusic(uint32_t level) {
     levelMusic_ = assets_.GetMusicSlot(LevelMusicId(level));
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(levelMusic_, 1, 0);

@@ -95,7 +95,6 @@ private:
     // The music back at the volume the pause panel quartered.
     void RestoreMusicVolume();
     void ResetGameInput(uint32_t now);
-    uint32_t Now() const;
 
     void AnimateCountdown(uint32_t elapsed);
     void AnimateSlideOut(uint32_t elapsed);

@@ -20,10 +20,7 @@ CGYGmStHighScores::CGYGmStHighScores(CGYGameSession* session, CGYGameStateStack*
                                      std::string variant)
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
-    if (session_ != nullptr) {
-        ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-        session_->GetInput().ReadMenuInput(clock != nullptr ? clock->GetTime() : 0, 1);
-    }
+    ResetMenuInput();
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(assets_.GetMusicSlot(kHighScoresMusic), 1, 0);
     if (CStaticImageAlphaAsset* image = assets_.GetAlphaImage("HIGH_SCORES_FONT"); image != nullptr) {
         font_ = image->surface;
@@ -39,15 +36,7 @@ CGYGmStHighScores::~CGYGmStHighScores() {
     if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(assets_.GetMusicSlot(kHighScoresMusic));
 }
 
-void CGYGmStHighScores::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
-
-void CGYGmStHighScores::DropPointer() {
-    if (session_ == nullptr) return;
-    session_->GetInput().TakePointerX();
-    session_->GetInput().TakePointerY();
-}
+void CGYGmStHighScores::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 int32_t CGYGmStHighScores::HandleInput(uint32_t, uint32_t) {
     DropPointer();

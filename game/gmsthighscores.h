@@ -29,7 +29,6 @@ public:
     int32_t Animate(uint32_t, uint32_t) override { return 0; }
 
     // The pen point is taken and dropped: any tap counts only as held.
-    void DropPointer();
 
 private:
     ClassAlphaSurface* font_ = nullptr;

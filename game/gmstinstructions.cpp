@@ -12,18 +12,13 @@ namespace {
 
 constexpr const char* kInstructionsMusic = "InstructionsMusic";
 
-uint32_t NowOf(EngineServices* services) {
-    ClassClock* clock = services != nullptr ? services->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
 }  // namespace
 
 CGYGmStInstructions::CGYGmStInstructions(CGYGameSession* session, CGYGameStateStack* stack, std::string language,
                                          std::string variant)
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
-    if (session_ != nullptr) session_->GetInput().ReadMenuInput(NowOf(services_), 1);
+    ResetMenuInput();
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(assets_.GetMusicSlot(kInstructionsMusic), 1, 0);
 }
 
@@ -33,9 +28,7 @@ CGYGmStInstructions::~CGYGmStInstructions() {
     soundPlayer_->UnloadMusic(assets_.GetMusicSlot(kInstructionsMusic));
 }
 
-void CGYGmStInstructions::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
+void CGYGmStInstructions::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStInstructions::HitTestButtons() {
     if (session_ == nullptr) return;
@@ -67,7 +60,7 @@ int32_t CGYGmStInstructions::HandleInput(uint32_t, uint32_t) {
     }
     if (actions_.select) {
         // A held key or stylus has to be let go before it turns another page.
-        if (session_ != nullptr) session_->GetInput().ReadMenuInput(NowOf(services_), 1);
+        ResetMenuInput();
         if (focus_ == 0) {
             if (page_ > 1 && --page_ == 1) focus_ = 1;
         } else if (page_ == kInstructionPages) {
@@ -105,7 +98,8 @@ int32_t CGYGmStInstructions::Render() {
         std::snprintf(id, sizeof id, "PREV_%s", focus_ == 0 ? "ON" : "NORMAL");
         if (draw(id) == -1) return -1;
     }
-    std::snprintf(id, sizeof id, "%s_%s", page_ == kInstructionPages ? "QUIT" : "NEXT", focus_ == 1 ? "ON" : "NORMAL");
+    std::snprintf(id, sizeof id, "%s_%s", page_ == kInstructionPages ? "QUIT" : "NEXT",
+                  focus_ == 1 ? "ON" : "NORMAL");
     if (draw(id) == -1) return -1;
     return 0;
 }

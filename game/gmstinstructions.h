@@ -12,7 +12,8 @@ constexpr int32_t kInstructionPages = 11;
 
 class CGYGmStInstructions : public CGYGmStBase {
 public:
-    CGYGmStInstructions(CGYGameSession* session, CGYGameStateStack* stack, std::string language, std::string variant);
+    CGYGmStInstructions(CGYGameSession* session, CGYGameStateStack* stack, std::string language,
+                        std::string variant);
     ~CGYGmStInstructions() override;
 
     int32_t Pause() override { return 0; }

@@ -23,11 +23,6 @@ const char* const kMenuItemPrefixes[kMenuItems] = {
 
 namespace {
 
-uint32_t NowOf(EngineServices* services) {
-    ClassClock* clock = services != nullptr ? services->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
 std::string ItemId(int32_t item, const char* form) {
     char id[64];
     std::snprintf(id, sizeof id, "%s%s", kMenuItemPrefixes[item], form);
@@ -48,7 +43,7 @@ CGYGmStMenu::CGYGmStMenu(uint8_t startSavedGame, CGYGameSession* session, CGYGam
         return;
     }
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
-    if (session_ != nullptr) session_->GetInput().ReadMenuInput(NowOf(services_), 1);
+    ResetMenuInput();
 }
 
 CGYGmStMenu::~CGYGmStMenu() {
@@ -65,7 +60,7 @@ int32_t CGYGmStMenu::Pause() {
 
 int32_t CGYGmStMenu::Resume() {
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
-    if (session_ != nullptr) session_->GetInput().ReadMenuInput(NowOf(services_), 1);
+    ResetMenuInput();
     return 0;
 }
 
@@ -86,9 +81,7 @@ bool CGYGmStMenu::ItemRect(int32_t item, RECT* rect) {
     return true;
 }
 
-void CGYGmStMenu::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
+void CGYGmStMenu::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStMenu::HitTestItems() {
     if (session_ == nullptr) return;
@@ -169,8 +162,8 @@ int32_t CGYGmStMenu::HandleInput(uint32_t, uint32_t) {
         case MENU_ITEM_OPTIONS: {
             const int32_t effects = soundPlayer_ != nullptr ? soundPlayer_->GetSoundEffectsVolume() : 0;
             const int32_t music = soundPlayer_ != nullptr ? soundPlayer_->GetMusicVolume() : 0;
-            stack_->PushState(
-                new (std::nothrow) CGYGmStOptions(session_, stack_, language_, variant_, effects, music));
+            stack_->PushState(new (std::nothrow)
+                                  CGYGmStOptions(session_, stack_, language_, variant_, effects, music));
             break;
         }
         case MENU_ITEM_HIGH_SCORES:

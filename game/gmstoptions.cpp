@@ -8,11 +8,6 @@
 
 namespace {
 
-uint32_t NowOf(EngineServices* services) {
-    ClassClock* clock = services != nullptr ? services->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
 // The image whose rectangle a tap on the row hits.
 const char* const kTapTargets[kOptionsRows] = {"MUSIC_HOLDER", "SOUNDS_HOLDER", "SOFT_BUTTONS", "YES", "OK"};
 
@@ -24,7 +19,7 @@ CGYGmStOptions::CGYGmStOptions(CGYGameSession* session, CGYGameStateStack* stack
                                std::string variant, int32_t effectsVolume, int32_t musicVolume)
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
-    if (session_ != nullptr) session_->GetInput().ReadMenuInput(NowOf(services_), 1);
+    ResetMenuInput();
     volumes_[OPTIONS_ROW_MUSIC] = float(musicVolume);
     volumes_[OPTIONS_ROW_SOUNDS] = float(effectsVolume);
     musicSlot_ = assets_.GetMusicSlot("OptionsMusic");
@@ -66,9 +61,7 @@ void CGYGmStOptions::ApplyVolume() {
     }
 }
 
-void CGYGmStOptions::ReadInput(uint32_t now) {
-    actions_ = session_ != nullptr ? *session_->GetInput().ReadMenuInput(now, 0) : MenuActions{};
-}
+void CGYGmStOptions::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStOptions::HitTestRows() {
     dragging_ = 0;
