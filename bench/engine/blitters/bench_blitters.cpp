@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/engine/benchcommon.h"
+#include "bench/engine/closeddisplay.h"
 #include "engine/blitters/blitters.h"
 #include "engine/blitters/vectorwalk.h"
 #include "engine/graphics/blitdispatch.h"
@@ -112,18 +113,10 @@ void Fill(Scene& scene, uint32_t seed) {
 
 // The front end's surfaces (a closed display, system memory), holding copies
 // of a scene's pixels.
-struct FrontEnd {
-    ClassMemory memory;
-    DisplayConfig config{};
-    ClassDisplay display;
-    EngineServices services{};
+struct FrontEnd : ClosedDisplay {
     ClassSurface source, destination;
 
     explicit FrontEnd(const Scene& scene) {
-        config.surfaceMemory = 1;
-        services.words[SERVICE_DISPLAY] = &display;
-        services.words[SERVICE_MEMORY] = &memory;
-        services.words[SERVICE_DISPLAYCONFIG] = &config;
         const uint8_t format = scene.bytes == 2 ? uint8_t{PIXFMT_565} : uint8_t{PIXFMT_32};
         for (ClassSurface* surface : {&source, &destination}) {
             surface->SetServices(&services);

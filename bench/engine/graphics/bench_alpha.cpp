@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/engine/benchcommon.h"
+#include "bench/engine/closeddisplay.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/alphawalk.h"
 #include "engine/graphics/display.h"
@@ -115,17 +116,7 @@ uint32_t ToPremultipliedArgb(uint32_t abgr) {
 
 // ---- the engine's surfaces (a closed display, system memory) ----------------------------
 
-struct Engine {
-    ClassMemory memory;
-    DisplayConfig config{};
-    ClassDisplay display;
-    EngineServices services{};
-    Engine() {
-        config.surfaceMemory = 1;
-        services.words[SERVICE_DISPLAY] = &display;
-        services.words[SERVICE_MEMORY] = &memory;
-        services.words[SERVICE_DISPLAYCONFIG] = &config;
-    }
+struct Engine : ClosedDisplay {
     void Load(ClassAlphaSurface& surface, const Picture& p, uint8_t format, uint32_t storage) {
         surface.SetServices(&services);
         ImageDesc desc{};

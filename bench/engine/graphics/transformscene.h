@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/engine/benchcommon.h"
+#include "bench/engine/closeddisplay.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
@@ -49,17 +50,7 @@ inline uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) {
 }
 
 // The engine's part: the services of a closed display (system memory).
-struct Engine {
-    ClassMemory memory;
-    DisplayConfig config{};
-    ClassDisplay display;
-    EngineServices services{};
-    Engine() {
-        config.surfaceMemory = 1;
-        services.words[SERVICE_DISPLAY] = &display;
-        services.words[SERVICE_MEMORY] = &memory;
-        services.words[SERVICE_DISPLAYCONFIG] = &config;
-    }
+struct Engine : ClosedDisplay {
     static uint8_t Format(int32_t bytes) { return bytes == 2 ? uint8_t{PIXFMT_565} : uint8_t{PIXFMT_32}; }
     // A surface of the picture's pixels, keyed with the game's key.
     std::unique_ptr<ClassSurface> Surface(const Picture& picture, int32_t bytes) {

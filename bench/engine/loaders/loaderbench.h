@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/engine/benchcommon.h"
+#include "bench/engine/closeddisplay.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/surface.h"
@@ -33,25 +34,15 @@ using Bytes = std::vector<uint8_t>;
 // the one that takes the file decodes into the surface's image sink, which
 // converts into the surface's pixel format. No screen is opened: surfaces
 // go into engine memory, as the game's do without a driver surface.
-class LoadChain {
+class LoadChain : ClosedDisplay {
 public:
-    LoadChain() {
-        config.surfaceMemory = SURFACE_SYSTEM;
-        services.words[SERVICE_DISPLAY] = &display;
-        services.words[SERVICE_MEMORY] = &memory;
-        services.words[SERVICE_DISPLAYCONFIG] = &config;
-        installed = InstallFormatLoaders(&display) != 0;
-    }
+    LoadChain() { installed = InstallFormatLoaders(&display) != 0; }
     uint32_t Load(ClassSurface* surface, const Bytes& file, uint8_t format) {
         if (!installed) return RESULT_FAILED;
         surface->SetServices(&services);
         return surface->LoadFromMemory(file.data(), uint32_t(file.size()), format, 0);
     }
 
-    ClassMemory memory;
-    DisplayConfig config{};
-    ClassDisplay display;
-    EngineServices services{};
     bool installed = false;
 };
 
