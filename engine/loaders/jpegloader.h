@@ -175,6 +175,10 @@ private:
     inline uint32_t GetBits(uint32_t n);
     inline uint32_t GetBit();
     inline int32_t DecodeHuffman(uint32_t slot);
+    // Adds the next DC difference of component ci (through its DC table) to
+    // the component's prediction; false, with the error set, for a magnitude
+    // category above 15.
+    inline bool DecodeDcDifference(uint32_t ci, uint32_t dcTable);
     // The value of a received n-bit magnitude category.
     static int32_t Extend(uint32_t bits, uint32_t n) {
         return bits < (1u << n >> 1) ? static_cast<int32_t>(bits) - static_cast<int32_t>((1u << n) - 1)
@@ -335,4 +339,17 @@ inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
         entry = table.tree[static_cast<uint32_t>(-entry) - 1 + bit];
     } while (entry < 0);
     return entry;
+}
+
+inline bool JpegDecoder::DecodeDcDifference(uint32_t ci, uint32_t dcTable) {
+    const int32_t size = DecodeHuffman(dcTable);
+    if (size > 15) {
+        SetError(JPEG_ERR_BAD_DATA);
+        return false;
+    }
+    if (size > 0) {
+        const uint32_t n = static_cast<uint32_t>(size);
+        prediction_[ci] += static_cast<uint32_t>(Extend(GetBits(n), n));
+    }
+    return true;
 }

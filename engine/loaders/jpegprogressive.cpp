@@ -112,15 +112,7 @@ void JpegDecoder::DecodeDcFirst(uint32_t ci, uint32_t x, uint32_t y) {
     if (error_ != 0) return;
     int16_t* dc = CoefficientBlock(dcBuffers_[ci], x, y);
     if (dc == nullptr) return;
-    const int32_t size = DecodeHuffman(components_[ci].dcTable);
-    if (size > 15) {
-        SetError(JPEG_ERR_BAD_DATA);
-        return;
-    }
-    if (size > 0) {
-        const uint32_t n = static_cast<uint32_t>(size);
-        prediction_[ci] += static_cast<uint32_t>(Extend(GetBits(n), n));
-    }
+    if (!DecodeDcDifference(ci, components_[ci].dcTable)) return;
     *dc = Scaled(static_cast<int32_t>(prediction_[ci]), approxLow_);
 }
 

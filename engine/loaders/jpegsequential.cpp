@@ -423,15 +423,7 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
     int16_t* block = coefficients_ + uint64_t{position} * 64;
     const uint32_t extent = extents_[position];
 
-    const int32_t size = DecodeHuffman(comp.dcTable);
-    if (size > 15) {
-        SetError(JPEG_ERR_BAD_DATA);
-        return;
-    }
-    if (size > 0) {
-        const uint32_t n = static_cast<uint32_t>(size);
-        prediction_[ci] += static_cast<uint32_t>(Extend(GetBits(n), n));
-    }
+    if (!DecodeDcDifference(ci, comp.dcTable)) return;
     block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
 
     // A code and its extra bits take at most 16 + 15 bits: with 32 in the
