@@ -13,6 +13,8 @@
 // - the arrow keys and Enter are the device's direction and action keys,
 //   F1-F4 its soft keys (0x70-0x73) and 1-6 its application keys
 //   (0xC1-0xC6); a held key repeats with bit 30 of lParam set;
+// - the keys a desktop player reaches for are application keys too:
+//   Escape is key 1, Space key 2, X key 3 and Z key 4;
 // - other typed characters reach the program as WM_CHAR.
 //
 // The only file of the project that includes SDL.
@@ -75,7 +77,8 @@ constexpr WPARAM kStylusHeld = 0x0001;  // MK_LBUTTON
 struct InputState {
     bool stylusDown = false;
     // The last key press was one of the device's keys: the character SDL
-    // types for it (the digits of the application keys) is not passed on.
+    // types for it (the digits, the space, z and x of the application keys)
+    // is not passed on.
     bool swallowText = false;
 };
 
@@ -107,12 +110,16 @@ UINT DeviceKey(SDL_Scancode scancode) {
         case SDL_SCANCODE_F4:
             return VK_F4;
         case SDL_SCANCODE_1:
+        case SDL_SCANCODE_ESCAPE:
             return 0xC1;
         case SDL_SCANCODE_2:
+        case SDL_SCANCODE_SPACE:
             return 0xC2;
         case SDL_SCANCODE_3:
+        case SDL_SCANCODE_X:
             return 0xC3;
         case SDL_SCANCODE_4:
+        case SDL_SCANCODE_Z:
             return 0xC4;
         case SDL_SCANCODE_5:
             return 0xC5;

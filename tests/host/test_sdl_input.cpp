@@ -142,6 +142,34 @@ TEST_F(SdlInput, KeysBecomeTheDevicesKeys) {
     EXPECT_TRUE(Received().empty());
 }
 
+TEST_F(SdlInput, EscapeSpaceXAndZAreApplicationKeys) {
+    // By the key's place on the keyboard; what SDL types for it is not a
+    // character, and Escape does not close anything.
+    struct Case {
+        SDL_Scancode scancode;
+        const char* typed;
+        UINT key;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_ESCAPE, nullptr, 0xC1},
+        {SDL_SCANCODE_SPACE, " ", 0xC2},
+        {SDL_SCANCODE_X, "x", 0xC3},
+        {SDL_SCANCODE_Z, "z", 0xC4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Key(SDL_KEYDOWN, c.scancode);
+        if (c.typed != nullptr) Text(c.typed);
+        Key(SDL_KEYUP, c.scancode);
+        MSG m{};
+        EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+        EXPECT_EQ(Received(), (std::vector<Message>{
+                                  {WM_KEYDOWN, c.key, KeyDown(c.key)},
+                                  {WM_KEYUP, c.key, KeyUp(c.key)},
+                              }));
+    }
+}
+
 TEST_F(SdlInput, TypedCharactersBecomeCharacterMessages) {
     // The digit typed by an application key is the key's, not a character;
     // a letter (no device key) is typed.
