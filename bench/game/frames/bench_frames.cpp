@@ -25,6 +25,7 @@
 #include <time.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -141,9 +142,10 @@ namespace fs = std::filesystem;
 
 constexpr double kScreenPixels = 240.0 * 320.0;
 constexpr size_t kFrameBytes = 240 * 320 * 2;
+constexpr size_t kPoolFrames = 160;  // 24 MB each way
 constexpr double kFrameBudgetUs = 1e6 / 60.0;
 constexpr double kTargetCopies = 40.0;
-constexpr int kFrames = 300;       // timed frames a repetition
+constexpr int kFrames = 300;       // timed frames a repetition (VORN_BENCH_FRAMES sets others)
 constexpr int kRepetitions = 3;    // the best is kept
 constexpr uint32_t kRunLimit = 600000;  // virtual ms: a run that gets stuck ends
 
@@ -153,6 +155,22 @@ double CpuNow() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// What one reading of that clock costs (it is a system call on some
+// machines, a microsecond or more): the best average of a few batches. A
+// timed frame holds about one reading's cost, taken off again.
+double ClockCost() {
+    static const double cost = [] {
+        double best = 1.0;
+        for (int batch = 0; batch < 5; ++batch) {
+            constexpr int kReadings = 200;
+            const double from = CpuNow();
+            for (int i = 0; i < kReadings; ++i) benchmark::DoNotOptimize(CpuNow());
+            best = std::min(best, (CpuNow() - from) / (kReadings + 1));
+        }
+        return best;
+    }();
+    return cost;
 }
 double WallNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -256,7 +274,7 @@ void Run::MarkFirstFrames(BenchMain& app) {
 void Run::BeforeFrame(BenchMain& app) {
     MarkFirstFrames(app);
     if (timing_) {
-        state_->SetIterationTime(CpuNow() - start_);
+        state_->SetIterationTime(std::max(CpuNow() - start_ - ClockCost(), 1e-9));
         timing_ = false;
     }
     if (closed_) return;
@@ -570,27 +588,45 @@ void RegisterAll() {
         std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
         return;
     }
-    gFrom = new benchcommon::Buffer(kFrameBytes);
-    gTo = new benchcommon::Buffer(kFrameBytes);
-    for (size_t i = 0; i < kFrameBytes; ++i) gFrom->data()[i] = uint8_t(i * 7);
-    benchmark::RegisterBenchmark("FrameCopy", [](benchmark::State& state) {
-        std::memcpy(gTo->data(), gFrom->data(), kFrameBytes);
-        for (auto _ : state) {
-            const double start = CpuNow();
-            std::memcpy(gTo->data(), gFrom->data(), kFrameBytes);
-            benchmark::ClobberMemory();
-            state.SetIterationTime(CpuNow() - start);
-        }
-        state.counters["Mpix/s"] =
-            benchmark::Counter(kScreenPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    })->UseManualTime()->Repetitions(kRepetitions);
+    // The copies timed in batches, so that the clock's own cost stays out:
+    // from and to memory (frames taken in turn from pools larger than the
+    // caches, as a frame meets the screen's memory), and between the same
+    // two buffers, which stay in the cache.
+    gFrom = new benchcommon::Buffer(kFrameBytes * kPoolFrames);
+    gTo = new benchcommon::Buffer(kFrameBytes * kPoolFrames);
+    for (size_t i = 0; i < kFrameBytes * kPoolFrames; ++i) gFrom->data()[i] = uint8_t(i * 7);
+    std::memset(gTo->data(), 0, kFrameBytes * kPoolFrames);
+    const auto copies = [](bool pooled) {
+        return [pooled](benchmark::State& state) {
+            constexpr int kCopies = 100;
+            size_t next = 0;
+            for (auto _ : state) {
+                const double start = CpuNow();
+                for (int i = 0; i < kCopies; ++i) {
+                    const size_t at = pooled ? next * kFrameBytes : 0;
+                    next = next + 1 == kPoolFrames ? 0 : next + 1;
+                    std::memcpy(gTo->data() + at, gFrom->data() + at, kFrameBytes);
+                    benchmark::ClobberMemory();
+                }
+                state.SetIterationTime(CpuNow() - start);
+            }
+            state.counters["Mpix/s"] =
+                benchmark::Counter(kCopies * kScreenPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+        };
+    };
+    benchmark::RegisterBenchmark("FrameCopy", copies(true))->UseManualTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("FrameCopyCached", copies(false))->UseManualTime()->Repetitions(kRepetitions);
 
+    ClockCost();
+    int frames = kFrames;
+    if (const char* given = std::getenv("VORN_BENCH_FRAMES"); given != nullptr && std::atoi(given) > 0)
+        frames = std::atoi(given);
     gScreens = new std::vector<Screen>(Screens());
     for (const Screen& screen : *gScreens) {
         const Scenario* scenario = &screen.scenario;
         benchmark::RegisterBenchmark(screen.name, [scenario](benchmark::State& state) {
             MeasureScreen(state, *scenario);
-        })->UseManualTime()->Iterations(kFrames)->Repetitions(kRepetitions);
+        })->UseManualTime()->Iterations(frames)->Repetitions(kRepetitions);
     }
     for (const StartSpan& start : kStartSpans) {
         const StartSpan* s = &start;
@@ -614,9 +650,14 @@ double FigureOf(const benchcommon::Collector& collector, const std::string& name
 // once in all).
 void Summary(const benchcommon::Collector& collector) {
     const double copyFigure = FigureOf(collector, "FrameCopy");
-    const double copy = copyFigure > 0 ? kScreenPixels / copyFigure : 0;  // us
-    if (copy > 0) std::printf("  %-44s %9.2f us\n", "frame copy (memcpy of 240 x 320 RGB565)", copy);
-    std::printf("  %-44s %9s %11s %10s\n", "screen (CPU time a frame, best of runs)", "us", "of 16.7 ms", "copies");
+    const double cachedFigure = FigureOf(collector, "FrameCopyCached");
+    const double copy = copyFigure > 0 ? kScreenPixels / copyFigure : 0;        // us
+    const double cached = cachedFigure > 0 ? kScreenPixels / cachedFigure : 0;  // us
+    if (copy > 0) std::printf("  %-44s %9.2f us\n", "frame copy (memcpy, 240 x 320 RGB565, memory)", copy);
+    if (cached > 0) std::printf("  %-44s %9.2f us\n", "frame copy between two cached buffers", cached);
+    std::printf("  %-44s %9.2f us (taken off every frame)\n", "one reading of the CPU clock", ClockCost() * 1e6);
+    std::printf("  %-44s %9s %11s %8s %12s\n", "screen (CPU time a frame, best of runs)", "us", "of 16.7 ms", "copies",
+                "cached copies");
     for (const Screen& screen : gScreens != nullptr ? *gScreens : std::vector<Screen>()) {
         const double figure = FigureOf(collector, screen.name);
         if (figure <= 0) {
@@ -625,13 +666,12 @@ void Summary(const benchcommon::Collector& collector) {
         }
         const double us = kScreenPixels / figure;
         std::printf("  %-44s %9.1f %10.2f%%", screen.label, us, 100.0 * us / kFrameBudgetUs);
-        if (copy > 0) {
-            const double copies = us / copy;
-            std::printf(" %9.1fx  %s", copies, copies <= kTargetCopies ? "met" : "MISSED");
-        }
+        if (copy > 0) std::printf(" %7.1fx", us / copy);
+        if (cached > 0) std::printf(" %11.1fx", us / cached);
+        if (copy > 0) std::printf("  %s", us / copy <= kTargetCopies ? "met" : "MISSED");
         std::printf("\n");
     }
-    std::printf("  target: every screen at most %.0f frame copies\n", kTargetCopies);
+    std::printf("  target: every screen at most %.0f frame copies (from and to memory)\n", kTargetCopies);
     for (const StartSpan& start : kStartSpans) {
         const double figure = FigureOf(collector, start.name);
         const auto wall = gBestWall.find(start.name);
@@ -639,7 +679,7 @@ void Summary(const benchcommon::Collector& collector) {
             std::printf("  %-52s not measured\n", start.label);
             continue;
         }
-        std::printf("  %-52s %8.1f ms CPU %8.1f ms wall\n", start.label, kScreenPixels / figure / 1e3,
+        std::printf("  %-52s %8.2f ms CPU %8.2f ms wall\n", start.label, kScreenPixels / figure / 1e3,
                     wall->second);
     }
 }
