@@ -15,6 +15,10 @@
 // reaches these boards (one disc turns at a time, and none while a line
 // clears).
 //
+// VORN_BENCH_FRAMES sets the timed frames of a repetition (300), for a
+// profiler; VORN_BENCH_CAPTURE names a folder that receives each screen's
+// last timed frame as a PNG file, to see what was timed.
+//
 // Besides, the start of the program to its first intro frame, the choice of
 // a new game to the game loop's first frame, and the start of the program to
 // the game loop's first frame the quickest way (the intro skipped by a tap,
@@ -145,7 +149,7 @@ constexpr size_t kFrameBytes = 240 * 320 * 2;
 constexpr size_t kPoolFrames = 160;  // 24 MB each way
 constexpr double kFrameBudgetUs = 1e6 / 60.0;
 constexpr double kTargetCopies = 40.0;
-constexpr int kFrames = 300;       // timed frames a repetition (VORN_BENCH_FRAMES sets others)
+constexpr int kFrames = 300;  // timed frames a repetition
 constexpr int kRepetitions = 3;    // the best is kept
 constexpr uint32_t kRunLimit = 600000;  // virtual ms: a run that gets stuck ends
 
@@ -202,6 +206,8 @@ public:
     // At the start of every frame, before the game's update.
     void BeforeFrame(BenchMain& app);
 
+    // A PNG file for the last timed frame, when not empty.
+    std::string capture;
     bool Measured() const { return measured_; }
     bool Failed() const { return failed_; }
 
@@ -287,6 +293,10 @@ void Run::BeforeFrame(BenchMain& app) {
         }
         if (!state_->KeepRunning()) {
             measured_ = true;
+            if (!capture.empty()) {
+                std::string error;
+                if (!host::WritePresentedFrame(capture, &error)) std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
+            }
             Close();
             return;
         }
@@ -519,8 +529,10 @@ bool RunGame(Run& run) {
     return status == 0;
 }
 
-void MeasureScreen(benchmark::State& state, const Scenario& scenario) {
+void MeasureScreen(benchmark::State& state, const std::string& name, const Scenario& scenario) {
     Run run(scenario, &state);
+    if (const char* folder = std::getenv("VORN_BENCH_CAPTURE"); folder != nullptr && *folder != '\0')
+        run.capture = std::string(folder) + "/" + name + ".png";
     if (!RunGame(run) && !run.Failed() && !run.Measured()) {
         state.SkipWithError("the game did not run");
         return;
@@ -623,9 +635,9 @@ void RegisterAll() {
         frames = std::atoi(given);
     gScreens = new std::vector<Screen>(Screens());
     for (const Screen& screen : *gScreens) {
-        const Scenario* scenario = &screen.scenario;
-        benchmark::RegisterBenchmark(screen.name, [scenario](benchmark::State& state) {
-            MeasureScreen(state, *scenario);
+        const Screen* s = &screen;
+        benchmark::RegisterBenchmark(screen.name, [s](benchmark::State& state) {
+            MeasureScreen(state, s->name, s->scenario);
         })->UseManualTime()->Iterations(frames)->Repetitions(kRepetitions);
     }
     for (const StartSpan& start : kStartSpans) {
