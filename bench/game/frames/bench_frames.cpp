@@ -149,8 +149,8 @@ constexpr size_t kFrameBytes = 240 * 320 * 2;
 constexpr size_t kPoolFrames = 160;  // 24 MB each way
 constexpr double kFrameBudgetUs = 1e6 / 60.0;
 constexpr double kTargetCopies = 40.0;
-constexpr int kFrames = 300;  // timed frames a repetition
-constexpr int kRepetitions = 3;    // the best is kept
+constexpr int kFrames = 300;            // timed frames a repetition
+constexpr int kRepetitions = 3;         // the best is kept
 constexpr uint32_t kRunLimit = 600000;  // virtual ms: a run that gets stuck ends
 
 // The CPU time of this thread, in seconds: the game, the message loop and
@@ -295,7 +295,8 @@ void Run::BeforeFrame(BenchMain& app) {
             measured_ = true;
             if (!capture.empty()) {
                 std::string error;
-                if (!host::WritePresentedFrame(capture, &error)) std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
+                if (!host::WritePresentedFrame(capture, &error))
+                    std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
             }
             Close();
             return;
@@ -370,8 +371,7 @@ void Choose(std::vector<Step>& steps, int32_t item) {
                          return true;
                      },
                      0});
-    steps.push_back(
-        {[](BenchMain& app) { return app.Input()->OnKeyUp(app.KeyOf(ACTION_MENU_SELECT)), true; }, 0});
+    steps.push_back({[](BenchMain& app) { return app.Input()->OnKeyUp(app.KeyOf(ACTION_MENU_SELECT)), true; }, 0});
 }
 bool Playing(BenchMain& app) {
     CGYGmStGameLoop* loop = app.Loop();
@@ -522,8 +522,8 @@ bool RunGame(Run& run) {
     gRun = &run;
     run.MarkStart();
     std::u16string line;
-    const int status =
-        WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000)), nullptr, line.data(), SW_SHOW);
+    const int status = WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000)), nullptr, line.data(),
+                               SW_SHOW);
     gRun = nullptr;
     host::ResetFiles();
     return status == 0;
@@ -541,7 +541,8 @@ void MeasureScreen(benchmark::State& state, const std::string& name, const Scena
         if (!run.Failed()) state.SkipWithError("the screen was not reached");
         return;
     }
-    state.counters["Mpix/s"] = benchmark::Counter(kScreenPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpix/s"] = benchmark::Counter(kScreenPixels / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The quickest way into a game: the intro left by a tap, a new game chosen
@@ -577,7 +578,8 @@ void MeasureStart(benchmark::State& state, const std::string& name, Run::Span Ru
         const double wall = figure.wall * 1e3;
         if (best <= 0 || wall < best) best = wall;
     }
-    state.counters["Mpix/s"] = benchmark::Counter(kScreenPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpix/s"] = benchmark::Counter(kScreenPixels / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
 struct StartSpan {
@@ -622,8 +624,8 @@ void RegisterAll() {
                 }
                 state.SetIterationTime(CpuNow() - start);
             }
-            state.counters["Mpix/s"] =
-                benchmark::Counter(kCopies * kScreenPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+            state.counters["Mpix/s"] = benchmark::Counter(kCopies * kScreenPixels / 1e6,
+                                                          benchmark::Counter::kIsIterationInvariantRate);
         };
     };
     benchmark::RegisterBenchmark("FrameCopy", copies(true))->UseManualTime()->Repetitions(kRepetitions);
@@ -636,13 +638,16 @@ void RegisterAll() {
     gScreens = new std::vector<Screen>(Screens());
     for (const Screen& screen : *gScreens) {
         const Screen* s = &screen;
-        benchmark::RegisterBenchmark(screen.name, [s](benchmark::State& state) {
-            MeasureScreen(state, s->name, s->scenario);
-        })->UseManualTime()->Iterations(frames)->Repetitions(kRepetitions);
+        benchmark::RegisterBenchmark(screen.name,
+                                     [s](benchmark::State& state) { MeasureScreen(state, s->name, s->scenario); })
+            ->UseManualTime()
+            ->Iterations(frames)
+            ->Repetitions(kRepetitions);
     }
     for (const StartSpan& start : kStartSpans) {
         const StartSpan* s = &start;
-        benchmark::RegisterBenchmark(s->name, [s](benchmark::State& state) { MeasureStart(state, s->name, s->span); })
+        benchmark::RegisterBenchmark(s->name,
+                                     [s](benchmark::State& state) { MeasureStart(state, s->name, s->span); })
             ->UseManualTime()
             ->Iterations(1)
             ->Repetitions(kRepetitions);
@@ -668,8 +673,8 @@ void Summary(const benchcommon::Collector& collector) {
     if (copy > 0) std::printf("  %-44s %9.2f us\n", "frame copy (memcpy, 240 x 320 RGB565, memory)", copy);
     if (cached > 0) std::printf("  %-44s %9.2f us\n", "frame copy between two cached buffers", cached);
     std::printf("  %-44s %9.2f us (taken off every frame)\n", "one reading of the CPU clock", ClockCost() * 1e6);
-    std::printf("  %-44s %9s %11s %8s %12s\n", "screen (CPU time a frame, best of runs)", "us", "of 16.7 ms", "copies",
-                "cached copies");
+    std::printf("  %-44s %9s %11s %8s %12s\n", "screen (CPU time a frame, best of runs)", "us", "of 16.7 ms",
+                "copies", "cached copies");
     for (const Screen& screen : gScreens != nullptr ? *gScreens : std::vector<Screen>()) {
         const double figure = FigureOf(collector, screen.name);
         if (figure <= 0) {
@@ -691,8 +696,7 @@ void Summary(const benchcommon::Collector& collector) {
             std::printf("  %-52s not measured\n", start.label);
             continue;
         }
-        std::printf("  %-52s %8.2f ms CPU %8.2f ms wall\n", start.label, kScreenPixels / figure / 1e3,
-                    wall->second);
+        std::printf("  %-52s %8.2f ms CPU %8.2f ms wall\n", start.label, kScreenPixels / figure / 1e3, wall->second);
     }
 }
 
