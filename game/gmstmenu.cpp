@@ -110,6 +110,9 @@ int32_t CGYGmStMenu::HandleInput(uint32_t, uint32_t) {
         return 1;
     }
     const uint8_t held = session_ != nullptr ? session_->GetInput().pointerHeld : 0;
+    // Pen points that arrive before the items are in (the tap that left the
+    // intro, or one that skipped the fade) are not taps on the items.
+    if (phase_ == MENU_PHASE_FADE_IN || phase_ == MENU_PHASE_SLIDE_IN) DropPointer();
     switch (phase_) {
         case MENU_PHASE_FADE_IN:
             if (held || actions_.select) {

@@ -254,6 +254,28 @@ TEST_F(MenuTest, FadeInAndSlideInThenTapsSkipThemOnlyAfterALift) {
     EXPECT_EQ(selects, 1);
 }
 
+TEST_F(MenuTest, APenPointFromBeforeTheItemsAreInIsNotATapOnThem) {
+    // The tap that left the intro, then one that skips the fade, both beside
+    // the items: once the items are in, the highlight stays on the first item
+    // and select chooses it.
+    TapAt(5, 5);
+    ToItems();
+    EXPECT_EQ(main->GetSelection(), MENU_ITEM_NEW_GAME);
+    NewSession();
+    OpenMenu();
+    Steps(3);
+    TapAt(5, 5);
+    EXPECT_EQ(main->GetPhase(), MENU_PHASE_SLIDE_IN);
+    ToItems();
+    ASSERT_EQ(main->GetPhase(), MENU_PHASE_MENU);
+    EXPECT_EQ(main->GetSelection(), MENU_ITEM_NEW_GAME);
+    Press(ACTION_MENU_DOWN);
+    Press(ACTION_MENU_DOWN);
+    EXPECT_EQ(main->GetSelection(), MENU_ITEM_OPTIONS);
+    Press(ACTION_MENU_SELECT);
+    EXPECT_NE(TopAs<CGYGmStOptions>(), nullptr);
+}
+
 TEST_F(MenuTest, NewGameLetsTheItemsFallAndFadesOutBeforeTheStartGame) {
     ToItems();
     Press(ACTION_MENU_SELECT);
