@@ -93,8 +93,8 @@ double ShownShare(const Image& frame, const Image& image, int x, int y, int tole
 
 // ---- the generated asset set ----------------------------------------------------------------
 
-std::map<std::string, AssetEntry> ReadAssetLists(const std::string& setFolder) {
-    std::map<std::string, AssetEntry> out;
+std::vector<AssetEntry> ReadAssetLists(const std::string& setFolder) {
+    std::vector<AssetEntry> out;
     std::error_code ignored;
     std::vector<fs::path> lists;
     for (const auto& file : fs::directory_iterator(setFolder, ignored)) {
@@ -120,7 +120,8 @@ std::map<std::string, AssetEntry> ReadAssetLists(const std::string& setFolder) {
             asset.x = std::atoi(a["x"].c_str());
             asset.y = std::atoi(a["y"].c_str());
             asset.index = a.count("Index") != 0 ? std::atoi(a["Index"].c_str()) : -1;
-            if (!asset.id.empty()) out.emplace(asset.id, asset);
+            asset.list = list.filename().string();
+            if (!asset.id.empty()) out.push_back(asset);
         }
     }
     return out;
@@ -166,6 +167,8 @@ Script& Script::Wait(uint32_t ms) {
     return Line("wait " + std::to_string(ms));
 }
 
+Script& Script::Until(uint32_t time) { return Wait(time > time_ ? time - time_ : 0); }
+
 Script& Script::Key(int vk, uint32_t pause, uint32_t hold) { return KeyDown(vk).Wait(hold).KeyUp(vk).Wait(pause); }
 Script& Script::KeyDown(int vk) { return Line("key down " + std::to_string(vk)); }
 Script& Script::KeyUp(int vk) { return Line("key up " + std::to_string(vk)); }
@@ -186,6 +189,10 @@ Script& Script::Drag(int x0, int y0, int x1, int y1, int steps, uint32_t stepMs)
 
 Script& Script::Capture(const std::string& name) { return Line("capture @/" + name + ".png").Wait(20); }
 Script& Script::Close() { return Line("close"); }
+
+// The intro does not take the tap's pen point: the menu's items take it
+// once they are in, so the tap is where new game is.
+Script& Script::ToMenu() { return Wait(500).Tap(120, 122, 0).Wait(5500); }
 
 Script& Script::ExitFromMenu() {
     for (int i = 0; i < 7; ++i) Key(gamekeys::kDown);
@@ -213,8 +220,10 @@ void ScriptedGame::SetUp() {
     // end of a module, where readers never look) so that each size names one
     // asset.
     std::set<uint32_t> sizes;
-    for (const auto& [id, asset] : assets_) {
+    std::set<std::string> files;
+    for (const AssetEntry& asset : assets_) {
         if ((asset.kind != "SoundEffect" && asset.kind != "Music") || !asset.packet.empty()) continue;
+        if (!files.insert(asset.file).second) continue;  // listed twice
         const std::string path = folder.Host(asset.file);
         std::error_code error;
         uint32_t size = uint32_t(fs::file_size(path, error));
@@ -227,7 +236,7 @@ void ScriptedGame::SetUp() {
             }
         }
         sizes.insert(size);
-        soundBySize_[size] = id;
+        soundBySize_[size] = asset.id;
     }
     date.wYear = 2026;
     date.wMonth = 3;
@@ -250,12 +259,14 @@ void ScriptedGame::PrepareDevice() {
 
 const AssetEntry& ScriptedGame::Asset(const std::string& id) const {
     static const AssetEntry none;
-    const auto found = assets_.find(id);
-    if (found == assets_.end()) {
-        ADD_FAILURE() << "no asset " << id << " in the set";
-        return none;
+    const size_t colon = id.find(':');
+    const std::string list = colon == std::string::npos ? std::string() : id.substr(0, colon);
+    const std::string name = colon == std::string::npos ? id : id.substr(colon + 1);
+    for (const AssetEntry& asset : assets_) {
+        if (asset.id == name && asset.list.find(list) != std::string::npos) return asset;
     }
-    return found->second;
+    ADD_FAILURE() << "no asset " << id << " in the set";
+    return none;
 }
 
 Image ScriptedGame::AssetImage(const std::string& id) const {

@@ -3,6 +3,7 @@
 // screens it opens, and the options kept in "Settings.dat" for the next run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,3 +77,121 @@ TEST_F(Scenario, ATapOnTheIntroOpensTheMenuAtOnce) {
 }
 
 }  // namespace
+
+// The times a script reached, by name, to look the run's sound lines up after them.
+using Marks = std::map<std::string, uint32_t>;
+
+TEST_F(Scenario, TheMenuKeysOpenAndLeaveEveryScreen) {
+    Script script;
+    Marks at;
+    script.ToMenu().Capture("menu").Key(kUp).Capture("still-new-game");
+    // Down to exit past the disabled resume item, once more (nothing), up to credits.
+    for (int i = 0; i < 5; ++i) script.Key(kDown);
+    script.Capture("on-exit").Key(kDown).Key(kUp).Capture("on-credits");
+    for (int i = 0; i < 3; ++i) script.Key(kUp);
+    at["instructions"] = script.Time();
+    script.Key(kAction, 500).Capture("page-1");
+    // Every page by select (each select key of the map in turn), then quit.
+    const int selects[] = {kAction, kApp3, kApp4};
+    for (int page = 2; page <= 11; ++page) script.Key(selects[page % 3]).Capture("page-" + std::to_string(page));
+    at["quit"] = script.Time();
+    script.Key(kApp3, 500).Capture("after-instructions");
+
+    script.Key(kDown);
+    at["options"] = script.Time();
+    script.Key(kAction, 500).Key(kApp1).Capture("options");
+    for (int i = 0; i < 4; ++i) script.Key(kDown);
+    at["ok"] = script.Time();
+    script.Key(kAction, 500);
+
+    script.Key(kDown);
+    at["high scores"] = script.Time();
+    script.Key(kAction, 500).Capture("high-scores");
+    at["back"] = script.Time();
+    script.Key(kApp1, 500);
+
+    script.Key(kDown);
+    at["credits"] = script.Time();
+    // Captures just before and after each 3.5 s turn.
+    const uint32_t opened = script.Time();
+    script.Key(kAction, 0).Until(opened + 3400).Capture("credits-0");
+    for (int page = 1; page <= 4; ++page) {
+        const uint32_t turn = opened + 3500 * uint32_t(page);
+        script.Until(turn + 150).Capture("credits-" + std::to_string(page % 4) + "-turned");
+        if (page < 4) script.Until(turn + 3500 - 100).Capture("credits-" + std::to_string(page) + "-late");
+    }
+    at["tap"] = script.Time();
+    script.Tap(200, 40, 500).Capture("after-credits");
+    script.ExitFromMenu();
+    const ScriptedRun run = Run(script);
+
+    // The menu: new game highlighted once the items are in; up there is
+    // silent, and so is down on exit; the resume item is passed over.
+    EXPECT_TRUE(Shows(run.Frame("menu"), "NEW_GAME_LABEL_ITEM_ON"));
+    EXPECT_TRUE(Shows(run.Frame("still-new-game"), "NEW_GAME_LABEL_ITEM_ON"));
+    EXPECT_TRUE(Shows(run.Frame("on-exit"), "EXIT_LABEL_ITEM_ON"));
+    EXPECT_TRUE(Shows(run.Frame("on-exit"), "RESUME_GAME_LABEL_ITEM_DISABLED"));
+    EXPECT_TRUE(Shows(run.Frame("on-credits"), "CREDITS_LABEL_ITEM_ON"));
+    EXPECT_FALSE(Shows(run.Frame("on-credits"), "EXIT_LABEL_ITEM_ON"));
+    std::vector<uint32_t> arrows;
+    for (const SoundLine& line : run.Sounds("playSound ArrowMovedSndFx")) arrows.push_back(line.time);
+    // 5 down to exit, up to credits, 3 up to instructions, down to options,
+    // high scores and credits; then 6 on the way to exit (from no highlight,
+    // resume passed over).
+    EXPECT_EQ(arrows.size(), 5u + 1 + 3 + 3 + 6);
+    EXPECT_EQ(run.CountSounds("playSound OptionSelectedSndFx"), 5);
+
+    // Each screen starts its music when it opens; the menu's comes back after it.
+    const std::pair<const char*, const char*> screens[] = {{"instructions", "InstructionsMusic"},
+                                                           {"options", "OptionsMusic"},
+                                                           {"high scores", "HighScoresMusic"},
+                                                           {"credits", "CreditsMusic"}};
+    for (const auto& [screen, music] : screens) {
+        const int64_t started = run.FirstSound(std::string("playMusic ") + music, at[screen]);
+        EXPECT_GE(started, at[screen]) << screen;
+        EXPECT_LE(started, at[screen] + 100) << screen;
+        EXPECT_EQ(run.CountSounds(std::string("playMusic ") + music), 1) << screen;
+    }
+    EXPECT_EQ(run.CountSounds("playMusic MenuMusic"), 5);
+
+    // The instructions: eleven pages, no previous button on the first, quit on the last.
+    for (int page = 1; page <= 11; ++page) {
+        const Image& frame = run.Frame("page-" + std::to_string(page));
+        EXPECT_TRUE(Shows(frame, "INSTRUCTIONS_" + std::to_string(page))) << page;
+        if (page > 1) {
+            EXPECT_FALSE(Shows(frame, "INSTRUCTIONS_" + std::to_string(page - 1))) << page;
+        }
+        EXPECT_EQ(Shows(frame, "PREV_NORMAL"), page > 1) << page;
+        EXPECT_TRUE(Shows(frame, page < 11 ? "NEXT_ON" : "QUIT_ON")) << page;
+    }
+    EXPECT_GE(run.FirstSound("playMusic MenuMusic", at["quit"]), at["quit"]);
+    EXPECT_LE(run.FirstSound("playMusic MenuMusic", at["quit"]), at["quit"] + 100);
+    EXPECT_TRUE(Shows(run.Frame("after-instructions"), "INSTRUCTIONS_LABEL_ITEM_ON"));
+
+    // The options: the back key does not leave them; OK does, with the effect
+    // preview started on its row on the way.
+    EXPECT_TRUE(Shows(run.Frame("options"), "MUSIC_ON"));
+    EXPECT_GE(run.FirstSound("playSound OptionsSndFX", at["options"]), at["options"]);
+    EXPECT_GE(run.FirstSound("playMusic MenuMusic", at["ok"]), at["ok"]);
+    EXPECT_LE(run.FirstSound("playMusic MenuMusic", at["ok"]), at["ok"] + 100);
+
+    EXPECT_TRUE(Shows(run.Frame("high-scores"), "PANEL"));
+    EXPECT_LE(run.FirstSound("playMusic MenuMusic", at["back"]), at["back"] + 100);
+
+    // The credits turn every 3.5 s, 0 1 2 3 0, and a tap leaves them.
+    EXPECT_TRUE(Shows(run.Frame("credits-0"), "Credits_0"));
+    for (int page = 1; page <= 4; ++page) {
+        const std::string shown = "Credits_" + std::to_string(page % 4);
+        const Image& turned = run.Frame("credits-" + std::to_string(page % 4) + "-turned");
+        EXPECT_TRUE(Shows(turned, shown)) << page;
+        EXPECT_FALSE(Shows(turned, "Credits_" + std::to_string(page - 1))) << page;
+        if (page < 4) {
+            EXPECT_TRUE(Shows(run.Frame("credits-" + std::to_string(page) + "-late"), shown)) << page;
+        }
+    }
+    EXPECT_LE(run.FirstSound("playMusic MenuMusic", at["tap"]), at["tap"] + 100);
+    // The tap's pen-up reaches the menu's items away from all of them: no highlight.
+    for (const char* item : {"NEW_GAME", "INSTRUCTIONS", "OPTIONS", "HIGH_SCORES", "CREDITS", "EXIT"}) {
+        EXPECT_TRUE(Shows(run.Frame("after-credits"), std::string(item) + "_LABEL_ITEM_OFF")) << item;
+    }
+}
