@@ -195,3 +195,73 @@ TEST_F(Scenario, TheMenuKeysOpenAndLeaveEveryScreen) {
         EXPECT_TRUE(Shows(run.Frame("after-credits"), std::string(item) + "_LABEL_ITEM_OFF")) << item;
     }
 }
+
+// The last value of a volume line ("volumeMusics", "volumeSounds") at or before a time; -1 if none.
+int VolumeAt(const ScriptedRun& run, const std::string& line, uint32_t time) {
+    int value = -1;
+    for (const SoundLine& sound : run.Sounds(line + " ")) {
+        if (sound.time <= time) value = std::stoi(sound.text.substr(line.size() + 1));
+    }
+    return value;
+}
+
+TEST_F(Scenario, TheOptionsAreKeptForTheNextRun) {
+    const AssetEntry& holder = Asset("SOUNDS_HOLDER");
+    const int left = holder.x;
+    const int right = holder.x + AssetImage("SOUNDS_HOLDER").width;
+    const int y = holder.y + AssetImage("SOUNDS_HOLDER").height / 2;
+    const int dragEnd = left + (right - left) * 3 / 10 + 1;
+    // The effects volume the stylus sets, computed as the screen computes it.
+    const int effects = int(float(dragEnd - left) / float(right - left) * 100.0f);
+    const AssetEntry& ok = Asset("Common:OK");
+    const Image okImage = AssetImage("Common:OK");
+
+    Script script;
+    Marks at;
+    script.ToMenu().Key(kDown).Key(kDown).Key(kAction, 500).Capture("options");
+    // The music up by a held key until it stops at 100, then one step down:
+    // 100 - 0.2 x a frame of 16 or 17 ms leaves 96.
+    script.KeyDown(kRight).Wait(3500).KeyUp(kRight).Wait(300);
+    at["music full"] = script.Time();
+    script.Key(kLeft);
+    at["music set"] = script.Time();
+    // The effects by a drag along their holder from its right end.
+    script.Drag(right - 2, y, dragEnd, y).Wait(300).Capture("dragged");
+    at["effects set"] = script.Time();
+    // Down to the soft buttons, select swaps them on; OK by a tap.
+    script.Key(kDown).Key(kAction).Capture("soft-on");
+    script.Tap(ok.x + okImage.width / 2, ok.y + okImage.height / 2, 500).ExitFromMenu();
+    const ScriptedRun first = Run(script);
+
+    EXPECT_TRUE(Shows(first.Frame("options"), "MUSIC_ON"));
+    EXPECT_TRUE(Shows(first.Frame("dragged"), "SOUNDS_ON"));
+    EXPECT_TRUE(Shows(first.Frame("soft-on"), "Common:YES_ON"));
+    EXPECT_EQ(first.File("Settings.dat"), "Music volume = 96\r\nSound effects volume = " + std::to_string(effects) +
+                                              "\r\nFullscreen mode = 1\r\nSoft-Buttons mode = 1\r\n");
+    // The volumes reach the output as they change: full, then one step less;
+    // the effects' preview plays while the stylus sets them.
+    const int musicFull = VolumeAt(first, "volumeMusics", at["music full"]);
+    const int musicSet = VolumeAt(first, "volumeMusics", at["music set"]);
+    const int effectsSet = VolumeAt(first, "volumeSounds", at["effects set"]);
+    EXPECT_EQ(musicFull, 64);
+    EXPECT_LT(musicSet, musicFull);
+    EXPECT_LT(effectsSet, VolumeAt(first, "volumeSounds", at["music set"]));
+    EXPECT_GE(first.FirstSound("playSound OptionsSndFX", at["music set"]), at["music set"]);
+    EXPECT_LE(first.FirstSound("playSound OptionsSndFX", at["music set"]), at["music set"] + 100);
+
+    // A second run in the same folder starts with these volumes, and with
+    // soft buttons on the exit question opens with nothing highlighted, so a
+    // select at once answers no.
+    Script again;
+    again.ToMenu();
+    for (int i = 0; i < 7; ++i) again.Key(kDown);
+    again.Key(kAction, 600).Capture("question").Key(kAction, 600).Capture("answered-no").ExitFromMenu();
+    const ScriptedRun second = Run(again);
+    EXPECT_EQ(VolumeAt(second, "volumeMusics", 0), musicSet);
+    EXPECT_EQ(VolumeAt(second, "volumeSounds", 0), effectsSet);
+    EXPECT_TRUE(Shows(second.Frame("question"), "DisplayScreen:YES_NORMAL"));
+    EXPECT_TRUE(Shows(second.Frame("question"), "DisplayScreen:NO_NORMAL"));
+    EXPECT_FALSE(Shows(second.Frame("question"), "DisplayScreen:YES_ON"));
+    EXPECT_TRUE(Shows(second.Frame("answered-no"), "EXIT_LABEL_ITEM_ON"));
+    EXPECT_EQ(second.File("Settings.dat"), first.File("Settings.dat"));
+}
