@@ -1,8 +1,10 @@
 // The whole game played by input scripts on the generated set: the first
 // start (the intro, the files it leaves), the menu's keys and sounds and the
 // screens it opens, and the options kept in "Settings.dat" for the next run.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -264,4 +266,17 @@ TEST_F(Scenario, TheOptionsAreKeptForTheNextRun) {
     EXPECT_FALSE(Shows(second.Frame("question"), "DisplayScreen:YES_ON"));
     EXPECT_TRUE(Shows(second.Frame("answered-no"), "EXIT_LABEL_ITEM_ON"));
     EXPECT_EQ(second.File("Settings.dat"), first.File("Settings.dat"));
+}
+
+// Every run must leave through the game and keep its log clean: a run that
+// stays in the menu, and one whose menu lacks an image, fail.
+TEST_F(Scenario, ARunThatStaysOrLogsALoadErrorFails) {
+    Script stays;
+    stays.ToMenu();
+    EXPECT_NONFATAL_FAILURE(Run(stays), "the game did not leave by itself");
+
+    std::filesystem::remove(folder.Host("Assets-QVGA-P/Images/CREDITS_LABEL_ITEM_OFF.png"));
+    Script leaves;
+    leaves.ToMenu().ExitFromMenu();
+    EXPECT_NONFATAL_FAILURE(Run(leaves), "the log has: ");
 }
