@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,15 +269,38 @@ TEST_F(Scenario, TheOptionsAreKeptForTheNextRun) {
     EXPECT_EQ(second.File("Settings.dat"), first.File("Settings.dat"));
 }
 
+// The messages of the failures a statement reports, kept from the test's own result.
+std::vector<std::string> FailuresOf(const std::function<void()>& statement) {
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        statement();
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
+    return messages;
+}
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts) {
+        if (text.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // Every run must leave through the game and keep its log clean: a run that
 // stays in the menu, and one whose menu lacks an image, fail.
 TEST_F(Scenario, ARunThatStaysOrLogsALoadErrorFails) {
     Script stays;
     stays.ToMenu();
-    EXPECT_NONFATAL_FAILURE(Run(stays), "the game did not leave by itself");
+    EXPECT_TRUE(AnyContains(FailuresOf([&] { Run(stays); }), "the game did not leave by itself"));
 
     std::filesystem::remove(folder.Host("Assets-QVGA-P/Images/CREDITS_LABEL_ITEM_OFF.png"));
     Script leaves;
     leaves.ToMenu().ExitFromMenu();
-    EXPECT_NONFATAL_FAILURE(Run(leaves), "the log has: ");
+    const std::vector<std::string> failures = FailuresOf([&] { Run(leaves); });
+    EXPECT_TRUE(AnyContains(failures, "the log has: "));
+    EXPECT_TRUE(AnyContains(failures, "CREDITS_LABEL_ITEM_OFF.png"));
+    EXPECT_FALSE(AnyContains(failures, "did not leave"));
 }
