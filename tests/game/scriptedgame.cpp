@@ -11,9 +11,9 @@
 
 namespace fs = std::filesystem;
 
-const char* const kForbiddenLogParts[] = {"Asset not loaded", "Missing asset", "cannotbe loaded",
-                                          "Error:",           "Surfaces allocated", "Surfaces created",
-                                          nullptr};
+const char* const kForbiddenLogParts[] = {
+    "Asset not loaded", "Missing asset", "cannotbe loaded", "Error:", "Surfaces allocated",
+    "Surfaces created", nullptr};
 
 namespace {
 
@@ -85,7 +85,8 @@ double ShownShare(const Image& frame, const Image& image, int x, int y, int tole
         for (int ix = 0; ix < image.width; ++ix) {
             if (image.Alpha(ix, iy) != 255) continue;
             ++opaque;
-            shown += frame.Inside(x + ix, y + iy) && Near(frame.Pixel(x + ix, y + iy), image.Pixel(ix, iy), tolerance);
+            shown += frame.Inside(x + ix, y + iy) &&
+                     Near(frame.Pixel(x + ix, y + iy), image.Pixel(ix, iy), tolerance);
         }
     }
     return opaque == 0 ? 0.0 : double(shown) / double(opaque);
@@ -306,8 +307,8 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
     for (const auto& file : fs::directory_iterator(captures_.path(), ignored)) fs::remove(file.path(), ignored);
 
     const bool closes = script.Text().find("close\n") != std::string::npos;
-    EXPECT_EQ(closes, exit == Exit::ByClose)
-        << (closes ? "a run the game leaves by itself has no close" : "a run that ends by the script's close needs one");
+    EXPECT_EQ(closes, exit == Exit::ByClose) << (closes ? "a run the game leaves by itself has no close"
+                                                        : "a run that ends by the script's close needs one");
 
     // Captures go to their own folder (never the program folder).
     std::string text;
@@ -342,7 +343,7 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.endTime, backstop) << (exit == Exit::ByGame ? "the game did not leave by itself"
-                                                             : "the game did not close at the script's close");
+                                                              : "the game did not close at the script's close");
     EXPECT_TRUE(host::MessageBoxes().empty()) << "a message box: " << host::Narrow(host::MessageBoxes()[0].text);
 
     // The sound trace, each sound and music named by the asset of its size.
@@ -377,10 +378,12 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
                                      file.path().filename().string();
             fs::copy_file(file.path(), TestOutputPath(kept), fs::copy_options::overwrite_existing, ignored);
         }
-        if (file.path().extension() == ".png") run.frames[file.path().stem().string()] = ReadPng(file.path().string());
+        if (file.path().extension() == ".png")
+            run.frames[file.path().stem().string()] = ReadPng(file.path().string());
     }
     for (const auto& file : fs::directory_iterator(folder.path(), ignored)) {
-        if (file.is_regular_file()) run.files[file.path().filename().string()] = folder.Read(file.path().filename().string());
+        if (file.is_regular_file())
+            run.files[file.path().filename().string()] = folder.Read(file.path().filename().string());
     }
     run.log = SplitLines(run.File("log.txt"));
     for (const std::string& line : run.log) {

@@ -27,15 +27,15 @@
 // ---- the device's keys as the game maps them --------------------------------------------------
 
 namespace gamekeys {
-constexpr int kUp = 38;       // menu up, disc up
-constexpr int kDown = 40;     // menu down, disc down
-constexpr int kLeft = 37;     // menu left, pause panel left
-constexpr int kRight = 39;    // menu right, pause panel right
-constexpr int kAction = 13;   // menu select
-constexpr int kApp1 = 0xC1;   // back, pause
-constexpr int kApp2 = 0xC2;   // drop the gem
-constexpr int kApp3 = 0xC3;   // select, rotate right
-constexpr int kApp4 = 0xC4;   // select, rotate left
+constexpr int kUp = 38;      // menu up, disc up
+constexpr int kDown = 40;    // menu down, disc down
+constexpr int kLeft = 37;    // menu left, pause panel left
+constexpr int kRight = 39;   // menu right, pause panel right
+constexpr int kAction = 13;  // menu select
+constexpr int kApp1 = 0xC1;  // back, pause
+constexpr int kApp2 = 0xC2;  // drop the gem
+constexpr int kApp3 = 0xC3;  // select, rotate right
+constexpr int kApp4 = 0xC4;  // select, rotate left
 }  // namespace gamekeys
 
 // ---- images ----------------------------------------------------------------------------------
@@ -75,10 +75,10 @@ double ShownShare(const Image& frame, const Image& image, int x, int y, int tole
 // One entry of an asset list.
 struct AssetEntry {
     std::string id;
-    std::string kind;      // "StaticImageAlpha", "SoundEffect", "Music", ...
-    std::string file;      // the file below the program folder (or the packet's entry)
-    std::string packet;    // the packet below the program folder, or empty
-    std::string list;      // the asset list's file name
+    std::string kind;    // "StaticImageAlpha", "SoundEffect", "Music", ...
+    std::string file;    // the file below the program folder (or the packet's entry)
+    std::string packet;  // the packet below the program folder, or empty
+    std::string list;    // the asset list's file name
     int x = 0, y = 0, index = -1;
 };
 
@@ -101,7 +101,7 @@ struct ScriptedRun {
     std::map<std::string, Image> frames;
     std::vector<SoundLine> sound;
     std::vector<host::TraceEntry> trace;  // the device's whole trace of the run, every kind
-    std::vector<std::string> log;  // log.txt's lines
+    std::vector<std::string> log;         // log.txt's lines
     // Files of the program folder after the run, by name ("HS.dat", "Settings.dat", "log.txt").
     std::map<std::string, std::string> files;
 
