@@ -118,7 +118,7 @@ Image Button(const std::string& label, bool on) {
         image.FillRoundRect(1, 1, w - 1, h - 1, 7, Vertical(1, Hex(0x34427A), h - 1, Hex(0x141C40)));
     }
     image.FillRoundRect(4, 1.5f, w - 4, 2.5f, 0.5f, Solid(Hex(0xFFFFFF, on ? 0.6f : 0.35f)));
-    DrawText(image, w / 2.0f, 20, label, Style(13, on ? Hex(0xFFFFFF) : Hex(0xC8D0EA)), Align::Center);
+    DrawText(image, w / 2.0f, 20, label, Style(12, on ? Hex(0xFFFFFF) : Hex(0xC8D0EA)), Align::Center);
     return image;
 }
 
