@@ -103,9 +103,11 @@ Samples MegaScore() {
     return s;
 }
 
-// A low falling thump under a burst of darkening noise.
+// A low falling thump under a burst of darkening noise, driven into a soft
+// saturation so that the blast is dense and heavy rather than one sharp
+// spike.
 Samples Explosion() {
-    Samples s = Silence(0.8);
+    Samples s = Silence(0.65);
     Noise noise(31);
     LowPass lp(6000, kEffectRate);
     double phase = 0.0;
@@ -113,11 +115,14 @@ Samples Explosion() {
         const double t = T(i);
         lp.SetCutoff(300.0 + 5000.0 * std::exp(-t * 6.0), kEffectRate);
         phase += 2.0 * kPi * (40.0 + 80.0 * std::exp(-t * 12.0)) / kEffectRate;
-        const double thump = Pluck(t, 0.002, 0.35) * std::sin(phase);
-        const double burst = Pluck(t, 0.003, 0.7) * lp.Process(noise.Next());
+        const double thump = Pluck(t, 0.002, 0.45) * std::sin(phase);
+        const double burst = Pluck(t, 0.003, 0.65) * lp.Process(noise.Next());
         s[i] = static_cast<float>(thump * 1.2 + burst * 1.5);
     }
-    FadeTail(s, kEffectRate, 0.05);
+    Normalize(s, 0.0);
+    const double drive = 3.0;
+    for (float& v : s) v = static_cast<float>(std::tanh(drive * v) / std::tanh(drive));
+    FadeTail(s, kEffectRate, 0.1);
     return s;
 }
 
@@ -159,20 +164,22 @@ Samples Go() {
 }
 
 // Exactly one second: a high tick at the start and a lower tock at the half,
-// each a damped resonance starting from zero, silent again before the loop's
-// end so that it joins itself without a click.
+// each a short wooden knock (a ringing resonance over a breath of noise)
+// starting from zero and silent again well before the next, so that the
+// loop joins itself without a click.
 Samples TicTac() {
     Samples s = Silence(1.0);
     Noise noise(41);
     for (int k = 0; k < 2; ++k) {
-        const double hz = k == 0 ? 2600.0 : 1700.0;
+        const double hz = k == 0 ? 2400.0 : 1600.0;
         BandPass bp(hz, 12.0, kEffectRate);
         const size_t first = static_cast<size_t>(k * 0.5 * kEffectRate);
-        for (size_t i = 0; i < static_cast<size_t>(0.08 * kEffectRate); ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(0.2 * kEffectRate); ++i) {
             const double t = T(i);
-            const double env = Pluck(t, 0.0008, 0.04);
-            s[first + i] += static_cast<float>(env *
-                                               (std::sin(2.0 * kPi * hz * t) + 2.0 * bp.Process(noise.Next())));
+            const double body = Pluck(t, 0.0008, 0.15) * (std::sin(2.0 * kPi * hz * t) +
+                                                          0.35 * std::sin(2.0 * kPi * hz * 0.5 * t));
+            const double knock = Pluck(t, 0.0008, 0.04) * 1.2 * bp.Process(noise.Next());
+            s[first + i] += static_cast<float>(body + knock);
         }
     }
     return s;
@@ -258,22 +265,22 @@ Samples GameOver() {
 }  // namespace
 
 const EffectInfo kEffects[kEffectCount] = {
-    {"LOGO_SOUND", List::Intro, 0, false},
-    {"ArrowMovedSndFx", List::Menu, 1, false},
-    {"OptionSelectedSndFx", List::Menu, 2, false},
-    {"OptionsSndFX", List::Common, 3, true},
-    {"ROTATE_DISC_SND", List::GameLoop, 4, false},
-    {"LINE_COMPLETE_SND", List::GameLoop, 5, false},
-    {"TIC_TAC", List::GameLoop, 6, true},
-    {"EXPLOSION_SND", List::GameLoop, 7, false},
-    {"BLOCKED_SND", List::GameLoop, 8, false},
-    {"3_2_1_COUNTER_SND", List::GameLoop, 9, false},
-    {"GO_SND", List::GameLoop, 10, false},
-    {"ALARM_SND", List::GameLoop, 11, true},
-    {"LEVEL_COMPLETE_SND", List::GameLoop, 12, false},
-    {"MEGA_SCORE_SND", List::GameLoop, 13, false},
-    {"COMBO_SND", List::GameLoop, 14, false},
-    {"GAME_OVER_SND", List::GameLoop, 15, false},
+    {"LOGO_SOUND", List::Intro, 0, false, -13.0},
+    {"ArrowMovedSndFx", List::Menu, 1, false, -18.0},
+    {"OptionSelectedSndFx", List::Menu, 2, false, -14.0},
+    {"OptionsSndFX", List::Common, 3, true, -16.0},
+    {"ROTATE_DISC_SND", List::GameLoop, 4, false, -16.0},
+    {"LINE_COMPLETE_SND", List::GameLoop, 5, false, -12.0},
+    {"TIC_TAC", List::GameLoop, 6, true, -19.0},
+    {"EXPLOSION_SND", List::GameLoop, 7, false, -11.0},
+    {"BLOCKED_SND", List::GameLoop, 8, false, -16.0},
+    {"3_2_1_COUNTER_SND", List::GameLoop, 9, false, -14.0},
+    {"GO_SND", List::GameLoop, 10, false, -13.0},
+    {"ALARM_SND", List::GameLoop, 11, true, -17.0},
+    {"LEVEL_COMPLETE_SND", List::GameLoop, 12, false, -12.0},
+    {"MEGA_SCORE_SND", List::GameLoop, 13, false, -12.0},
+    {"COMBO_SND", List::GameLoop, 14, false, -11.0},
+    {"GAME_OVER_SND", List::GameLoop, 15, false, -13.0},
 };
 
 Samples MakeEffect(const std::string& id) {
@@ -295,7 +302,9 @@ Samples MakeEffect(const std::string& id) {
     else if (id == "COMBO_SND") s = Combo();
     else if (id == "GAME_OVER_SND") s = GameOver();
     else throw std::runtime_error("no sound effect " + id);
-    Normalize(s, -3.0);
+    for (const EffectInfo& e : kEffects) {
+        if (id == e.id) Level(s, kEffectRate, e.loudness, kEffectPeakCeiling);
+    }
     return s;
 }
 

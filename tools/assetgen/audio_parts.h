@@ -16,12 +16,17 @@ struct EffectInfo {
     const char* id;
     List list;
     int slot;
-    bool loops;  // played looped: whole periods, joins itself without a click
+    bool loops;       // played looped: whole periods, joins itself without a click
+    double loudness;  // short-term loudness in dBFS (see ShortTermLoudness)
 };
 constexpr int kEffectCount = 16;
 extern const EffectInfo kEffects[kEffectCount];
 
-// The effect's samples at kEffectRate, peaking at -3 dBFS.
+// The effect's samples at kEffectRate at its loudness, peaking at -3 dBFS
+// at most. The levels balance the effects against each other and against
+// the music: the game's events a little above the music, the menu's ticks
+// and the loops that run under play below it.
+constexpr double kEffectPeakCeiling = -3.0;
 Samples MakeEffect(const std::string& id);
 
 struct MusicInfo {

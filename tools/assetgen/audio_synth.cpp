@@ -84,6 +84,45 @@ void Normalize(Samples& s, double dbfs) {
     for (float& v : s) v *= gain;
 }
 
+double ShortTermLoudness(const Samples& s, int rate) {
+    // Two first-order high-passes: one at 150 Hz for the whole signal, one
+    // at 2 kHz added on top as a shelf of about +4 dB.
+    auto highPass = [rate](double hz) {
+        const double rc = 1.0 / (2.0 * kPi * hz);
+        return rc / (rc + 1.0 / rate);
+    };
+    const double a1 = highPass(150.0), a2 = highPass(2000.0);
+    double x1 = 0.0, y1 = 0.0, y2 = 0.0;
+    const size_t window = static_cast<size_t>(0.1 * rate);
+    std::vector<double> energy(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double x = s[i];
+        y1 = a1 * (y1 + x - x1);
+        y2 = a2 * (y2 + x - x1);
+        x1 = x;
+        const double w = y1 + 0.6 * y2;
+        energy[i] = w * w;
+    }
+    double sum = 0.0, loudest = 0.0;
+    for (size_t i = 0; i < energy.size(); ++i) {
+        sum += energy[i];
+        if (i >= window) sum -= energy[i - window];
+        loudest = std::max(loudest, sum);
+    }
+    const double rms = std::sqrt(std::max(loudest, 0.0) / static_cast<double>(window));
+    return rms > 0.0 ? 20.0 * std::log10(rms) : -200.0;
+}
+
+void Level(Samples& s, int rate, double loudness, double peakCeiling) {
+    float peak = 0.0f;
+    for (float v : s) peak = std::max(peak, std::fabs(v));
+    if (peak <= 0.0f) return;
+    const double byLoudness = std::pow(10.0, (loudness - ShortTermLoudness(s, rate)) / 20.0);
+    const double byPeak = std::pow(10.0, peakCeiling / 20.0) / peak;
+    const float gain = static_cast<float>(std::min(byLoudness, byPeak));
+    for (float& v : s) v *= gain;
+}
+
 void FadeTail(Samples& s, int rate, double seconds) {
     const size_t n = std::min(s.size(), static_cast<size_t>(seconds * rate));
     for (size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / n;

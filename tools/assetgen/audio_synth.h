@@ -64,6 +64,14 @@ void AddSquare(Samples& out, int rate, double start, double length, double hz, d
 
 // Scales the buffer so that its peak is at dbfs (e.g. -3).
 void Normalize(Samples& s, double dbfs);
+// How loud a sound is heard, in dBFS: the RMS of its loudest 100 ms after a
+// weighting that discounts deep bass and favours the presence range, where
+// the ear is most sensitive. A sound shorter than the window counts as if
+// padded with silence, as a short sound is heard quieter.
+double ShortTermLoudness(const Samples& s, int rate);
+// Scales the buffer to the given short-term loudness, or less where that
+// would push its peak above peakCeiling (dBFS).
+void Level(Samples& s, int rate, double loudness, double peakCeiling);
 // Fades the last seconds of the buffer out linearly.
 void FadeTail(Samples& s, int rate, double seconds);
 // A feedback echo for tails (delay in seconds, feedback 0..1).

@@ -178,9 +178,11 @@ Image DiscImage(int disc, int form) {
         shade *= 0.84f + 0.2f * std::sin(kPi * u);                                // a facet per slot
         shade += (Hash(static_cast<int>(d * 4.0f) + disc * 131) - 0.5f) * 0.05f;  // brushed
         if (t < 0.12f) shade = 1.3f;                                              // bevel, lit edge
-        if (t > 0.9f) shade *= 0.55f;                                             // bevel, shaded edge
+        if (t > 0.86f) shade *= 0.4f;                                             // bevel, shaded edge
+        // The groove the gems rest in: a shallow channel, lighter than the
+        // gaps between the discs, so that each disc reads as one band.
         const float groove = std::fabs(t - 0.5f);
-        if (groove < 0.05f) shade *= 0.5f;
+        if (groove < 0.05f) shade *= 0.72f;
         else if (t > 0.55f && t < 0.61f) shade *= 1.16f;
         if (arc < 0.9f) shade *= 0.45f;  // the spoke divider
         Color col = Scale(steel, shade);

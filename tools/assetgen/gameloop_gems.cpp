@@ -263,15 +263,17 @@ Image ExplosionImage(int frame) {
             if (heat > 0.8f) col = Mix(Hex(0xFFE27A), Hex(0xFFFFF0), std::fmin(1.0f, (heat - 0.8f) / 0.4f));
             else if (heat > 0.5f) col = Mix(Hex(0xFF8A1E), Hex(0xFFE27A), (heat - 0.5f) / 0.3f);
             else if (heat > 0.25f) col = Mix(Hex(0xC8321A), Hex(0xFF8A1E), (heat - 0.25f) / 0.25f);
-            else if (heat > 0.0f) col = Mix(Hex(0x4A4048), Hex(0xC8321A), heat / 0.25f);
-            else col = Mix(Hex(0x3A3A48), Hex(0x5A5866), n);
+            // The smoke is a light warm grey, so that it still reads as it
+            // thins over the steel discs and the dark grounds alike.
+            else if (heat > 0.0f) col = Mix(Hex(0x8A7478), Hex(0xC8321A), heat / 0.25f);
+            else col = Mix(Hex(0x8E8894), Hex(0xC4BEC8), n);
             const float smokeThin = heat > 0.05f ? 1.0f : 0.65f + 0.35f * n;
             image.At(x, y) = WithAlpha(col, kOpacity[frame] * body * smokeThin);
         }
     }
     if (frame >= 2 && frame <= 4) {
         const float r = radius + 1.5f;
-        image.FillRing(c, c, r - 0.9f, r + 0.3f, Solid(Hex(0xFFF2C0, 0.55f - 0.12f * frame)));
+        image.FillRing(c, c, r - 0.9f, r + 0.3f, Solid(Hex(0xFFD27A, 0.95f - 0.2f * frame)));
     }
     return image;
 }

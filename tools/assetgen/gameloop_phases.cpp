@@ -2,7 +2,9 @@
 // the four quarters that slide apart to open the board, the level banner,
 // the pause panel, the bonus banners, the game-over quarters that close in
 // and the two halves of the master picture.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "tools/assetgen/gameloop_parts.h"
@@ -25,9 +27,16 @@ TextStyle Style(int size, Color color, Face face = Face::SansBold) {
     return style;
 }
 
+// A band of rows [top, bottom) the stars keep clear of, so that none sits
+// beside a line of text like a stray mark.
+struct Clear {
+    float top = 0, bottom = 0;
+};
+
 // A night sky with a glow where the board will be and its rings faintly
 // drawn, opaque everywhere; rays of light from the centre when asked.
-Image Backdrop(uint32_t top, uint32_t bottom, uint32_t glow, uint32_t seed, uint32_t rays = 0) {
+Image Backdrop(uint32_t top, uint32_t bottom, uint32_t glow, uint32_t seed, uint32_t rays = 0,
+               std::initializer_list<Clear> clear = {}) {
     Image image(240, 320);
     for (int y = 0; y < 320; ++y) {
         for (int x = 0; x < 240; ++x) {
@@ -52,13 +61,15 @@ Image Backdrop(uint32_t top, uint32_t bottom, uint32_t glow, uint32_t seed, uint
     Random random(seed);
     for (int i = 0; i < 80; ++i) {
         const float x = random.Range(0, 240), y = random.Range(0, 320), s = random.Unit();
+        if (std::any_of(clear.begin(), clear.end(), [y](const Clear& c) { return y > c.top && y < c.bottom; }))
+            continue;
         image.FillCircle(x, y, 0.5f + 0.7f * s, Solid(Hex(0xDDE4FF, 0.15f + 0.5f * s * s)));
     }
     return image;
 }
 
 Image CountdownBackdrop() {
-    Image image = Backdrop(0x0B1026, 0x1B2550, 0x2F4AA0, 0xC0DE);
+    Image image = Backdrop(0x0B1026, 0x1B2550, 0x2F4AA0, 0xC0DE, 0, {{24, 50}, {288, 305}});
     DrawText(image, 120, 44, "GET READY", Style(20, kCaption), Align::Center);
     DrawText(image, 120, 300, "Five of a kind on a spoke makes a line", Style(10, kCaption, Face::Sans),
              Align::Center);
@@ -107,12 +118,12 @@ Image Button(const std::string& label, bool on) {
         image.FillRoundRect(1, 1, w - 1, h - 1, 7, Vertical(1, Hex(0x34427A), h - 1, Hex(0x141C40)));
     }
     image.FillRoundRect(4, 1.5f, w - 4, 2.5f, 0.5f, Solid(Hex(0xFFFFFF, on ? 0.6f : 0.35f)));
-    DrawText(image, w / 2.0f, 20, label, Style(13, on ? Hex(0xFFFFFF) : Hex(0xC8D0EA)), Align::Center);
+    DrawText(image, w / 2.0f, 20, label, Style(12, on ? Hex(0xFFFFFF) : Hex(0xC8D0EA)), Align::Center);
     return image;
 }
 
 Image GameOverPicture() {
-    Image image = Backdrop(0x1A0612, 0x0B1026, 0x8A1830, 0x0E7D);
+    Image image = Backdrop(0x1A0612, 0x0B1026, 0x8A1830, 0x0E7D, 0, {{284, 300}});
     // A broken ring behind the words.
     image.Fill(
         28, 78, 212, 262,
@@ -155,7 +166,7 @@ void AddPhaseImages(AssetSet& set) {
     set.AddAlpha(List::GameLoop, "3", 60, 110, Badge(120, 120, "3", 84, kText, kCyan));
     set.AddAlpha(List::GameLoop, "2", 60, 110, Badge(120, 120, "2", 84, kText, kCyan));
     set.AddAlpha(List::GameLoop, "1", 60, 110, Badge(120, 120, "1", 84, kText, kCyan));
-    set.AddAlpha(List::GameLoop, "GO", 50, 100, Badge(140, 140, "GO!", 56, Hex(0xFFF4E0), kAmber));
+    set.AddAlpha(List::GameLoop, "GO", 50, 100, Badge(140, 140, "GO!", 50, Hex(0xFFF4E0), kAmber));
 
     // The slide-out opens the same backdrop along its diagonals.
     set.AddKeyed(List::GameLoop, "GO_BACKGROUND_TL", 0, 0, backdrop.Crop(0, 0, 120, 160));

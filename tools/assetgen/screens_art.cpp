@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/assetgen/gameloop_parts.h"
+
 namespace assetgen::screens {
 
 namespace {
@@ -144,8 +146,11 @@ Image Title() {
 }
 
 Image IntroLogo() {
-    Image image = Backdrop(120, 150, 0x1A11);
-    // Fade the backdrop to black towards the edges, so the fade from black is seamless.
+    // The emblem of rings in the upper part, the title and its caption
+    // below it, on a backdrop that fades to black towards the edges so that
+    // the fade from black is seamless.
+    constexpr float kRingX = 120, kRingY = 126;
+    Image image = Backdrop(kRingX, kRingY, 0x1A11);
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
             const float dx = (x + 0.5f - 120) / 150, dy = (y + 0.5f - 150) / 190;
@@ -155,40 +160,37 @@ Image IntroLogo() {
             c.a = 1;
         }
     }
-    // Five rings of light around the title, with gems resting on one spoke.
-    Image rings(200, 200);  // around the centre (120, 150), drawn at (20, 50)
-    const Color gemColors[5] = {Hex(0x2F6BFF), Hex(0x22C55E), Hex(0xE5304F), Hex(0xA855F7), Hex(0xF5B700)};
+    // Five rings of light with the game's own gems resting in them, and one
+    // spoke of five gems of one kind, from the inner ring to the outer: the
+    // goal of the game.
+    Image rings(200, 200);  // around the emblem's centre, drawn 100 px up and left of it
     for (int n = 0; n < 5; ++n) {
         const float inner = 18.0f + 16 * n, outer = 34.0f + 16 * n;
         FillRingFast(rings, 100, 100, outer - 1.2f, outer, Hex(0x8FB4FF, 0.35f + 0.08f * n));
         FillRingFast(rings, 100, 100, inner, inner + 0.8f, Hex(0x8FB4FF, 0.18f));
-        const float r = (inner + outer) / 2;
+    }
+    AddGlow(rings, 2, Hex(0x35D6FF, 0.35f));
+    for (int n = 0; n < 5; ++n) {
+        const float r = 26.0f + 16 * n;
         for (int k = 0; k < 8; ++k) {
             const float a = kTau * (k + 0.5f) / 8;
-            const float x = 100 + r * std::cos(a), y = 100 + r * std::sin(a);
-            if (k == 5) {  // a spoke of five gems of one kind: the goal of the game
-                rings.FillCircle(x, y, 5.5f, Radial(x - 1.5f, y - 1.5f, 6, Hex(0xD9F2FF), Hex(0x35D6FF)));
+            const int x = static_cast<int>(std::lround(100 + r * std::cos(a))) - 8;
+            const int y = static_cast<int>(std::lround(100 + r * std::sin(a))) - 8;
+            if (k == 5) {
+                rings.Draw(GemImage(0, 0), x, y);
             } else if ((k * 3 + n) % 4 == 0) {
-                const Color c = gemColors[(k + n) % 5];
-                rings.FillCircle(x, y, 4.5f,
-                                 Radial(x - 1.2f, y - 1.2f, 5, Mix(c, Hex(0xFFFFFF), 0.5f), Scale(c, 0.7f)));
+                rings.Draw(GemImage(1 + (k + 2 * n) % 4, 0), x, y);
             }
         }
     }
-    AddGlow(rings, 2, Hex(0x35D6FF, 0.35f));
-    image.Draw(rings, 20, 50);
-    // The title in the middle, on a dark halo.
-    Image halo(240, 90);
-    FillRoundRectFast(halo, 14, 14, 226, 76, 26, Hex(0x05081A, 0.85f), Hex(0x05081A, 0.85f));
-    halo.AddShadow(0, 0, 6, Hex(0x05081A, 0.6f));
-    image.Draw(halo, 0, 106);
+    image.Draw(rings, static_cast<int>(kRingX) - 100, static_cast<int>(kRingY) - 100);
     const Image title = Title();
-    image.Draw(title, 20, 116);
+    image.Draw(title, 20, 228);
     TextStyle caption;
     caption.face = Face::Sans;
     caption.pixelSize = 12;
     caption.color = CaptionColor();
-    DrawText(image, 120, 272, "a puzzle of rings and gems", caption, Align::Center);
+    DrawText(image, 120, 306, "a puzzle of rings and gems", caption, Align::Center);
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) image.At(x, y).a = 1;
     }
@@ -256,12 +258,11 @@ Image Label(int width, int height, const std::string& text, Look look, int pixel
     const float x = align == Align::Left ? 4.0f : align == Align::Center ? width / 2.0f : width - 4.0f;
     if (look == Look::On) {
         style.color = Hex(0xFFFFFF);
-        DrawText(image, x, baseline, text, style, align);
+        const int drawn = DrawText(image, x, baseline, text, style, align);
+        // A line of cyan light under the highlighted row's words.
+        const float left = align == Align::Left ? x : align == Align::Center ? x - drawn / 2.0f : x - drawn;
+        image.FillRoundRect(left, baseline + 2, left + drawn, baseline + 3.5f, 0.75f, Solid(Cyan()));
         AddGlow(image, 2, Hex(0x35D6FF, 0.95f));
-        // A small marker pointing at the highlighted row.
-        if (align == Align::Left) {
-            image.FillPolygon({{0, baseline - 9}, {3, baseline - 5.5f}, {0, baseline - 2}}, Solid(Cyan()));
-        }
     } else {
         style.color = look == Look::Off ? CaptionColor() : Hex(0x6E7388);
         DrawText(image, x, baseline, text, style, align);

@@ -28,7 +28,12 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
     for (const EffectInfo& e : kEffects) {
         SCOPED_TRACE(e.id);
         const Samples s = MakeEffect(e.id);
-        EXPECT_NEAR(20.0 * std::log10(Peak(s)), -3.0, 0.05);
+        // Balanced by how loud each is heard, not by its peak: a sustained
+        // buzz and a short tick at one peak level differ by 20 dB to the ear.
+        EXPECT_LE(20.0 * std::log10(Peak(s)), kEffectPeakCeiling + 0.05);
+        EXPECT_NEAR(ShortTermLoudness(s, kEffectRate), e.loudness, 1.0);
+        EXPECT_GE(e.loudness, -20.0);
+        EXPECT_LE(e.loudness, -10.0);
         EXPECT_TRUE(slots.insert(e.slot).second);
         EXPECT_GE(e.slot, 0);
         EXPECT_LT(e.slot, kEffectCount);
@@ -177,6 +182,7 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         ASSERT_EQ(xmp_start_player(player.context, kRate, XMP_FORMAT_MONO), 0);
         xmp_frame_info frame;
         int peak = 0, quietest = 1 << 30;
+        Samples heard;  // the mono mix, for its loudness
         long windowSamples = 0;
         double windowSum = 0.0, played = 0.0;
         bool looped = false;
@@ -191,6 +197,7 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
             const int16_t* b = static_cast<const int16_t*>(frame.buffer);
             for (int i = 0; i < frame.buffer_size / 2; ++i) {
                 peak = std::max(peak, std::abs(static_cast<int>(b[i])));
+                heard.push_back(static_cast<float>(b[i]) / 32768.0f);
                 windowSum += static_cast<double>(b[i]) * b[i];
                 if (++windowSamples == kRate / 2) {
                     quietest = std::min(quietest, static_cast<int>(std::sqrt(windowSum / windowSamples)));
@@ -206,6 +213,18 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         EXPECT_GT(played, 15.0);
         EXPECT_LT(peak, 32000);
         EXPECT_GT(quietest, 1000);  // no half second near silence
+        // The music sits a little below the game's events (about -11 to -14
+        // dBFS short-term): its typical 100 ms, not its loudest, counts.
+        std::vector<double> windows;
+        for (size_t at = 0; at + kRate / 10 <= heard.size(); at += kRate / 10) {
+            windows.push_back(
+                ShortTermLoudness(Samples(heard.begin() + at, heard.begin() + at + kRate / 10), kRate));
+        }
+        ASSERT_FALSE(windows.empty());
+        std::sort(windows.begin(), windows.end());
+        const double typical = windows[windows.size() / 2];
+        EXPECT_GT(typical, -20.0);
+        EXPECT_LT(typical, -14.0);
         const std::string id = info.id;
         if (id.compare(0, 5, "Level") == 0) {
             xmp_module_info mi;
