@@ -39,8 +39,10 @@ constexpr uint32_t kCoreSaveFileSize = kCoreRecordSize + kScoreRecordSize + kGen
 
 class CGameCore {
 public:
-    // A new game at the level: score and lines 0, a fresh board and
-    // generator; with resume set, the saved game is read over them. Always 0.
+    // A new game at the level: score 0, the lines of the levels before it
+    // (0 at level 0, where every game of the program starts), a fresh board
+    // and generator; with resume set, the saved game is read over them.
+    // Always 0.
     int32_t Init(EngineServices* services, uint32_t level, CSoundPlayer* soundPlayer, CAssetMngr* assets,
                  uint8_t resume);
     // The board's sounds.
