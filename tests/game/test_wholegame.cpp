@@ -22,31 +22,11 @@
 #include "game/gmstmenu.h"
 #include "game/gmstoptions.h"
 #include "tests/game/gameloopfixture.h"
+#include "tests/game/scriptedgame.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScriptMain : public ClassMain {
-public:
-    explicit ScriptMain(std::function<void(ScriptMain&)> probe) : probe_(std::move(probe)) {}
-    uint32_t OnFrame(ClassDisplay* display, uint32_t elapsed) override {
-        const uint32_t result = ClassMain::OnFrame(display, elapsed);
-        probe_(*this);
-        return result;
-    }
-    InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
-    uint32_t KeyOf(uint32_t action) {
-        for (uint32_t key = 1; key < 256; ++key) {
-            if (Input()->IsMapped(action, key)) return key;
-        }
-        return 0;
-    }
-    CGYGmStBase* Top() { return GetStateStack()->GetActiveState(); }
-
-private:
-    std::function<void(ScriptMain&)> probe_;
-};
 
 // A step acts on the frame it is reached in and reports whether it is done;
 // the next step waits its pause in virtual milliseconds.
