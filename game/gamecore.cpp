@@ -10,9 +10,6 @@ int32_t CGameCore::Init(EngineServices* services, uint32_t level, CSoundPlayer* 
     level_ = level;
     pendingEvent_ = NewGemEvent{};
     scoreCounter_.Init(services);
-    // A game started past level 0 (only tests start one) has the lines of
-    // the levels before it, so that its own level ends at its usual count.
-    scoreCounter_.lines_ = level * kLinesPerLevel;
     disc_.Init(services, soundPlayer, assets);
     generator_.Init(services, level, disc_.GetSpecialCount());
     if (resume) Load();

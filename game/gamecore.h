@@ -39,10 +39,8 @@ constexpr uint32_t kCoreSaveFileSize = kCoreRecordSize + kScoreRecordSize + kGen
 
 class CGameCore {
 public:
-    // A new game at the level: score 0, the lines of the levels before it
-    // (0 at level 0, where every game of the program starts), a fresh board
-    // and generator; with resume set, the saved game is read over them.
-    // Always 0.
+    // A new game at the level: score and lines 0, a fresh board and
+    // generator; with resume set, the saved game is read over them. Always 0.
     int32_t Init(EngineServices* services, uint32_t level, CSoundPlayer* soundPlayer, CAssetMngr* assets,
                  uint8_t resume);
     // The board's sounds.
@@ -78,6 +76,9 @@ public:
     // Written by the game loop after each level change.
     uint32_t GetLevel() const { return level_; }
     void SetLevel(uint32_t level) { level_ = level; }
+    // A game started past level 0 (only tests start one) counts the lines
+    // of the levels before it, so that its own level ends at its usual count.
+    void CountLinesBeforeLevel() { scoreCounter_.lines_ = level_ * kLinesPerLevel; }
 
     // The gem the generator asked for in this frame's input step.
     NewGemEvent& GetPendingEvent() { return pendingEvent_; }

@@ -39,6 +39,7 @@ CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGam
     if (core_ != nullptr && core_->Init(services_, level, soundPlayer_, &assets_, resume) == -1) {
         ClassApplication::Log("CGYGmStGameLoop::CGYGmStGameLoop() - World Initialization failed", 1);
     }
+    if (core_ != nullptr && level != 0) core_->CountLinesBeforeLevel();
     InitProgress(resume);
     PlayLevelMusic(core_ != nullptr ? core_->GetLevel() : 0);
     ResetGameInput(Now());

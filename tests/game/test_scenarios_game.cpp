@@ -223,20 +223,21 @@ protected:
 
 // ---- a game lost by dropping ---------------------------------------------------------------------------
 
-// The table after a first result: "AB" with 0 lines and 0 points, then nine default entries, stored inverted.
-std::string TableWithAB() {
-    std::string first(1, '\0');
-    first += std::string{char(~'A'), char(~'B')};
-    first += std::string(6, char(~' '));
-    first += std::string(3, '\0');
-    first += std::string(8, '\xFF');  // lines 0 and score 0, inverted
-    std::string empty(1, '\0');
-    empty += std::string(8, '\xFF');
-    empty += std::string(3, '\0');
-    empty += std::string(4, '\xFF');
-    empty += std::string(4, '\0');
+// One entry of "HS.dat": the master flag, the name, lines and score inverted.
+std::string Entry(uint8_t master, const std::string& name, uint32_t lines, int32_t score) {
+    std::string entry(1, char(master));
+    for (char c : name) entry += char(~c);
+    entry += std::string(3, '\0');
+    for (uint32_t value : {lines, uint32_t(score)}) {
+        for (int i = 0; i < 4; ++i) entry += char(~(value >> (8 * i)) & 0xFF);
+    }
+    return entry;
+}
+
+// A table of one result over nine empty entries (no name, 0 lines, score -1).
+std::string TableOf(const std::string& first) {
     std::string table = first;
-    for (int i = 1; i < 10; ++i) table += empty;
+    for (int i = 1; i < 10; ++i) table += Entry(0, std::string(8, '\0'), 0, -1);
     return table;
 }
 
@@ -323,7 +324,11 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     EXPECT_EQ(danger->gems, 39u);
     const std::vector<uint32_t> alarms = Times(run, "playSound ALARM_SND");
     ASSERT_FALSE(alarms.empty());
+    EXPECT_EQ(alarms.size(), 1u) << "the alarm loops from the 39th gem to the end";
     EXPECT_EQ(alarms[0], danger->time);
+    const int64_t looped = run.FirstSound("loop ALARM_SND 1");
+    EXPECT_GE(looped, 0);
+    EXPECT_LE(looped, alarms[0]);
     const Seen* before = seen.Before(alarms[0]);
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->gems, 38u);
@@ -357,7 +362,7 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
 
     // The name and the table: "HS.dat" holds the new first row, and the
     // table draws it over the empty one's first row alone.
-    EXPECT_EQ(run.File("HS.dat"), TableWithAB());
+    EXPECT_EQ(run.File("HS.dat"), TableOf(Entry(0, "AB      ", 0, 0)));
     const Image& empty = run.Frame("empty-table");
     const Image& table = run.Frame("table");
     EXPECT_GT(DifferingPixels(empty, table, RECT{38, 128, 100, 145}), 20) << "the name";
@@ -650,17 +655,6 @@ TEST_F(GameScenario, ScriptedLinesReachTheThirdLevel) {
     EXPECT_GT(share(later, "LEVEL_BACKGROUND_03"), share(later, "LEVEL_BACKGROUND_01") + 0.1);
 }
 
-// The table entry of a master result with no name, 100 lines and the score, stored inverted.
-std::string MasterEntry(uint32_t lines, int32_t score) {
-    std::string entry(1, '\1');
-    entry += std::string(8, char(~' '));
-    entry += std::string(3, '\0');
-    for (uint32_t value : {lines, uint32_t(score)}) {
-        for (int i = 0; i < 4; ++i) entry += char(~(value >> (8 * i)) & 0xFF);
-    }
-    return entry;
-}
-
 TEST_F(GameScenario, ScriptedLinesFromTheLastLevelRunTheMasterSequence) {
     Script script;
     ToMenu(script);
@@ -723,7 +717,7 @@ TEST_F(GameScenario, ScriptedLinesFromTheLastLevelRunTheMasterSequence) {
     EXPECT_EQ(run.FirstSound("delete GyrellMasterMusic"), entry);
 
     // The result heads the table with the trophy.
-    EXPECT_EQ(run.File("HS.dat").substr(0, 20), MasterEntry(100, 100));
+    EXPECT_EQ(run.File("HS.dat"), TableOf(Entry(1, "        ", 100, 100)));
     EXPECT_TRUE(Shows(run.Frame("table"), "TROPHY"));
 }
 
