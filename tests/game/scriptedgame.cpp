@@ -11,9 +11,9 @@
 
 namespace fs = std::filesystem;
 
-const char* const kForbiddenLogParts[] = {"Asset not loaded", "Missing asset", "cannotbe loaded",
-                                          "Error:",           "Surfaces allocated", "Surfaces created",
-                                          nullptr};
+const char* const kForbiddenLogParts[] = {
+    "Asset not loaded", "Missing asset", "cannotbe loaded", "Error:", "Surfaces allocated",
+    "Surfaces created", nullptr};
 
 namespace {
 
@@ -85,7 +85,8 @@ double ShownShare(const Image& frame, const Image& image, int x, int y, int tole
         for (int ix = 0; ix < image.width; ++ix) {
             if (image.Alpha(ix, iy) != 255) continue;
             ++opaque;
-            shown += frame.Inside(x + ix, y + iy) && Near(frame.Pixel(x + ix, y + iy), image.Pixel(ix, iy), tolerance);
+            shown += frame.Inside(x + ix, y + iy) &&
+                     Near(frame.Pixel(x + ix, y + iy), image.Pixel(ix, iy), tolerance);
         }
     }
     return opaque == 0 ? 0.0 : double(shown) / double(opaque);
@@ -93,8 +94,8 @@ double ShownShare(const Image& frame, const Image& image, int x, int y, int tole
 
 // ---- the generated asset set ----------------------------------------------------------------
 
-std::map<std::string, AssetEntry> ReadAssetLists(const std::string& setFolder) {
-    std::map<std::string, AssetEntry> out;
+std::vector<AssetEntry> ReadAssetLists(const std::string& setFolder) {
+    std::vector<AssetEntry> out;
     std::error_code ignored;
     std::vector<fs::path> lists;
     for (const auto& file : fs::directory_iterator(setFolder, ignored)) {
@@ -120,7 +121,8 @@ std::map<std::string, AssetEntry> ReadAssetLists(const std::string& setFolder) {
             asset.x = std::atoi(a["x"].c_str());
             asset.y = std::atoi(a["y"].c_str());
             asset.index = a.count("Index") != 0 ? std::atoi(a["Index"].c_str()) : -1;
-            if (!asset.id.empty()) out.emplace(asset.id, asset);
+            asset.list = list.filename().string();
+            if (!asset.id.empty()) out.push_back(asset);
         }
     }
     return out;
@@ -166,6 +168,8 @@ Script& Script::Wait(uint32_t ms) {
     return Line("wait " + std::to_string(ms));
 }
 
+Script& Script::Until(uint32_t time) { return Wait(time > time_ ? time - time_ : 0); }
+
 Script& Script::Key(int vk, uint32_t pause, uint32_t hold) { return KeyDown(vk).Wait(hold).KeyUp(vk).Wait(pause); }
 Script& Script::KeyDown(int vk) { return Line("key down " + std::to_string(vk)); }
 Script& Script::KeyUp(int vk) { return Line("key up " + std::to_string(vk)); }
@@ -186,6 +190,10 @@ Script& Script::Drag(int x0, int y0, int x1, int y1, int steps, uint32_t stepMs)
 
 Script& Script::Capture(const std::string& name) { return Line("capture @/" + name + ".png").Wait(20); }
 Script& Script::Close() { return Line("close"); }
+
+// The intro does not take the tap's pen point: the menu's items take it
+// once they are in, so the tap is where new game is.
+Script& Script::ToMenu() { return Wait(500).Tap(120, 122, 0).Wait(5500); }
 
 Script& Script::ExitFromMenu() {
     for (int i = 0; i < 7; ++i) Key(gamekeys::kDown);
@@ -213,8 +221,10 @@ void ScriptedGame::SetUp() {
     // end of a module, where readers never look) so that each size names one
     // asset.
     std::set<uint32_t> sizes;
-    for (const auto& [id, asset] : assets_) {
+    std::set<std::string> files;
+    for (const AssetEntry& asset : assets_) {
         if ((asset.kind != "SoundEffect" && asset.kind != "Music") || !asset.packet.empty()) continue;
+        if (!files.insert(asset.file).second) continue;  // listed twice
         const std::string path = folder.Host(asset.file);
         std::error_code error;
         uint32_t size = uint32_t(fs::file_size(path, error));
@@ -227,7 +237,7 @@ void ScriptedGame::SetUp() {
             }
         }
         sizes.insert(size);
-        soundBySize_[size] = id;
+        soundBySize_[size] = asset.id;
     }
     date.wYear = 2026;
     date.wMonth = 3;
@@ -250,12 +260,14 @@ void ScriptedGame::PrepareDevice() {
 
 const AssetEntry& ScriptedGame::Asset(const std::string& id) const {
     static const AssetEntry none;
-    const auto found = assets_.find(id);
-    if (found == assets_.end()) {
-        ADD_FAILURE() << "no asset " << id << " in the set";
-        return none;
+    const size_t colon = id.find(':');
+    const std::string list = colon == std::string::npos ? std::string() : id.substr(0, colon);
+    const std::string name = colon == std::string::npos ? id : id.substr(colon + 1);
+    for (const AssetEntry& asset : assets_) {
+        if (asset.id == name && asset.list.find(list) != std::string::npos) return asset;
     }
-    return found->second;
+    ADD_FAILURE() << "no asset " << id << " in the set";
+    return none;
 }
 
 Image ScriptedGame::AssetImage(const std::string& id) const {
@@ -295,8 +307,8 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
     for (const auto& file : fs::directory_iterator(captures_.path(), ignored)) fs::remove(file.path(), ignored);
 
     const bool closes = script.Text().find("close\n") != std::string::npos;
-    EXPECT_EQ(closes, exit == Exit::ByClose)
-        << (closes ? "a run the game leaves by itself has no close" : "a run that ends by the script's close needs one");
+    EXPECT_EQ(closes, exit == Exit::ByClose) << (closes ? "a run the game leaves by itself has no close"
+                                                        : "a run that ends by the script's close needs one");
 
     // Captures go to their own folder (never the program folder).
     std::string text;
@@ -331,7 +343,7 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.endTime, backstop) << (exit == Exit::ByGame ? "the game did not leave by itself"
-                                                             : "the game did not close at the script's close");
+                                                              : "the game did not close at the script's close");
     EXPECT_TRUE(host::MessageBoxes().empty()) << "a message box: " << host::Narrow(host::MessageBoxes()[0].text);
 
     // The sound trace, each sound and music named by the asset of its size.
@@ -366,10 +378,12 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
                                      file.path().filename().string();
             fs::copy_file(file.path(), TestOutputPath(kept), fs::copy_options::overwrite_existing, ignored);
         }
-        if (file.path().extension() == ".png") run.frames[file.path().stem().string()] = ReadPng(file.path().string());
+        if (file.path().extension() == ".png")
+            run.frames[file.path().stem().string()] = ReadPng(file.path().string());
     }
     for (const auto& file : fs::directory_iterator(folder.path(), ignored)) {
-        if (file.is_regular_file()) run.files[file.path().filename().string()] = folder.Read(file.path().filename().string());
+        if (file.is_regular_file())
+            run.files[file.path().filename().string()] = folder.Read(file.path().filename().string());
     }
     run.log = SplitLines(run.File("log.txt"));
     for (const std::string& line : run.log) {

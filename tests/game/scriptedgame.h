@@ -27,15 +27,15 @@
 // ---- the device's keys as the game maps them --------------------------------------------------
 
 namespace gamekeys {
-constexpr int kUp = 38;       // menu up, disc up
-constexpr int kDown = 40;     // menu down, disc down
-constexpr int kLeft = 37;     // menu left, pause panel left
-constexpr int kRight = 39;    // menu right, pause panel right
-constexpr int kAction = 13;   // menu select
-constexpr int kApp1 = 0xC1;   // back, pause
-constexpr int kApp2 = 0xC2;   // drop the gem
-constexpr int kApp3 = 0xC3;   // select, rotate right
-constexpr int kApp4 = 0xC4;   // select, rotate left
+constexpr int kUp = 38;      // menu up, disc up
+constexpr int kDown = 40;    // menu down, disc down
+constexpr int kLeft = 37;    // menu left, pause panel left
+constexpr int kRight = 39;   // menu right, pause panel right
+constexpr int kAction = 13;  // menu select
+constexpr int kApp1 = 0xC1;  // back, pause
+constexpr int kApp2 = 0xC2;  // drop the gem
+constexpr int kApp3 = 0xC3;  // select, rotate right
+constexpr int kApp4 = 0xC4;  // select, rotate left
 }  // namespace gamekeys
 
 // ---- images ----------------------------------------------------------------------------------
@@ -75,15 +75,15 @@ double ShownShare(const Image& frame, const Image& image, int x, int y, int tole
 // One entry of an asset list.
 struct AssetEntry {
     std::string id;
-    std::string kind;      // "StaticImageAlpha", "SoundEffect", "Music", ...
-    std::string file;      // the file below the program folder (or the packet's entry)
-    std::string packet;    // the packet below the program folder, or empty
+    std::string kind;    // "StaticImageAlpha", "SoundEffect", "Music", ...
+    std::string file;    // the file below the program folder (or the packet's entry)
+    std::string packet;  // the packet below the program folder, or empty
+    std::string list;    // the asset list's file name
     int x = 0, y = 0, index = -1;
 };
 
-// Every entry of every asset list of a set folder, by ID (the first one of
-// an ID stays).
-std::map<std::string, AssetEntry> ReadAssetLists(const std::string& setFolder);
+// Every entry of every asset list of a set folder, lists in name order.
+std::vector<AssetEntry> ReadAssetLists(const std::string& setFolder);
 
 // ---- the sound trace, named ------------------------------------------------------------------
 
@@ -101,7 +101,7 @@ struct ScriptedRun {
     std::map<std::string, Image> frames;
     std::vector<SoundLine> sound;
     std::vector<host::TraceEntry> trace;  // the device's whole trace of the run, every kind
-    std::vector<std::string> log;  // log.txt's lines
+    std::vector<std::string> log;         // log.txt's lines
     // Files of the program folder after the run, by name ("HS.dat", "Settings.dat", "log.txt").
     std::map<std::string, std::string> files;
 
@@ -122,6 +122,8 @@ struct ScriptedRun {
 class Script {
 public:
     Script& Wait(uint32_t ms);
+    // Waits until the script's time is `time` (nothing when it is already past).
+    Script& Until(uint32_t time);
     Script& Key(int vk, uint32_t pause = 300, uint32_t hold = 60);
     Script& KeyDown(int vk);
     Script& KeyUp(int vk);
@@ -135,6 +137,9 @@ public:
     // '-', '_'); 20 ms pass, so that input after it comes after that frame.
     Script& Capture(const std::string& name);
     Script& Close();
+    // At the start of a run: a tap skips the intro, then the wait until the
+    // menu's items are all in and new game is highlighted.
+    Script& ToMenu();
     // From the menu's items (phase 2, any highlight): down to exit, select,
     // and yes in the exit question (left first, in case nothing is highlighted).
     Script& ExitFromMenu();
@@ -195,12 +200,16 @@ protected:
     ScriptedRun Run(const Script& script, Exit exit = Exit::ByGame,
                     std::function<void(ScriptMain&)> probe = nullptr);
 
-    // The set's folder in the program folder, and its asset lists.
+    // The set's folder in the program folder, and its asset lists' entries.
     std::string SetFolder() const { return folder.Host("Assets-QVGA-P"); }
-    const std::map<std::string, AssetEntry>& Assets() const { return assets_; }
+    const std::vector<AssetEntry>& Assets() const { return assets_; }
+    // An asset by ID: the first list (in name order) that has it, or with
+    // "LIST:ID" the first list whose file name contains LIST (the options'
+    // "YES_ON" and the exit question's are "Common:YES_ON" and
+    // "DisplayScreen:YES_ON").
+    const AssetEntry& Asset(const std::string& id) const;
     // An image asset of the set, read from its file; its place is Asset(id).x/y.
     Image AssetImage(const std::string& id) const;
-    const AssetEntry& Asset(const std::string& id) const;
     // Whether a frame shows an image asset at its listed place (ShownShare
     // at least `share`; the tolerance allows for the 16-bit screen and a
     // blend at nearly full opacity).
@@ -214,7 +223,7 @@ protected:
 
 private:
     void PrepareDevice();
-    std::map<std::string, AssetEntry> assets_;
+    std::vector<AssetEntry> assets_;
     std::map<uint32_t, std::string> soundBySize_;  // file size -> ID of a sound or music file
     TempFolder captures_;
 };

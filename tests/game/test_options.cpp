@@ -1,8 +1,8 @@
 // The options screen on the generated asset set: the volumes by keys in
 // steps of the frame time and by the stylus on the holders, the previews
 // that follow the focus, the soft-buttons setting, OK; the bars drawn by
-// the volume; and "Settings.dat" written with the new values only when the
-// program exits.
+// the volume; a holder whose image did not load; and "Settings.dat"
+// written with the new values only when the program exits.
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
@@ -179,6 +179,33 @@ TEST_F(OptionsTest, TheBarsAndHandlesFollowTheVolumes) {
     const RECT way{bar.left, std::min(bar.top, handle.top), handle.right + to, std::max(bar.bottom, handle.bottom)};
     EXPECT_TRUE(DifferOnlyIn(before, after, {way}));
     EXPECT_NE(Region(before, way), Region(after, way));
+}
+
+// A holder whose image did not load has no width: a stylus on its one
+// column focuses the row and leaves the volume as it was.
+class OptionsHolderTest : public ScreenStateTest {
+protected:
+    void SetUp() override {
+        ScreenStateTest::SetUp();
+        folder.Write("Assets-QVGA-P/Images/SOUNDS_HOLDER.png", "not an image");
+        options = Push(new CGYGmStOptions(session.get(), stack.get(), "EN", "QVGA-P", 65, 65));
+    }
+    CGYGmStOptions* options = nullptr;
+};
+
+TEST_F(OptionsHolderTest, AHolderOfNoWidthLeavesTheVolumeAlone) {
+    CStaticImageAlphaAsset* image = options->GetAssets().GetAlphaImage("SOUNDS_HOLDER");
+    ASSERT_NE(image, nullptr);
+    const RECT holder = image->GetRect();
+    ASSERT_EQ(holder.right, holder.left);
+    PenDown(holder.left, holder.top);
+    Frame();
+    EXPECT_EQ(options->GetFocus(), OPTIONS_ROW_SOUNDS);
+    EXPECT_EQ(options->GetEffectsVolume(), 65.0f);
+    EXPECT_EQ(player->GetSoundEffectsVolume(), 65);
+    PenUp(holder.left, holder.top);
+    Frame();
+    EXPECT_EQ(options->GetEffectsVolume(), 65.0f);
 }
 
 // The game's ClassMain with the options opened over the intro and played
