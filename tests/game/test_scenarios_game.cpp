@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,35 @@ double OnScreenShare(const Image& frame, const Image& image, int x, int y) {
     return onScreen == 0 ? 0.0 : double(shown) / double(onScreen);
 }
 
+// The script's time of each of its captures, by name.
+std::map<std::string, uint32_t> CaptureTimes(const Script& script) {
+    std::map<std::string, uint32_t> out;
+    std::istringstream lines(script.Text());
+    uint32_t time = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("wait ", 0) == 0) time += uint32_t(std::stoul(line.substr(5)));
+        if (line.rfind("capture @/", 0) == 0) out[line.substr(10, line.size() - 14)] = time;
+    }
+    return out;
+}
+
+// Whether the named capture was made in a sub-state of the game loop (the
+// scripts' waits are measured on the fixed date's run).
+::testing::AssertionResult CapturedIn(const Timeline& seen, const Script& script, const std::string& name,
+                                      uint32_t subState) {
+    const auto times = CaptureTimes(script);
+    const auto found = times.find(name);
+    if (found == times.end()) return ::testing::AssertionFailure() << "no capture " << name;
+    const Seen* frame = seen.At(found->second);
+    if (frame == nullptr || frame->screen != "loop" || frame->subState != subState) {
+        return ::testing::AssertionFailure()
+               << "\"" << name << "\" at " << found->second << " ms came in "
+               << (frame != nullptr ? frame->screen + "/" + std::to_string(frame->subState) : "no frame")
+               << ", not in the game loop's sub-state " << subState;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class GameScenario : public ScriptedGame {
 protected:
     // The middle of an image of the set, at its listed place.
@@ -285,6 +316,11 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     ASSERT_EQ(go.size(), 1u);
     EXPECT_NEAR(double(go[0] - counts[2]), 1017.0, 40.0);
     EXPECT_EQ(run.FirstSound("playMusic Level00"), loopStart);
+    for (const char* name : {"count-3", "count-2", "count-1", "count-go"}) {
+        ASSERT_TRUE(CapturedIn(seen, script, name, GAME_LOOP_COUNTDOWN));
+    }
+    ASSERT_TRUE(CapturedIn(seen, script, "slide-out", GAME_LOOP_SLIDE_OUT));
+    ASSERT_TRUE(CapturedIn(seen, script, "level-intro", GAME_LOOP_LEVEL_INTRO));
     EXPECT_TRUE(Shows(run.Frame("count-3"), "3"));
     EXPECT_TRUE(Shows(run.Frame("count-2"), "2"));
     EXPECT_TRUE(Shows(run.Frame("count-1"), "1"));
@@ -342,6 +378,7 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     EXPECT_EQ(run.FirstSound("playSound GAME_OVER_SND"), gameOver);
     EXPECT_EQ(StoppedAfter(run, "playMusic Level00", uint32_t(playing)), gameOver);
     EXPECT_GT(run.FirstSound("delete ALARM_SND"), -1);
+    ASSERT_TRUE(CapturedIn(seen, script, "game-over", GAME_LOOP_GAME_OVER));
     ASSERT_GT(int64_t(gameOverCapture), gameOver + 2600) << "the game ended later than the script expects";
     const int64_t message = seen.Start("message");
     ASSERT_GT(message, int64_t(gameOverCapture) + 100);
@@ -417,7 +454,10 @@ TEST_F(GameScenario, AGamePausedIntoTheMenuResumesWhereItStoppedAndEndsByTheQues
     const Seen* panel = seen.First([](const Seen& s) { return s.subState == GAME_LOOP_PAUSED; }, pausing);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->pauseSelection, kPauseMenu);
+    ASSERT_TRUE(CapturedIn(seen, script, "playing", GAME_LOOP_PLAYING));
+    ASSERT_TRUE(CapturedIn(seen, script, "panel", GAME_LOOP_PAUSED));
     EXPECT_TRUE(Shows(run.Frame("panel"), "GAME_PAUSED", 0.6));  // the buttons lie over it
+    EXPECT_FALSE(Shows(run.Frame("panel"), "BUTTON_MENU"));
     EXPECT_TRUE(Shows(run.Frame("panel"), "BUTTON_MENU_ON"));
     EXPECT_TRUE(Shows(run.Frame("panel"), "BUTTON_CONTINUE"));
     const int volume = LastMusicVolume(run, pausing);
@@ -477,6 +517,9 @@ TEST_F(GameScenario, AGamePausedIntoTheMenuResumesWhereItStoppedAndEndsByTheQues
     EXPECT_EQ(question->button, 0);
     EXPECT_EQ(question->loops, 1u);
     EXPECT_TRUE(Shows(run.Frame("question"), "TEXT_END_GAME"));
+    EXPECT_TRUE(Shows(run.Frame("question"), "DisplayScreen:YES_ON"));
+    EXPECT_TRUE(Shows(run.Frame("question"), "DisplayScreen:NO_NORMAL"));
+    EXPECT_FALSE(Shows(run.Frame("question"), "DisplayScreen:YES_NORMAL"));
     const Seen* afterNo = seen.Before(answeredNo);
     ASSERT_NE(afterNo, nullptr);
     EXPECT_EQ(afterNo->screen, "menu");
@@ -496,6 +539,7 @@ TEST_F(GameScenario, AGamePausedIntoTheMenuResumesWhereItStoppedAndEndsByTheQues
     EXPECT_GE(deleted, answeringYes);
     EXPECT_LE(deleted, newGame);
     EXPECT_EQ(run.FirstSound("playSound 3_2_1_COUNTER_SND", answeringYes), newGame);
+    ASSERT_TRUE(CapturedIn(seen, script, "new-count", GAME_LOOP_COUNTDOWN));
     EXPECT_TRUE(Shows(run.Frame("new-count"), "3"));
 }
 
@@ -530,6 +574,8 @@ TEST_F(GameScenario, InTheSoftButtonsModeTheStylusPlaysAndThePausePanelOpensWith
     Timeline seen;
     const ScriptedRun run = Run(script, Exit::ByGame, Recorder(&seen));
 
+    ASSERT_TRUE(CapturedIn(seen, script, "soft-play", GAME_LOOP_PLAYING));
+    ASSERT_TRUE(CapturedIn(seen, script, "soft-panel", GAME_LOOP_PAUSED));
     const Image& play = run.Frame("soft-play");
     for (const char* id : {"SB_UP", "SB_DOWN", "SB_LEFT", "SB_RIGHT", "PAUSE"}) EXPECT_TRUE(Shows(play, id)) << id;
     const int64_t playing = seen.Start("loop", GAME_LOOP_PLAYING);
@@ -646,6 +692,9 @@ TEST_F(GameScenario, ScriptedLinesReachTheThirdLevel) {
     EXPECT_GE(run.FirstSound("delete Level01"), completes[1]);
 
     // The third level's background in place of the first's.
+    ASSERT_TRUE(CapturedIn(seen, script, "level-1", GAME_LOOP_PLAYING));
+    ASSERT_TRUE(CapturedIn(seen, script, "level-3", GAME_LOOP_PLAYING));
+    EXPECT_EQ(seen.At(CaptureTimes(script)["level-3"])->level, 2u);
     const Image& first = run.Frame("level-1");
     const Image& later = run.Frame("level-3");
     auto share = [&](const Image& frame, const char* id) {
@@ -661,7 +710,6 @@ TEST_F(GameScenario, ScriptedLinesFromTheLastLevelRunTheMasterSequence) {
     TapOn(script, "NEW_GAME_LABEL_ITEM_ON", 9900);
     // Ten lines end the last level.
     TurnLines(script, 10);
-    const uint32_t curtain = script.Time() + 600;
     script.Wait(600).Capture("curtain").Wait(1600).Capture("master");
     script.Tap(120, 160, 800);
     TapOn(script, "OK", 800).Capture("table");
@@ -699,8 +747,7 @@ TEST_F(GameScenario, ScriptedLinesFromTheLastLevelRunTheMasterSequence) {
     const int64_t message = seen.Start("message");
     ASSERT_GT(message, master);
     EXPECT_NEAR(double(message - master), 1500.0, 60.0);
-    ASSERT_GT(int64_t(curtain), master + 100) << "the master sequence came later than the script expects";
-    ASSERT_LT(int64_t(curtain), message - 100) << "the master sequence came earlier than the script expects";
+    ASSERT_TRUE(CapturedIn(seen, script, "curtain", GAME_LOOP_MASTER));
     const Image& closing = run.Frame("curtain");
     const int offset = MoveShown(closing, "GYMASTER_UP", 0, 1);
     ASSERT_GT(offset, 0) << "the upper half is not where the curtain puts it";
