@@ -328,11 +328,10 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     EXPECT_FALSE(Shows(run.Frame("count-go"), "LEVEL_1", 0.5));
 
     // The slide-out: the four quarters of the opening picture moved apart
-    // along the diagonals by the same amount.
-    const Image& slide = run.Frame("slide-out");
-    // The quarters move by (d cos a, d sin a) with a the screen's diagonal
-    // angle, each part truncated: the vertical move is 4/3 of the
+    // along the diagonals, each by (d cos a, d sin a) with a the screen's
+    // diagonal angle, each part truncated: the vertical move is 4/3 of the
     // horizontal one, give or take a pixel.
+    const Image& slide = run.Frame("slide-out");
     const Image topLeft = AssetImage("GO_BACKGROUND_TL");
     int movedX = -1;
     int movedY = -1;
@@ -395,7 +394,18 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     EXPECT_EQ(lost->mode, int32_t(DISPLAY_MODE_PLAYER_LOSES));
     EXPECT_TRUE(Shows(run.Frame("message"), "TEXT_PLAYER_LOSES"));
     EXPECT_TRUE(Shows(run.Frame("name-entry"), "ENTER_YOUR_NAME"));
-    EXPECT_GE(run.FirstSound("playMusic EnteringHSMusic"), message);
+    // No music from the game over until the name entry starts its own.
+    const int64_t entry = seen.Start("entry");
+    ASSERT_GT(entry, message);
+    EXPECT_EQ(run.FirstSound("playMusic", uint32_t(gameOver)), entry);
+    EXPECT_EQ(run.FirstSound("playMusic EnteringHSMusic"), entry);
+
+    // The first two characters typed (at 42 + 20 i, 178), the other six as they were.
+    const Image& blank = run.Frame("name-entry");
+    const Image& typed = run.Frame("name-ab");
+    EXPECT_GT(DifferingPixels(blank, typed, RECT{42, 178, 60, 200}), 20) << "A";
+    EXPECT_GT(DifferingPixels(blank, typed, RECT{62, 178, 80, 200}), 20) << "B";
+    EXPECT_EQ(DifferingPixels(blank, typed, RECT{100, 150, 240, 210}), 0) << "the blanks";
 
     // The name and the table: "HS.dat" holds the new first row, and the
     // table draws it over the empty one's first row alone.
@@ -411,7 +421,7 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     // Back in the menu, with no game to resume.
     const int64_t back = seen.Start("menu", 0, uint32_t(message));
     ASSERT_GT(back, message);
-    EXPECT_GE(run.FirstSound("playMusic MenuMusic", uint32_t(back) - 20), back - 20);
+    EXPECT_EQ(run.FirstSound("playMusic MenuMusic", uint32_t(message)), back);
     EXPECT_TRUE(Shows(run.Frame("menu-after"), "RESUME_GAME_LABEL_ITEM_DISABLED"));
 }
 
