@@ -33,6 +33,7 @@ CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGam
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStGameLoopAssetListBaked");
     core_ = session_ != nullptr ? &session_->GetGameCore() : nullptr;
+    // Level 0, unless a test has set another start level.
     const uint32_t level = !resume && session_ != nullptr && session_->startLevel <= kLastLevel
                                ? session_->startLevel
                                : 0;
