@@ -76,6 +76,9 @@ public:
     // Written by the game loop after each level change.
     uint32_t GetLevel() const { return level_; }
     void SetLevel(uint32_t level) { level_ = level; }
+    // A game started past level 0 (only tests start one) counts the lines
+    // of the levels before it, so that its own level ends at its usual count.
+    void CountLinesBeforeLevel() { scoreCounter_.lines_ = level_ * kLinesPerLevel; }
 
     // The gem the generator asked for in this frame's input step.
     NewGemEvent& GetPendingEvent() { return pendingEvent_; }

@@ -51,6 +51,10 @@ public:
     // The music volume the open pause panel has quartered, given back when
     // it closes; -1 while nothing is quartered. "Settings.dat" keeps it.
     int32_t pausedMusicVolume = -1;
+    // Set by tests only: the level (0..9) a new game starts at, with the
+    // lines of the levels before it counted as done. The program never sets
+    // it; every game starts at level 0.
+    uint32_t startLevel = 0;
 
 private:
     // The program folder of the start information, ending in a separator.

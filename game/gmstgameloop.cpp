@@ -33,11 +33,16 @@ CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGam
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStGameLoopAssetListBaked");
     core_ = session_ != nullptr ? &session_->GetGameCore() : nullptr;
-    if (core_ != nullptr && core_->Init(services_, 0, soundPlayer_, &assets_, resume) == -1) {
+    // Level 0, unless a test has set another start level.
+    const uint32_t level = !resume && session_ != nullptr && session_->startLevel <= kLastLevel
+                               ? session_->startLevel
+                               : 0;
+    if (core_ != nullptr && core_->Init(services_, level, soundPlayer_, &assets_, resume) == -1) {
         ClassApplication::Log("CGYGmStGameLoop::CGYGmStGameLoop() - World Initialization failed", 1);
     }
+    if (core_ != nullptr && level != 0) core_->CountLinesBeforeLevel();
     InitProgress(resume);
-    PlayLevelMusic(resume && core_ != nullptr ? core_->GetLevel() : 0);
+    PlayLevelMusic(core_ != nullptr ? core_->GetLevel() : 0);
     ResetGameInput(Now());
 
     if (CStaticImageAlphaAsset* font = assets_.GetAlphaImage("GAME_LOOP_FONT"); font != nullptr) {
