@@ -44,6 +44,9 @@ CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGam
     InitProgress(resume);
     PlayLevelMusic(core_ != nullptr ? core_->GetLevel() : 0);
     ResetGameInput(Now());
+    // The pen point of the tap that chose the game on the screen before is
+    // not a tap on the board.
+    DropPointer();
 
     if (CStaticImageAlphaAsset* font = assets_.GetAlphaImage("GAME_LOOP_FONT"); font != nullptr) {
         font_ = font->surface;

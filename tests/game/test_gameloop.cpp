@@ -52,6 +52,24 @@ TEST_F(GameLoopTest, TheOpeningCountsDownSlidesOutAndShowsTheLevel) {
     EXPECT_EQ(starts["GO_SND"].size(), 1u);
 }
 
+TEST_F(GameLoopTest, ThePenPointOfTheScreenBeforeSelectsNoDisc) {
+    // A tap on the screen that started the game lies over the second disc
+    // out: the new game starts with the inner disc selected. A tap made in
+    // the game selects as ever.
+    const int32_t x = 120, y = 170 - 40;
+    PenDown(x, y);
+    PenUp(x, y);
+    stack->ChangeState(new CGYGmStGameLoop(0, session.get(), stack.get(), "EN", "QVGA-P"));
+    board = core->GetDisc();
+    Frame(20);
+    EXPECT_EQ(board->GetSelectedDisc(), 0);
+    PenDown(x, y);
+    Frame(20);
+    PenUp(x, y);
+    Frame(20);
+    EXPECT_EQ(board->GetSelectedDisc(), 1);
+}
+
 TEST_F(GameLoopTest, TheCountdownDrawsTheBackgroundAndTheCountOnly) {
     // The frame a count should give, drawn by hand.
     auto expected = [&](const char* count) {
