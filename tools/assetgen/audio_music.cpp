@@ -19,7 +19,9 @@ constexpr int kPeriod = 128;  // samples per cycle of a tone: a C4, 2 cents flat
 constexpr int8_t kFinetune = 2;
 
 enum Instrument { kBass = 1, kLead, kPad, kBell, kKick, kSnare, kHat };
-enum Channel { kChBass, kChLead, kChPadA, kChPadB, kChBell, kChKick, kChSnare, kChHat, kChannels };
+// Four channels: the bass, the lead, the pad (which the counter-line shares,
+// taking every second bar), and the drums, one hit at a time.
+enum Channel { kChBass, kChLead, kChPad, kChDrums, kChannels };
 
 std::vector<int16_t> ToPcm(const Samples& s, double peak) {
     float top = 0.0f;
@@ -155,7 +157,7 @@ struct Style {
     int phrases;              // times the phrase runs (varied) before the loop
     int drums;                // 0 none, 1 light, 2 backbeat, 3 driving
     int bass;                 // 0 held, 1 root and fifth, 2 eighths, 3 driving eighths
-    bool bell;                // arpeggiated counter-line
+    bool bell;                // arpeggiated counter-line, in every second bar
     int density;              // lead notes per bar, about
     uint32_t seed;            // the tune
     uint32_t variation = 0;   // a family member's own turn of phrase
@@ -213,6 +215,14 @@ private:
         c.instrument = static_cast<uint8_t>(instrument);
         c.volume = static_cast<uint8_t>(volume + 1);
     }
+    // A drum hit, unless a stronger one holds the row: the kick outranks the
+    // snare and the snare the hat.
+    void Drum(int row, int instrument, int volume) {
+        const int held = DrumAt(row);
+        if (held && held < instrument) return;  // kKick < kSnare < kHat
+        Put(row, kChDrums, 60, instrument, volume);
+    }
+    int DrumAt(int row) const { return cells_[static_cast<size_t>(row * kChannels + kChDrums)].instrument; }
     void Off(int row, int channel) {
         if (row < rows_) cells_[static_cast<size_t>(row * kChannels + channel)].note = kNoteOff;
     }
@@ -302,9 +312,15 @@ private:
 
     void Accompany(int bar, int chord, bool lastOfPhrase) {
         const int row = bar * 16;
-        // Pad: the chord's third and fifth, held through the bar.
-        Put(row, kChPadA, Midi(chord + 2, chord) - 12, kPad, 22);
-        Put(row, kChPadB, Midi(chord + 4, chord) - 12, kPad, 20);
+        // Pad: the chord's third held through the bar; in a piece with a
+        // counter-line, that line takes every second bar: the chord broken
+        // upwards in eighths, an octave above the lead.
+        if (st_.bell && bar % 2) {
+            static const int kArp[] = {0, 2, 4, 7, 4, 2, 4, 7};
+            for (int s = 0; s < 8; ++s) Put(row + s * 2, kChPad, Midi(chord + kArp[s], chord) + 12, kBell, 30);
+        } else {
+            Put(row, kChPad, Midi(chord + 2, chord) - 12, kPad, 30);
+        }
         // Bass.
         const int root = Midi(chord, chord) - 24;
         const int fifth = Midi(chord + 4, chord) - 24;
@@ -328,30 +344,37 @@ private:
                 }
             }
         }
-        // Counter-line: the chord broken upwards in eighths, an octave above.
-        if (st_.bell) {
-            static const int kArp[] = {0, 2, 4, 7, 4, 2, 4, 7};
-            for (int s = 0; s < 8; ++s) Put(row + s * 2, kChBell, Midi(chord + kArp[s], chord) + 12, kBell, 24);
-        }
-        // Drums.
-        if (st_.drums >= 1) {
-            Put(row, kChKick, 60, kKick, 56);
-            Put(row + 8, kChKick, 60, kKick, st_.drums == 1 ? 44 : 56);
-            for (int s = 4; s < 16; s += 8) Put(row + s, kChHat, 60, kHat, 26);
-        }
+        Drums(bar, lastOfPhrase);
+    }
+
+    // The bar's drums, strongest hits first, so that the hat fills only the
+    // rows the kick and the snare leave free.
+    void Drums(int bar, bool lastOfPhrase) {
+        if (st_.drums < 1) return;
+        const int row = bar * 16;
+        Drum(row, kKick, 56);
+        Drum(row + 8, kKick, st_.drums == 1 ? 44 : 56);
         if (st_.drums >= 2) {
-            Put(row + 4, kChSnare, 60, kSnare, 46);
-            Put(row + 12, kChSnare, 60, kSnare, 46);
-            if (bar % 2) Put(row + 10, kChKick, 60, kKick, 44);
-            for (int s = 0; s < 16; s += 2) Put(row + s, kChHat, 60, kHat, s % 4 ? 22 : 30);
+            if (bar % 2) Drum(row + 10, kKick, 44);
+            Drum(row + 4, kSnare, 46);
+            Drum(row + 12, kSnare, 46);
+            // A fill into the next phrase, its snares rising.
+            if (lastOfPhrase)
+                for (int s = 12; s < 16; ++s) Drum(row + s, kSnare, 30 + (s - 12) * 6);
         }
-        if (st_.drums >= 3) {
-            for (int s = 4; s < 16; s += 8) Put(row + s, kChKick, 60, kKick, 52);
-            for (int s = 1; s < 16; s += 2) Put(row + s, kChHat, 60, kHat, 14);
+        if (st_.drums >= 3 && !lastOfPhrase) {
+            Drum(row + 6, kKick, 48);
+            Drum(row + 14, kKick, 48);
         }
-        if (st_.drums >= 2 && lastOfPhrase) {
-            for (int s = 12; s < 16; ++s) Put(row + s, kChSnare, 60, kSnare, 30 + (s - 12) * 6);
+        if (st_.drums == 1) {
+            for (int s = 4; s < 16; s += 8) Drum(row + s, kHat, 26);
+            return;
         }
+        for (int s = 0; s < 16; s += 2) Drum(row + s, kHat, s % 4 ? 22 : 30);
+        // Driving: soft hats on the off sixteenths too; at these tempos a
+        // kick or snare has spoken its body within the row before.
+        if (st_.drums >= 3)
+            for (int s = 1; s < 16; s += 2) Drum(row + s, kHat, 14);
     }
 
     Style st_;

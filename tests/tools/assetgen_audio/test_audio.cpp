@@ -166,8 +166,23 @@ TEST(AssetgenModule, RejectsWhatTheFormatCannotHold) {
     EXPECT_THROW(WriteModule(m), std::runtime_error);
 }
 
+// The instruments a module's notes name, over its whole order.
+std::set<int> InstrumentsPlayed(const xmp_module& mod) {
+    std::set<int> used;
+    for (int o = 0; o < mod.len; ++o) {
+        const xmp_pattern& p = *mod.xxp[mod.xxo[o]];
+        for (int ch = 0; ch < mod.chn; ++ch)
+            for (int r = 0; r < p.rows; ++r) {
+                const xmp_event& e = mod.xxt[p.index[ch]]->event[r];
+                if (e.note && e.note < XMP_KEY_OFF && e.ins) used.insert(e.ins);
+            }
+    }
+    return used;
+}
+
 // Every piece loads, plays through once without clipping or a silent gap,
-// and then starts over from its first row.
+// and then starts over from its first row. The levels' pieces thicken: drums
+// from the third, the counter-line from the sixth.
 TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
     std::set<int> slots;
     int previousLevelBpm = 0;
@@ -178,6 +193,19 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         EXPECT_EQ(info.freeOnShutdown, std::string(info.id) != "GyrellMasterMusic");
         Player player(MakeModule(info.id));
         ASSERT_TRUE(player.loaded);
+        xmp_module_info mi;
+        xmp_get_module_info(player.context, &mi);
+        EXPECT_EQ(mi.mod->chn, 4);
+        const std::string id = info.id;
+        if (id.compare(0, 5, "Level") == 0) {
+            EXPECT_GT(mi.mod->bpm, previousLevelBpm);
+            previousLevelBpm = mi.mod->bpm;
+            const int level = std::stoi(id.substr(5));
+            const std::set<int> used = InstrumentsPlayed(*mi.mod);
+            for (int drum : {5, 6, 7})  // kick, snare, hat
+                EXPECT_EQ(used.count(drum) > 0, drum == 6 ? level >= 4 : level >= 2) << drum;
+            EXPECT_EQ(used.count(4) > 0, level >= 5);  // the counter-line's bell
+        }
         constexpr int kRate = 22050;
         ASSERT_EQ(xmp_start_player(player.context, kRate, XMP_FORMAT_MONO), 0);
         xmp_frame_info frame;
@@ -225,13 +253,6 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         const double typical = windows[windows.size() / 2];
         EXPECT_GT(typical, -20.0);
         EXPECT_LT(typical, -14.0);
-        const std::string id = info.id;
-        if (id.compare(0, 5, "Level") == 0) {
-            xmp_module_info mi;
-            xmp_get_module_info(player.context, &mi);
-            EXPECT_GT(mi.mod->bpm, previousLevelBpm);
-            previousLevelBpm = mi.mod->bpm;
-        }
     }
     EXPECT_EQ(previousLevelBpm, 150);
 }
