@@ -42,7 +42,7 @@ struct ModPattern {
 
 struct Module {
     std::string name;
-    int channels = 8;
+    int channels = 4;
     int speed = 6;  // ticks per row
     int bpm = 125;
     int restart = 0;

@@ -347,8 +347,8 @@ private:
         Drums(bar, lastOfPhrase);
     }
 
-    // The bar's drums, strongest hits first, so that the hat fills only the
-    // rows the kick and the snare leave free.
+    // The bar's drums on their one channel: no hit displaces a stronger one,
+    // so the hat fills only the rows the kick and the snare leave free.
     void Drums(int bar, bool lastOfPhrase) {
         if (st_.drums < 1) return;
         const int row = bar * 16;
