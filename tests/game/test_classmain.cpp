@@ -110,7 +110,7 @@ TEST_F(Game, ASecondStartHandsOverAndKeepsNothing) {
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(GetForegroundWindow(), running);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"ClassMain::OnFrameworkConfig() - OK",
-                                                     "ClassMain::OnDisplayConfig() - OK"}));
+                                                    "ClassMain::OnDisplayConfig() - OK"}));
 }
 
 TEST_F(Game, TheVolumesReachTheSoundOutput) {

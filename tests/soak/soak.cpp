@@ -168,7 +168,8 @@ uint32_t Le32(const std::string& bytes, size_t at) {
 
 // The table of "HS.dat", or an error text.
 std::string DecodeHighScores(const std::string& bytes, std::vector<Entry>* table) {
-    if (bytes.size() != kHighScoreFileSize) return "HS.dat holds " + std::to_string(bytes.size()) + " bytes, not 200";
+    if (bytes.size() != kHighScoreFileSize)
+        return "HS.dat holds " + std::to_string(bytes.size()) + " bytes, not 200";
     table->clear();
     for (int i = 0; i < kHighScoreEntries; ++i) {
         const size_t at = size_t(i) * kHighScoreEntrySize;
@@ -186,7 +187,8 @@ std::string DecodeHighScores(const std::string& bytes, std::vector<Entry>* table
         } else {
             for (char c : e.name) {
                 if (c == 0 || std::memchr(kNameChars, c, sizeof(kNameChars)) == nullptr)
-                    return where + "name character " + std::to_string(uint8_t(c)) + " is not one of the name entry's";
+                    return where + "name character " + std::to_string(uint8_t(c)) +
+                           " is not one of the name entry's";
             }
         }
         if (i > 0) {
@@ -211,39 +213,56 @@ std::string CompareTables(const std::vector<Entry>& before, const std::vector<En
 }
 
 std::string SettingsText(const GameSettings& s) {
-    return "Music volume = " + std::to_string(s.musicVolume) + "\r\nSound effects volume = " +
-           std::to_string(s.soundVolume) + "\r\nFullscreen mode = " + std::to_string(s.fullscreenMode) +
+    return "Music volume = " + std::to_string(s.musicVolume) +
+           "\r\nSound effects volume = " + std::to_string(s.soundVolume) +
+           "\r\nFullscreen mode = " + std::to_string(s.fullscreenMode) +
            "\r\nSoft-Buttons mode = " + std::to_string(s.softButtonsMode) + "\r\n";
 }
 
-const char* const kBadLogParts[] = {"Asset not loaded", "Missing asset", "cannotbe loaded", "Error:",
-                                    "Surfaces allocated", "Surfaces created"};
+const char* const kBadLogParts[] = {"Asset not loaded", "Missing asset",      "cannotbe loaded",
+                                    "Error:",           "Surfaces allocated", "Surfaces created"};
 
 // ---- the states --------------------------------------------------------------------------------
 
 const char* DisplayModeName(eDisplayScreenModeT mode) {
     switch (mode) {
-        case DISPLAY_MODE_END_GAME: return "message: end the game?";
-        case DISPLAY_MODE_EXIT_GAME: return "message: exit?";
-        case DISPLAY_MODE_PLAYER_LOSES: return "message: game over";
-        case DISPLAY_MODE_MASTER: return "message: master";
-        case DISPLAY_MODE_ADVERTISEMENT_EXIT: return "message: advertisement, exit";
-        default: return "message: advertisement";
+        case DISPLAY_MODE_END_GAME:
+            return "message: end the game?";
+        case DISPLAY_MODE_EXIT_GAME:
+            return "message: exit?";
+        case DISPLAY_MODE_PLAYER_LOSES:
+            return "message: game over";
+        case DISPLAY_MODE_MASTER:
+            return "message: master";
+        case DISPLAY_MODE_ADVERTISEMENT_EXIT:
+            return "message: advertisement, exit";
+        default:
+            return "message: advertisement";
     }
 }
 
 const char* SubStateName(uint32_t sub) {
     switch (sub) {
-        case GAME_LOOP_COUNTDOWN: return "game: countdown";
-        case GAME_LOOP_SLIDE_OUT: return "game: slide-out";
-        case GAME_LOOP_LEVEL_INTRO: return "game: level intro";
-        case GAME_LOOP_PLAYING: return "game: playing";
-        case GAME_LOOP_LEVEL_CHANGE: return "game: level change";
-        case GAME_LOOP_PAUSED: return "game: pause panel";
-        case GAME_LOOP_BONUS: return "game: bonus banner";
-        case GAME_LOOP_GAME_OVER: return "game: game over";
-        case GAME_LOOP_MASTER: return "game: master sequence";
-        default: return "game: ?";
+        case GAME_LOOP_COUNTDOWN:
+            return "game: countdown";
+        case GAME_LOOP_SLIDE_OUT:
+            return "game: slide-out";
+        case GAME_LOOP_LEVEL_INTRO:
+            return "game: level intro";
+        case GAME_LOOP_PLAYING:
+            return "game: playing";
+        case GAME_LOOP_LEVEL_CHANGE:
+            return "game: level change";
+        case GAME_LOOP_PAUSED:
+            return "game: pause panel";
+        case GAME_LOOP_BONUS:
+            return "game: bonus banner";
+        case GAME_LOOP_GAME_OVER:
+            return "game: game over";
+        case GAME_LOOP_MASTER:
+            return "game: master sequence";
+        default:
+            return "game: ?";
     }
 }
 
@@ -260,7 +279,8 @@ Seen Classify(CGYGmStBase* top) {
     if (top == nullptr) return s;
     if (dynamic_cast<CGYGmStIntro*>(top) != nullptr) return {Screen::Intro, "intro", 0};
     if (auto* menu = dynamic_cast<CGYGmStMenu*>(top)) {
-        return {Screen::Menu, menu->GetPhase() == MENU_PHASE_MENU ? "menu" : "menu: animating", uint32_t(menu->GetPhase())};
+        return {Screen::Menu, menu->GetPhase() == MENU_PHASE_MENU ? "menu" : "menu: animating",
+                uint32_t(menu->GetPhase())};
     }
     if (dynamic_cast<CGYGmStOptions*>(top) != nullptr) return {Screen::Options, "options", 0};
     if (dynamic_cast<CGYGmStInstructions*>(top) != nullptr) return {Screen::Instructions, "instructions", 0};
@@ -269,7 +289,8 @@ Seen Classify(CGYGmStBase* top) {
     if (auto* screen = dynamic_cast<CGYGmStDisplayScreen*>(top))
         return {Screen::Message, DisplayModeName(screen->GetMode()), uint32_t(screen->GetMode())};
     if (dynamic_cast<CGYGmStEnteringHighScore*>(top) != nullptr) return {Screen::NameEntry, "name entry", 0};
-    if (auto* loop = dynamic_cast<CGYGmStGameLoop*>(top)) return {Screen::Game, SubStateName(loop->GetSubState()), loop->GetSubState()};
+    if (auto* loop = dynamic_cast<CGYGmStGameLoop*>(top))
+        return {Screen::Game, SubStateName(loop->GetSubState()), loop->GetSubState()};
     if (dynamic_cast<CGYGmStStartGame*>(top) != nullptr) return {Screen::Other, "start game", 0};
     if (dynamic_cast<CGYGmStExit*>(top) != nullptr) return {Screen::Other, "exit", 0};
     return {Screen::Other, "other", 0};
@@ -383,13 +404,13 @@ void Agent::PickPoint(int32_t* x, int32_t* y) {
 std::vector<KeyWeight> Agent::KeysFor(const Seen& s) const {
     switch (s.screen) {
         case Screen::Menu:
-            return {{kUp, 3}, {kDown, 3}, {kEnter, 3}, {kApp3, 1}, {kApp4, 1}, {kApp1, 1}, {kLeft, 0.5}, {kRight, 0.5},
-                    {kApp2, 0.3}};
+            return {{kUp, 3},   {kDown, 3},   {kEnter, 3},   {kApp3, 1},  {kApp4, 1},
+                    {kApp1, 1}, {kLeft, 0.5}, {kRight, 0.5}, {kApp2, 0.3}};
         case Screen::Game:
             if (s.sub == GAME_LOOP_PAUSED)
                 return {{kLeft, 2}, {kRight, 2}, {kApp3, 1.5}, {kApp4, 1.5}, {kApp1, 1}, {kEnter, 1}, {kApp2, 0.5}};
-            return {{kApp2, 7}, {kUp, 2}, {kDown, 2}, {kApp3, 2}, {kApp4, 2}, {kApp1, 0.4}, {kEnter, 0.5},
-                    {kLeft, 0.5}, {kRight, 0.5}};
+            return {{kApp2, 7},   {kUp, 2},      {kDown, 2},   {kApp3, 2},   {kApp4, 2},
+                    {kApp1, 0.4}, {kEnter, 0.5}, {kLeft, 0.5}, {kRight, 0.5}};
         case Screen::Message:
             return {{kEnter, 3}, {kLeft, 2}, {kRight, 2}, {kApp3, 1}, {kApp4, 1}, {kApp1, 1}, {kUp, 0.5}};
         case Screen::NameEntry:
@@ -401,8 +422,8 @@ std::vector<KeyWeight> Agent::KeysFor(const Seen& s) const {
         case Screen::Instructions:
             return {{kEnter, 3}, {kApp1, 1}, {kUp, 1}, {kDown, 1}, {kLeft, 0.5}, {kRight, 0.5}, {kApp3, 0.5}};
         default:
-            return {{kEnter, 1}, {kApp1, 1}, {kApp2, 1}, {kApp3, 1}, {kApp4, 1}, {kUp, 1}, {kDown, 1}, {kLeft, 1},
-                    {kRight, 1}};
+            return {{kEnter, 1}, {kApp1, 1}, {kApp2, 1}, {kApp3, 1}, {kApp4, 1},
+                    {kUp, 1},    {kDown, 1}, {kLeft, 1}, {kRight, 1}};
     }
 }
 
@@ -466,7 +487,8 @@ void Agent::Drag(uint32_t now) {
 void Agent::Act(uint32_t now) {
     const double roll = Unit();
     const bool quietScreen = seen_.screen == Screen::Intro ||
-                             (seen_.screen == Screen::Game && seen_.sub != GAME_LOOP_PLAYING && seen_.sub != GAME_LOOP_PAUSED);
+                             (seen_.screen == Screen::Game && seen_.sub != GAME_LOOP_PLAYING &&
+                              seen_.sub != GAME_LOOP_PAUSED);
     const double idle = quietScreen ? 0.45 : 0.1;
     if (roll < idle) {
         busyUntil_ = now + Between(50, quietScreen ? 3000 : 1200);
@@ -504,7 +526,8 @@ void Agent::Act(uint32_t now) {
 
 void Agent::Count(ClassMain& app, CGYGmStBase* top, const Seen& s) {
     ++report.stateFrames[s.name];
-    if (s.screen == Screen::Game && s.sub == GAME_LOOP_COUNTDOWN && !(seen_.screen == Screen::Game && seen_.sub == GAME_LOOP_COUNTDOWN))
+    if (s.screen == Screen::Game && s.sub == GAME_LOOP_COUNTDOWN &&
+        !(seen_.screen == Screen::Game && seen_.sub == GAME_LOOP_COUNTDOWN))
         ++report.gamesStarted;
     if (s.screen == Screen::Message && !(seen_.screen == Screen::Message && seen_.sub == s.sub)) {
         if (s.sub == DISPLAY_MODE_PLAYER_LOSES) ++report.gamesLost;
@@ -574,8 +597,9 @@ void Agent::Frame(ClassMain& app, uint64_t frameLimit) {
         // The device mixes its sound through the time passed (half an hour
         // costs it some seconds): jumps of up to half an hour, mostly short.
         const double kind = Unit();
-        const uint32_t jump = kind < 0.7 ? Between(1000, 60000) : kind < 0.95 ? Between(60000, 600000)
-                                                                               : Between(600000, 1800000);
+        const uint32_t jump = kind < 0.7    ? Between(1000, 60000)
+                              : kind < 0.95 ? Between(60000, 600000)
+                                            : Between(600000, 1800000);
         ++report.clockJumps;
         report.jumpedMs += jump;
         Remember("the clock jumps " + std::to_string(jump) + " ms");
@@ -608,7 +632,8 @@ public:
         // What "Settings.dat" must hold once the program has written it.
         if (CGYGameSession* session = GetSession()) {
             CSoundPlayer& sound = session->GetSoundPlayer();
-            exitSettings.musicVolume = session->pausedMusicVolume >= 0 ? session->pausedMusicVolume : sound.GetMusicVolume();
+            exitSettings.musicVolume = session->pausedMusicVolume >= 0 ? session->pausedMusicVolume
+                                                                       : sound.GetMusicVolume();
             exitSettings.soundVolume = sound.GetSoundEffectsVolume();
             exitSettings.fullscreenMode = session->fullscreenMode;
             exitSettings.softButtonsMode = session->softButtonsMode;
@@ -685,7 +710,8 @@ std::string CheckRun(int status, Baseline& base) {
         (exitSettings.softButtonsMode != 0 && exitSettings.softButtonsMode != 1))
         return "the settings at exit are out of range: " + SettingsText(exitSettings);
     if (settings != SettingsText(exitSettings))
-        return "Settings.dat is not the settings at exit: '" + settings + "' for '" + SettingsText(exitSettings) + "'";
+        return "Settings.dat is not the settings at exit: '" + settings + "' for '" + SettingsText(exitSettings) +
+               "'";
     expectedSettings = exitSettings;
     settingsKnown = true;
 
@@ -693,7 +719,8 @@ std::string CheckRun(int status, Baseline& base) {
         return "device heap blocks left: " + std::to_string(host::LiveAllocations()) + " for " +
                std::to_string(base.deviceBlocks);
     if (host::OpenFileCount() != base.openFiles)
-        return "files left open: " + std::to_string(host::OpenFileCount()) + " for " + std::to_string(base.openFiles);
+        return "files left open: " + std::to_string(host::OpenFileCount()) + " for " +
+               std::to_string(base.openFiles);
     // The process is gone; the device forgets its window classes.
     host::EndProgram();
     host::ClearTrace();
@@ -729,7 +756,8 @@ bool CopyAssets(const std::string& from, std::string* error) {
 
 void PrintReport(double wallSeconds) {
     const Report& r = report;
-    std::printf("soak: seed %" PRIu64 ", %" PRIu64 " frames, %.2f virtual hours (%.2f of them clock jumps), %.0f s\n",
+    std::printf("soak: seed %" PRIu64 ", %" PRIu64
+                " frames, %.2f virtual hours (%.2f of them clock jumps), %.0f s\n",
                 r.seed, r.frames, double(r.virtualMs) / 3.6e6, double(r.jumpedMs) / 3.6e6, wallSeconds);
     std::printf("  program runs %" PRIu64 ": closed by the system %" PRIu64 ", left by the exit question %" PRIu64
                 ", ended by the soak 1\n",
@@ -740,15 +768,17 @@ void PrintReport(double wallSeconds) {
     std::printf("  games: %" PRIu64 " started, %" PRIu64 " lost, %" PRIu64 " mastered, %" PRIu64
                 " names entered; highest level %u, best score %d\n",
                 r.gamesStarted, r.gamesLost, r.gamesMastered, r.namesEntered, r.highestLevel, r.bestScore);
-    std::printf("  heap: %zu bytes after the first run, at most %zu more after a later one, peak %zu; on the menu "
-                "first %zu, last %zu, max %zu (%" PRIu64 " samples); peak RSS %zu KiB\n",
-                r.heapBaseline, r.runHeapGrowth, r.heapPeak, r.menuHeapFirst, r.menuHeapLast, r.menuHeapMax,
-                r.menuSamples, PeakRssKb());
+    std::printf(
+        "  heap: %zu bytes after the first run, at most %zu more after a later one, peak %zu; on the menu "
+        "first %zu, last %zu, max %zu (%" PRIu64 " samples); peak RSS %zu KiB\n",
+        r.heapBaseline, r.runHeapGrowth, r.heapPeak, r.menuHeapFirst, r.menuHeapLast, r.menuHeapMax, r.menuSamples,
+        PeakRssKb());
     std::printf("  frames per state:\n");
     std::vector<std::pair<std::string, uint64_t>> states(r.stateFrames.begin(), r.stateFrames.end());
     std::sort(states.begin(), states.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, frames] : states)
-        std::printf("    %-30s %10" PRIu64 "  %5.1f %%\n", name.c_str(), frames, 100.0 * double(frames) / double(r.frames));
+        std::printf("    %-30s %10" PRIu64 "  %5.1f %%\n", name.c_str(), frames,
+                    100.0 * double(frames) / double(r.frames));
 }
 
 int Usage() {
@@ -788,8 +818,8 @@ int main(int argc, char** argv) {
         }
     }
     report.seed = seed;
-    std::printf("soak: seed %" PRIu64 ", %" PRIu64 " frames (soak %" PRIu64 " --seed=%" PRIu64 " replays it)\n", seed,
-                frameLimit, frameLimit, seed);
+    std::printf("soak: seed %" PRIu64 ", %" PRIu64 " frames (soak %" PRIu64 " --seed=%" PRIu64 " replays it)\n",
+                seed, frameLimit, frameLimit, seed);
     std::fflush(stdout);
 
     std::error_code code;
@@ -845,7 +875,8 @@ int main(int argc, char** argv) {
         host::AdvanceClock((int32_t(pending - now) > 0 ? pending - now : 0) + 500);
         if (!quiet && report.frames >= nextProgress) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("soak: %" PRIu64 " frames, %" PRIu64 " runs, %" PRIu64 " games, %.0f s, heap %zu, RSS %zu KiB\n",
+            std::printf("soak: %" PRIu64 " frames, %" PRIu64 " runs, %" PRIu64
+                        " games, %.0f s, heap %zu, RSS %zu KiB\n",
                         report.frames, report.runs, report.gamesStarted, seconds, HeapInUse(), RssKb());
             std::fflush(stdout);
             while (nextProgress <= report.frames) nextProgress += 100000;
