@@ -766,8 +766,8 @@ void PrintReport(double wallSeconds) {
     std::printf("  input: %" PRIu64 " key presses (%" PRIu64 " repeats), %" PRIu64 " taps, %" PRIu64 " drags\n",
                 r.keyPresses, r.keyRepeats, r.taps, r.drags);
     std::printf("  games: %" PRIu64 " started, %" PRIu64 " lost, %" PRIu64 " mastered, %" PRIu64
-                " names entered; highest level %u, best score %d\n",
-                r.gamesStarted, r.gamesLost, r.gamesMastered, r.namesEntered, r.highestLevel, r.bestScore);
+                " names entered; highest level %u of 10, best score %d\n",
+                r.gamesStarted, r.gamesLost, r.gamesMastered, r.namesEntered, r.highestLevel + 1, r.bestScore);
     std::printf(
         "  heap: %zu bytes after the first run, at most %zu more after a later one, peak %zu; on the menu "
         "first %zu, last %zu, max %zu (%" PRIu64 " samples); peak RSS %zu KiB\n",
