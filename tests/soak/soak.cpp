@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -43,6 +44,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/runtime/application.h"
@@ -551,8 +553,12 @@ void Agent::Count(ClassMain& app, CGYGmStBase* top, const Seen& s) {
     }
 }
 
+// Frames played, for the watchdog.
+std::atomic<uint64_t> framesPlayed{0};
+
 void Agent::Frame(ClassMain& app, uint64_t frameLimit) {
     firstFrame_ = false;
+    framesPlayed = report.frames + 1;
     const uint32_t now = host::Now();
     report.virtualMs += uint32_t(now - lastNow_);
     lastNow_ = now;
@@ -672,11 +678,12 @@ struct Baseline {
 };
 
 // Slack of the heap after a run over the heap after the first run (the
-// device's records of the run, the allocator's own), and of the heap on the
-// menu over its first visit (the menu keeps what the last screens left in
-// the sound player and the high-score table; a quarter of a megabyte at most
-// over a soak).
-constexpr size_t kRunHeapSlack = size_t{256} << 10;
+// device's records of the run, the largest input queue so far; without the
+// sanitizers the allocator's free small blocks count as in use too), and of
+// the heap on the menu over its first visit (the menu keeps what the last
+// screens left in the sound player and the high-score table; a quarter of a
+// megabyte at most over a soak).
+constexpr size_t kRunHeapSlack = size_t{512} << 10;
 constexpr size_t kMenuHeapSlack = size_t{1} << 20;
 
 std::string CheckRun(int status, Baseline& base) {
@@ -849,6 +856,22 @@ int main(int argc, char** argv) {
 
     Agent soakAgent(seed);
     agent = &soakAgent;
+    // A program that stops playing frames (stuck in a loop, or put behind
+    // for good) ends the soak instead of hanging it.
+    std::thread([] {
+        uint64_t last = 0;
+        auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const auto now = std::chrono::steady_clock::now();
+            if (framesPlayed != last) {
+                last = framesPlayed;
+                since = now;
+            } else if (now - since > std::chrono::seconds(120)) {
+                FailNow("no frame for two minutes: the program stopped playing");
+            }
+        }
+    }).detach();
     const auto start = std::chrono::steady_clock::now();
     uint64_t nextProgress = 100000;
     while (report.frames < frameLimit) {
