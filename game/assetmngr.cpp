@@ -330,6 +330,11 @@ std::vector<std::string> CAssetMngr::GetIds() const {
     return ids;
 }
 
+CAsset* CAssetMngr::PeekElement(const std::string& id) const {
+    const auto asset = assets_.find(id);
+    return asset == assets_.end() ? nullptr : asset->second;
+}
+
 const AssetLocation* CAssetMngr::GetLocation(const std::string& id) const {
     const auto location = locations_.find(id);
     return location == locations_.end() ? nullptr : &location->second;

@@ -72,6 +72,9 @@ public:
     size_t GetAssetCount() const { return assets_.size(); }
     // The IDs of the assets, in byte order.
     std::vector<std::string> GetIds() const;
+    // The asset as it stands, not loaded on the way; null for an unknown ID
+    // (nothing logged).
+    CAsset* PeekElement(const std::string& id) const;
     size_t GetLocationCount() const { return locations_.size(); }
     const AssetLocation* GetLocation(const std::string& id) const;
 

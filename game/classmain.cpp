@@ -30,6 +30,12 @@ ClassString SettingsPath(EngineServices* services) {
 }  // namespace
 
 ClassMain::~ClassMain() {
+    // A start that ended before the run (another instance already in front,
+    // no window) never reached OnExit: the stack and the session go here.
+    delete stack_;
+    stack_ = nullptr;
+    delete session_;
+    session_ = nullptr;
     if (CAsset::allocatedSurfaces != 0) {
         LogLine(128, "ClassMain::~ClassMain() - Surfaces allocated: %d", CAsset::allocatedSurfaces);
     }

@@ -199,6 +199,9 @@ LRESULT ClassApplication::HandleEvent(PlatformInstance* platform, uint16_t type,
                 if (frameworkConfig_.deactivateMinimizes) Minimize();
                 else SetRunState(RUNSTATE_INACTIVE);
             } else if (p1 == 0) {
+                // Back in front before the next frame: the minimise the
+                // deactivation left for it is dropped.
+                deferredMinimize_ = 0;
                 SetRunState(RUNSTATE_RUNNING);
             } else if (p1 == 2) {
                 SetRunState(RUNSTATE_MINIMIZED);

@@ -151,6 +151,28 @@ void CloseProgram() {
     if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
+void EndProgram() {
+    std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
+    Device& d = GetDevice();
+    d.classes.clear();
+    for (auto it = d.windows.begin(); it != d.windows.end();) {
+        if (it->second.foreign) ++it;
+        else it = d.windows.erase(it);
+    }
+    for (HWND* window : {&d.foreground, &d.focus, &d.active, &d.programWindow}) {
+        if (*window != nullptr && FindWindowRecord(*window) == nullptr) *window = nullptr;
+    }
+    std::deque<MSG> kept;
+    for (const MSG& message : d.queue) {
+        if (message.hwnd != nullptr && FindWindowRecord(message.hwnd) != nullptr) kept.push_back(message);
+    }
+    d.queue.swap(kept);
+    d.quitPosted = false;
+    d.quitCode = 0;
+    d.appKeys.clear();
+    d.gapiInputOpen = false;
+}
+
 }  // namespace host
 
 using host::GetDevice;

@@ -48,8 +48,13 @@ TEST_F(Assets, AnImageLoadsFromItsFileAtFirstUseWithItsKey) {
     const AssetLocation* location = assets.GetLocation("RED");
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(host::Narrow(location->filePath.Get()), DevicePath("") + "\\img/red40x20.bmp");
+    // A look at the asset leaves it unloaded; an unknown ID is no asset.
+    ASSERT_NE(assets.PeekElement("RED"), nullptr);
+    EXPECT_EQ(assets.PeekElement("RED")->loaded, 0);
+    EXPECT_EQ(assets.PeekElement("BLUE"), nullptr);
     CStaticImageAsset* red = dynamic_cast<CStaticImageAsset*>(assets.RetrieveElement("RED"));
     ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red, assets.PeekElement("RED"));
     EXPECT_EQ(red->loaded, 1);
     EXPECT_EQ(CAsset::createdSurfaces, createdBefore + 1);
     const RECT rect = red->GetRect();

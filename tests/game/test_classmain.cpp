@@ -99,6 +99,20 @@ TEST_F(Game, SettingsAreReadKeyAfterKey) {
     }
 }
 
+// A second start while the game runs brings the running one to the front
+// and ends before its first frame, keeping nothing it made (the sanitizer
+// build's leak check sees the session and the stack).
+TEST_F(Game, ASecondStartHandsOverAndKeepsNothing) {
+    HWND running = host::CreateForeignWindow(u"Gyrell_class", u"Gyrell");
+    int frames = 0;
+    SetGameFactory([&] { return new ProbeMain([&](ProbeMain&, int) { ++frames; }); });
+    EXPECT_EQ(RunGame("wait 100\nclose"), 0);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(GetForegroundWindow(), running);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"ClassMain::OnFrameworkConfig() - OK",
+                                                    "ClassMain::OnDisplayConfig() - OK"}));
+}
+
 TEST_F(Game, TheVolumesReachTheSoundOutput) {
     folder.Write("Settings.dat", Settings(20, 80, 1, 0));
     EXPECT_EQ(RunGame("wait 100\nclose"), 0);

@@ -96,6 +96,12 @@ void DeactivateProgram();
 void ActivateProgram();
 // The system closes the program: its top-level window receives WM_CLOSE.
 void CloseProgram();
+// The program's process has ended (after WinMain returned), so that the
+// program can be started again on the same device: as the system does for
+// a process that exits, its window classes, any window it left, the
+// messages queued for it, its application-key associations and its GAPI
+// input go. The clock, files, registry and scheduled input stay.
+void EndProgram();
 // The program's top-level window (the last one it created that still exists).
 HWND ProgramWindow();
 bool IsMinimized(HWND window);

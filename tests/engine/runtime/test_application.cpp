@@ -46,6 +46,29 @@ TEST_F(Application, SecondStartBringsTheRunningWindowToTheFrontAndEndsQuietly) {
     EXPECT_TRUE(host::MessageBoxes().empty());
 }
 
+// The device forgets a program's window class only when its process has
+// ended; then the program starts again as it did the first time, and the
+// windows of other programs stay.
+TEST_F(Application, StartsAgainOnTheSameDeviceOnceItsProcessHasEnded) {
+    HWND other = host::CreateForeignWindow(u"other", u"Other");
+    TestAppOptions options;
+    options.quitAfterFrames = 3;
+    SetTestAppOptions(options);
+    EXPECT_EQ(RunWinMain(), 0);
+    host::EndProgram();
+    EXPECT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(record().count("OnDisplayInit"), 2);
+    EXPECT_GT(record().frames, 3);
+    EXPECT_EQ(record().exits, 2);
+    EXPECT_TRUE(host::MessageBoxes().empty());
+    EXPECT_TRUE(IsWindow(other));
+
+    // Without the process's end its class is still taken.
+    EXPECT_EQ(RunWinMain(), 0);
+    ASSERT_EQ(host::MessageBoxes().size(), 1u);
+    EXPECT_EQ(host::MessageBoxes()[0].text, u"Can't create window");
+}
+
 TEST_F(Application, RefusedConfigurationEndsInTheErrorBoxWithoutInit) {
     struct Case {
         const char* name;

@@ -93,6 +93,32 @@ TEST_F(RunState, MinimisedFramesSleepAndCallNoFrame) {
     }
 }
 
+// Put behind and brought back before the next frame: the minimise the
+// deactivation left for that frame is dropped, and the frames go on.
+TEST_F(RunState, BroughtBackBeforeTheNextFrameStaysInFront) {
+    bool minimisedAtEnd = true;
+    TestAppOptions options;
+    options.recordFrames = false;
+    options.onFrame = [&](ClassApplication& app, int frame, uint32_t) {
+        if (frame == 5) {
+            host::DeactivateProgram();
+            host::ActivateProgram();
+        }
+        if (frame == 10) {
+            minimisedAtEnd = host::IsMinimized(host::ProgramWindow());
+            app.Quit();
+        }
+    };
+    SetTestAppOptions(options);
+    // Ends a run that stopped framing.
+    ASSERT_TRUE(host::LoadScript("wait 3000\nclose\n", nullptr));
+    ASSERT_EQ(RunWinMain(), 0);
+    EXPECT_EQ(record().frames, 10);
+    EXPECT_FALSE(minimisedAtEnd);
+    EXPECT_EQ(record().count("OnSuspend"), 1);
+    EXPECT_EQ(record().count("OnResume"), 1);
+}
+
 TEST_F(RunState, SuspendedPowerStateGivesIdleTicksOnly) {
     TestAppOptions options;
     options.recordFrames = false;
