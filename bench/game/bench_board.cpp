@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/engine/benchcommon.h"
+#include "bench/game/boardscene.h"
 #include "engine/graphics/display.h"
 #include "engine/loaders/formatloader.h"
 #include "engine/runtime/application.h"
@@ -28,57 +29,6 @@
 #include "game/assetmngr.h"
 #include "game/disc.h"
 #include "game/gamesession.h"
-
-// Lays out the benchmark's board.
-struct CDiscTestAccess {
-    static void Arrange(CDisc& disc) {
-        for (auto& row : disc.grid_) {
-            for (int32_t& cell : row) cell = -1;
-        }
-        for (uint32_t& count : disc.kindCounts_) count = 0;
-        disc.specialCount_ = 0;
-        disc.gemCount_ = 0;
-        for (int32_t ring = 0; ring < kBoardDiscs; ++ring) {
-            for (int32_t slot = 0; slot < GEMS_PER_DISC; ++slot) {
-                const int32_t index = ring * GEMS_PER_DISC + slot;
-                GemRecord& gem = disc.gems_[index];
-                ClearGemRecord(&gem);
-                gem.ring = ring;
-                gem.slot = slot;
-                gem.radius = 26.0f + 16.0f * float(ring);
-                // Slot 0 holds the exploding line; the others mix the kinds
-                // so that no second line stands.
-                gem.kind = slot == 0 ? int32_t(BLUE_GEM) : (ring + slot) % 5;
-                gem.state = slot == 0 ? int32_t(GEM_EXPLODING) : int32_t(GEM_SETTLED);
-                if (slot == 0 && ring <= 2) {
-                    gem.explosionStarted = 1;
-                    gem.animationStep = 2 * (3 - ring);
-                }
-                disc.grid_[ring][slot] = index;
-                disc.AddGem(static_cast<uint32_t>(gem.kind));
-            }
-        }
-        for (int32_t i = kBoardDiscs * GEMS_PER_DISC; i < kGemRecords; ++i) ClearGemRecord(&disc.gems_[i]);
-
-        disc.lineExplosion_ = 1;
-        disc.sinking_ = disc.ringClear_ = 0;
-        disc.lineSlot_ = 0;
-        disc.lineResult_ = DU_LINE;
-        disc.linePoints_ = 10;
-        disc.explosionTimer_ = 300;
-        disc.explosionStep_ = 2;
-
-        const float angles[kBoardDiscs] = {0.3f, 1.1f, 2.0f, 4.4f, 5.5f};
-        for (int32_t d = 0; d < kBoardDiscs; ++d) disc.discAngles_[d] = angles[d];
-        disc.selectedDisc_ = 3;
-        disc.rotating_ = 1;
-        disc.rotatingDisc_ = 3;
-        disc.turningRight_ = 1;
-        disc.turningLeft_ = 0;
-        disc.stepDone_ = 0;
-        disc.stepAngle_ = disc.accumulatedAngle_ = 0.4f;
-    }
-};
 
 // The engine's factory: this program never starts the application.
 ClassApplication* CreateApplication(AppStartInfo*) { return nullptr; }
@@ -203,7 +153,7 @@ void RegisterAll() {
     gDisc->Init(&gDevice->services, nullptr, &gDevice->assets);
     CDrawHelper* draw = &gDevice->session->GetDrawHelper();
     CAssetMngr* assets = &gDevice->assets;
-    CDiscTestAccess::Arrange(*gDisc);
+    CDiscTestAccess::Arrange(*gDisc, true);
     if (gDisc->Render(draw, assets, 0) != 0) {
         std::fprintf(stderr, "bench_board: the board does not draw\n");
         return;
@@ -215,7 +165,7 @@ void RegisterAll() {
         gDisc->Update(kFrameTime, 0, &none, &points, &enable, &disable);
         gDisc->UpdateRotation(&enable);
     };
-    const auto arrange = [] { CDiscTestAccess::Arrange(*gDisc); };
+    const auto arrange = [] { CDiscTestAccess::Arrange(*gDisc, true); };
     benchcommon::Register("BoardFrame", kScreenPixels, arrange, [step, draw, assets] {
         step();
         benchmark::DoNotOptimize(gDisc->Render(draw, assets, 0));
