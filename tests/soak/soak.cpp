@@ -273,7 +273,8 @@ enum class Screen { None, Intro, Menu, Options, Instructions, Credits, HighScore
 struct Seen {
     Screen screen = Screen::None;
     std::string name = "(no state)";
-    uint32_t sub = 0;  // the game loop's sub-state, the message's mode, the menu's phase
+    uint32_t sub = 0;        // the game loop's sub-state, the message's mode, the menu's phase
+    int32_t selection = -1;  // the menu's highlighted item
 };
 
 Seen Classify(CGYGmStBase* top) {
@@ -282,7 +283,7 @@ Seen Classify(CGYGmStBase* top) {
     if (dynamic_cast<CGYGmStIntro*>(top) != nullptr) return {Screen::Intro, "intro", 0};
     if (auto* menu = dynamic_cast<CGYGmStMenu*>(top)) {
         return {Screen::Menu, menu->GetPhase() == MENU_PHASE_MENU ? "menu" : "menu: animating",
-                uint32_t(menu->GetPhase())};
+                uint32_t(menu->GetPhase()), menu->GetSelection()};
     }
     if (dynamic_cast<CGYGmStOptions*>(top) != nullptr) return {Screen::Options, "options", 0};
     if (dynamic_cast<CGYGmStInstructions*>(top) != nullptr) return {Screen::Instructions, "instructions", 0};
@@ -412,7 +413,7 @@ std::vector<KeyWeight> Agent::KeysFor(const Seen& s) const {
             if (s.sub == GAME_LOOP_PAUSED)
                 return {{kLeft, 2}, {kRight, 2}, {kApp3, 1.5}, {kApp4, 1.5}, {kApp1, 1}, {kEnter, 1}, {kApp2, 0.5}};
             return {{kApp2, 7},   {kUp, 2},      {kDown, 2},   {kApp3, 2},   {kApp4, 2},
-                    {kApp1, 0.4}, {kEnter, 0.5}, {kLeft, 0.5}, {kRight, 0.5}};
+                    {kApp1, 1.2}, {kEnter, 0.5}, {kLeft, 0.5}, {kRight, 0.5}};
         case Screen::Message:
             return {{kEnter, 3}, {kLeft, 2}, {kRight, 2}, {kApp3, 1}, {kApp4, 1}, {kApp1, 1}, {kUp, 0.5}};
         case Screen::NameEntry:
@@ -497,6 +498,24 @@ void Agent::Act(uint32_t now) {
         return;
     }
     const double rest = (roll - idle) / (1.0 - idle);
+    if (seen_.screen == Screen::Menu && seen_.sub == MENU_PHASE_MENU && Chance(0.3)) {
+        // Now and then the menu is steered to a screen not seen yet, so that a
+        // short soak reaches them all whatever the random play did.
+        static const std::pair<const char*, int32_t> kScreens[] = {{"instructions", MENU_ITEM_INSTRUCTIONS},
+                                                                   {"options", MENU_ITEM_OPTIONS},
+                                                                   {"high scores", MENU_ITEM_HIGH_SCORES},
+                                                                   {"credits", MENU_ITEM_CREDITS}};
+        for (const auto& [name, item] : kScreens) {
+            if (report.stateFrames.count(name) != 0) continue;
+            PressKey(now, seen_.selection < item ? kDown : seen_.selection > item ? kUp : kEnter);
+            return;
+        }
+    }
+    if (seen_.screen == Screen::Game && seen_.sub == GAME_LOOP_PLAYING &&
+        report.stateFrames.count("game: pause panel") == 0 && Chance(0.1)) {
+        PressKey(now, kApp1);
+        return;
+    }
     if (rest < 0.62) {
         if (seen_.screen == Screen::Game && seen_.sub == GAME_LOOP_PLAYING && Chance(0.3)) {
             // The drop key held down: a gem every half second, so the board fills and games end.
