@@ -7,6 +7,7 @@
 #include <host/harness.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -147,6 +148,23 @@ inline std::vector<std::string> SoundTrace(const std::string& part = "") {
         if (entry.text.find(part) != std::string::npos) out.push_back(entry.text);
     }
     return out;
+}
+
+// Copies the generated asset set into a program folder; false when the
+// build has not made it.
+inline bool CopyGeneratedSet(const TempFolder& folder) {
+    const std::filesystem::path set = std::filesystem::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
+    if (!std::filesystem::is_directory(set)) return false;
+    std::filesystem::copy(set, folder.Host("Assets-QVGA-P"), std::filesystem::copy_options::recursive);
+    return true;
+}
+
+// The first device key mapped to an action; 0 when none is.
+inline uint32_t KeyOf(InputManager* input, uint32_t action) {
+    for (uint32_t key = 1; key < 256; ++key) {
+        if (input->IsMapped(action, key)) return key;
+    }
+    return 0;
 }
 
 // ---- a session over an opened display ------------------------------------------------------------

@@ -20,9 +20,7 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         namespace fs = std::filesystem;
-        const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-        ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
-        fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
         for (uint32_t action = ACTION_MENU_UP; action <= ACTION_PAUSE_SELECT; ++action)
             input.MapKey(action, Key(action));
         NewSession();

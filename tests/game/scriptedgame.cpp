@@ -211,9 +211,7 @@ Script& Script::Line(const std::string& raw) {
 void ScriptedGame::SetUp() {
     ProgramFolderTest::SetUp();
     ASSERT_TRUE(captures_.ok());
-    const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-    ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
-    fs::copy(set, SetFolder(), fs::copy_options::recursive);
+    ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
     assets_ = ReadAssetLists(SetFolder());
     ASSERT_FALSE(assets_.empty());
     // The sound trace names a loaded sound only by its size: files of the

@@ -169,12 +169,7 @@ public:
     }
     InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
     // The key mapped to an action, 0 if none.
-    uint32_t KeyOf(uint32_t action) {
-        for (uint32_t key = 1; key < 256; ++key) {
-            if (Input()->IsMapped(action, key)) return key;
-        }
-        return 0;
-    }
+    uint32_t KeyOf(uint32_t action) { return ::KeyOf(Input(), action); }
     CGYGmStBase* Top() { return GetStateStack()->GetActiveState(); }
 
 private:

@@ -28,9 +28,7 @@ protected:
 
     void SetUp() override {
         GameFixture::SetUp();
-        const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-        ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
-        fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
         MakeSession();
         assets.SetOwners(session.get(), &session->GetSoundPlayer());
         ASSERT_EQ(assets.LoadAssetListFromFile(kList), 0);

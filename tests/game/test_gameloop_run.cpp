@@ -32,12 +32,7 @@ public:
     }
     InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
     // A device key of an action.
-    uint32_t KeyOf(uint32_t action) {
-        for (uint32_t key = 1; key < 256; ++key) {
-            if (Input()->IsMapped(action, key)) return key;
-        }
-        return 0;
-    }
+    uint32_t KeyOf(uint32_t action) { return ::KeyOf(Input(), action); }
     CGYGmStGameLoop* Loop() { return dynamic_cast<CGYGmStGameLoop*>(GetStateStack()->GetActiveState()); }
 
 private:
@@ -49,9 +44,7 @@ class GameRun : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-        ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
-        fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
     }
     void TearDown() override {
         SetGameFactory(nullptr);

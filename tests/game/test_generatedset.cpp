@@ -92,9 +92,7 @@ class GeneratedIntro : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-        ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
-        fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
         SetGameFactory([this] { return new CaptureApp(&frames); });
     }
     void TearDown() override {

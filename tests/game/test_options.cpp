@@ -219,12 +219,7 @@ public:
         return result;
     }
     InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
-    uint32_t KeyOf(uint32_t action) {
-        for (uint32_t key = 1; key < 256; ++key) {
-            if (Input()->IsMapped(action, key)) return key;
-        }
-        return 0;
-    }
+    uint32_t KeyOf(uint32_t action) { return ::KeyOf(Input(), action); }
 
 private:
     std::function<void(OptionsMain&, int)> probe_;
@@ -235,9 +230,7 @@ class OptionsRun : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        const std::filesystem::path set = std::filesystem::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-        ASSERT_TRUE(std::filesystem::is_directory(set)) << "the generated set is missing";
-        std::filesystem::copy(set, folder.Host("Assets-QVGA-P"), std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
     }
     void TearDown() override {
         SetGameFactory(nullptr);

@@ -40,9 +40,7 @@ class WholeGame : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        const fs::path set = fs::path(VORN_PROGRAM_FOLDER) / "Assets-QVGA-P";
-        ASSERT_TRUE(fs::is_directory(set)) << "the generated set is missing";
-        fs::copy(set, folder.Host("Assets-QVGA-P"), fs::copy_options::recursive);
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
         SYSTEMTIME date{};
         date.wYear = 2026;
         date.wMonth = 3;
