@@ -158,17 +158,13 @@ uint32_t ClassAlphaSurface::Create(int32_t width, int32_t height, uint8_t format
 }
 
 void ClassAlphaSurface::Free() {
-    if (kind_ == 0) return;
-    lockCount_ = 0;
-    if (services_ != nullptr) {
-        ClassDisplay* display = GetDisplay();
-        if (textureHandle_ != -1 && display != nullptr) display->AccelReleaseTexture(textureHandle_);
-        textureHandle_ = -1;
+    // A surface that was never created (a font whose image did not load)
+    // may still hold a character map: that goes as well.
+    if (kind_ != 0 && services_ != nullptr) {
         ReleaseStorage();
-        FreeCharMap();
-        FreeFontTables();
-        if (display != nullptr) display->RegisterSurface(this, 0);
+        if (ClassDisplay* display = GetDisplay(); display != nullptr) display->RegisterSurface(this, 0);
     }
+    FreeFontAndTexture();
     kind_ = 0;
     lockCount_ = 0;
 }

@@ -85,6 +85,15 @@ void ClassSurfaceBase::FreeCharMap() {
     charMap_ = nullptr;
 }
 
+void ClassSurfaceBase::FreeFontAndTexture() {
+    if (textureHandle_ != -1) {
+        if (ClassDisplay* display = GetDisplay(); display != nullptr) display->AccelReleaseTexture(textureHandle_);
+        textureHandle_ = -1;
+    }
+    if (charMap_ != nullptr) FreeCharMap();
+    if (glyphTable_ != nullptr || extraFontBlock_ != nullptr) FreeFontTables();
+}
+
 void ClassSurfaceBase::SwapBase(ClassSurfaceBase& other) {
     std::swap(services_, other.services_);
     std::swap(palette_, other.palette_);
@@ -403,33 +412,34 @@ uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uin
 }
 
 void ClassSurface::Free() {
-    if (kind_ == 0) return;
-    if (lockCount_ > 0) {
-        lockCount_ = 1;
-        Unlock();
-    }
-    if (services_ != nullptr) {
-        textureHandle_ = -1;
-        ClassMemory* memory = GetMemory();
-        if ((kind_ & SURFACE_KIND_MASK) == SURFACE_SYSTEM && pixels_ != nullptr && memory != nullptr) {
-            memory->FreeTracked(pixels_);
+    // A surface that was never created (a font whose image did not load)
+    // may still hold a character map: that goes as well.
+    if (kind_ != 0) {
+        if (lockCount_ > 0) {
+            lockCount_ = 1;
+            Unlock();
         }
-        FreeCharMap();
-        FreeFontTables();
-        FreeSpanBuffers();
-        ClassMemory::Free(remap_);
-        remap_ = nullptr;
-        ClassMemory::Free(nativePalette_);
-        nativePalette_ = nullptr;
-        ClassMemory::Free(palette_);
-        palette_ = nullptr;
-        ClassDisplay* display = GetDisplay();
-        if (driverSurface_ != nullptr && display != nullptr && display->GetDevice() != nullptr) {
-            display->GetDevice()->DeleteOffscreenSurface(driverSurface_);
+        if (services_ != nullptr) {
+            ClassMemory* memory = GetMemory();
+            if ((kind_ & SURFACE_KIND_MASK) == SURFACE_SYSTEM && pixels_ != nullptr && memory != nullptr) {
+                memory->FreeTracked(pixels_);
+            }
+            FreeSpanBuffers();
+            ClassDisplay* display = GetDisplay();
+            if (driverSurface_ != nullptr && display != nullptr && display->GetDevice() != nullptr) {
+                display->GetDevice()->DeleteOffscreenSurface(driverSurface_);
+            }
+            driverSurface_ = nullptr;
+            if (display != nullptr) display->RegisterSurface(this, 0);
         }
-        driverSurface_ = nullptr;
-        if (display != nullptr) display->RegisterSurface(this, 0);
     }
+    FreeFontAndTexture();
+    ClassMemory::Free(remap_);
+    remap_ = nullptr;
+    ClassMemory::Free(nativePalette_);
+    nativePalette_ = nullptr;
+    ClassMemory::Free(palette_);
+    palette_ = nullptr;
     pixels_ = nullptr;
     kind_ = 0;
     lockCount_ = 0;

@@ -239,6 +239,10 @@ protected:
     // Frees the glyph table and the extra font block.
     void FreeFontTables();
     void FreeCharMap();
+    // Releases what a surface holds beside its pixels, created or not: the
+    // accelerated texture handle (through the display), the character map
+    // and the font tables. Touches the services only for what is held.
+    void FreeFontAndTexture();
     // Takes over every base member of other and hands it this one's.
     void SwapBase(ClassSurfaceBase& other);
 
