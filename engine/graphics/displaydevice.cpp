@@ -38,10 +38,22 @@ DisplayDriver* DisplayDevice::DriverFor(uint8_t driver) {
 
 uint32_t DisplayDevice::OpenDriver(uint8_t driver, HWND window, DisplayInfo* info) {
     DisplayDriver* chosen = DriverFor(driver);
-    if (chosen == nullptr || (chosen->NeedsHighResolutionAwareness() && notHighResolutionAware_ != 0)) {
-        return DISPLAYOPEN_UNSUPPORTED;
+    if (chosen == nullptr) return DISPLAYOPEN_UNSUPPORTED;
+    uint32_t result;
+    switch (driver) {
+        case DISPLAYDRIVER_RAWFRAMEBUFFER:
+            result = OpenRawFrameBuffer(window, info);
+            break;
+        case DISPLAYDRIVER_DIRECTDRAW:
+            result = OpenDirectDraw(window, info);
+            break;
+        case DISPLAYDRIVER_GDI:
+            result = OpenGdi(window, info);
+            break;
+        default:
+            result = OpenGapi(window, info);
+            break;
     }
-    const uint32_t result = chosen->Open(window, info);
     if (result != DISPLAYOPEN_OK) {
         chosen->Close();
         return result;

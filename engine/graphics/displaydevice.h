@@ -77,9 +77,23 @@ public:
 private:
     // The driver a code names, or null.
     DisplayDriver* DriverFor(uint8_t driver);
-    // Opens one driver and makes it the open one; a driver that fails is
-    // closed again.
+    // Opens one driver through its open below and makes it the open one; a
+    // driver that fails is closed again.
     uint32_t OpenDriver(uint8_t driver, HWND window, DisplayInfo* info);
+
+    // The open steps of each driver, each defined in that driver's file:
+    // a DISPLAYOPEN_* code with the info completed on success. A failure may
+    // leave part of the driver made, for OpenDriver to close.
+    //   OpenRawFrameBuffer  drivers/rawframebuffer.cpp; refuses a program that
+    //                       is not high-resolution aware
+    //   OpenDirectDraw      drivers/directdraw.cpp; the same refusal
+    //   OpenGdi             drivers/gdi.cpp
+    //   OpenGapi            drivers/gapi.cpp; sets the viewport when not full
+    //                       screen
+    uint32_t OpenRawFrameBuffer(HWND window, DisplayInfo* info);
+    uint32_t OpenDirectDraw(HWND window, DisplayInfo* info);
+    uint32_t OpenGdi(HWND window, DisplayInfo* info);
+    uint32_t OpenGapi(HWND window, DisplayInfo* info);
 
     // 1 when the program has no "HI_RES_AWARE" resource of type "CEUX".
     const uint8_t notHighResolutionAware_;

@@ -1,7 +1,9 @@
-// The DirectDraw driver.
+// The DirectDraw driver, and the device's open for it.
 #include "engine/graphics/drivers/directdraw.h"
 
 #include <ddraw.h>
+
+#include "engine/graphics/displaydevice.h"
 
 namespace {
 
@@ -29,51 +31,57 @@ RECT RectAt(const POINT* point, const RECT& source) {
 
 }  // namespace
 
-uint32_t DirectDrawDriver::Open(HWND window, DisplayInfo* info) {
-    window_ = window;
-    if (module_ == nullptr) {
-        module_ = LoadLibraryW(u"ddraw.dll");
-        if (module_ == nullptr) return DISPLAYOPEN_MISSING;
+uint32_t DisplayDevice::OpenDirectDraw(HWND window, DisplayInfo* info) {
+    // DirectDraw is for high-resolution-aware programs only.
+    if (notHighResolutionAware_ != 0) return DISPLAYOPEN_UNSUPPORTED;
+    DirectDrawDriver& driver = directDraw_;
+    driver.window_ = window;
+    if (driver.module_ == nullptr) {
+        driver.module_ = LoadLibraryW(u"ddraw.dll");
+        if (driver.module_ == nullptr) return DISPLAYOPEN_MISSING;
     }
-    if (create_ == nullptr) {
-        create_ = GetProcAddressW(module_, u"DirectDrawCreate");
-        if (create_ == nullptr) return DISPLAYOPEN_MISSING;
+    if (driver.create_ == nullptr) {
+        driver.create_ = GetProcAddressW(driver.module_, u"DirectDrawCreate");
+        if (driver.create_ == nullptr) return DISPLAYOPEN_MISSING;
     }
     // Every failure below leaves the object and the primary surface to
     // Close, which the device calls on the way out.
-    if (reinterpret_cast<DirectDrawCreateProc>(create_)(nullptr, &directDraw_, nullptr) != DD_OK ||
-        directDraw_ == nullptr) {
-        directDraw_ = nullptr;
+    if (reinterpret_cast<DirectDrawCreateProc>(driver.create_)(nullptr, &driver.directDraw_, nullptr) != DD_OK ||
+        driver.directDraw_ == nullptr) {
+        driver.directDraw_ = nullptr;
         return DISPLAYOPEN_FAILED;
     }
-    if (directDraw_->SetCooperativeLevel(window_, DDSCL_NORMAL) != DD_OK) return DISPLAYOPEN_FAILED;
+    if (driver.directDraw_->SetCooperativeLevel(driver.window_, DDSCL_NORMAL) != DD_OK) return DISPLAYOPEN_FAILED;
     DDCAPS driverCaps{};
     DDCAPS emulationCaps{};
     driverCaps.dwSize = sizeof(driverCaps);
     emulationCaps.dwSize = sizeof(emulationCaps);
-    if (directDraw_->GetCaps(&driverCaps, &emulationCaps) != DD_OK) return DISPLAYOPEN_FAILED;
+    if (driver.directDraw_->GetCaps(&driverCaps, &emulationCaps) != DD_OK) return DISPLAYOPEN_FAILED;
 
     DDSURFACEDESC description{};
     description.dwSize = sizeof(description);
     description.dwFlags = DDSD_CAPS;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    if (directDraw_->CreateSurface(&description, &primary_, nullptr) != DD_OK || primary_ == nullptr) {
-        primary_ = nullptr;
+    if (driver.directDraw_->CreateSurface(&description, &driver.primary_, nullptr) != DD_OK ||
+        driver.primary_ == nullptr) {
+        driver.primary_ = nullptr;
         return DISPLAYOPEN_FAILED;
     }
     description = DDSURFACEDESC{};
     description.dwSize = sizeof(description);
-    if (primary_->GetSurfaceDesc(&description) != DD_OK) return DISPLAYOPEN_FAILED;
+    if (driver.primary_->GetSurfaceDesc(&description) != DD_OK) return DISPLAYOPEN_FAILED;
 
     IDirectDrawClipper* clipper = nullptr;
-    if (directDraw_->CreateClipper(0, &clipper, nullptr) != DD_OK || clipper == nullptr) return DISPLAYOPEN_FAILED;
-    const bool clipped = clipper->SetHWnd(0, window_) == DD_OK && primary_->SetClipper(clipper) == DD_OK;
+    if (driver.directDraw_->CreateClipper(0, &clipper, nullptr) != DD_OK || clipper == nullptr)
+        return DISPLAYOPEN_FAILED;
+    const bool clipped = clipper->SetHWnd(0, driver.window_) == DD_OK &&
+                         driver.primary_->SetClipper(clipper) == DD_OK;
     clipper->Release();
     if (!clipped) return DISPLAYOPEN_FAILED;
 
     DDPIXELFORMAT format{};
     format.dwSize = sizeof(format);
-    if (primary_->GetPixelFormat(&format) != DD_OK) return DISPLAYOPEN_FAILED;
+    if (driver.primary_->GetPixelFormat(&format) != DD_OK) return DISPLAYOPEN_FAILED;
     const DWORD bits = format.dwRGBBitCount;
     const int32_t xPitch = description.lXPitch != 0 ? description.lXPitch : static_cast<int32_t>((bits + 7) / 8);
     return DescribeFrameBuffer(info, {static_cast<int32_t>(description.dwWidth),

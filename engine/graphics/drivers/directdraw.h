@@ -5,9 +5,9 @@
 
 #include "engine/graphics/drivers/displaydriver.h"
 
+// Opened by DisplayDevice::OpenDirectDraw (directdraw.cpp).
 class DirectDrawDriver final : public DisplayDriver {
 public:
-    uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint8_t* BeginDraw(int32_t* xPitch, int32_t* yPitch) override;
     void EndDraw() override;
@@ -15,7 +15,6 @@ public:
     void WaitForVerticalBlank() override;
     void Resume() override;
     uint8_t IsWindowed() const override { return directDraw_ != nullptr ? 1 : 0; }
-    bool NeedsHighResolutionAwareness() const override { return true; }
     uint32_t CreateOffscreenSurface(OffscreenSurface* record, uint8_t videoMemory, int32_t width,
                                     int32_t height) override;
 
@@ -31,6 +30,8 @@ public:
                         const RECT* sourceRect, uint32_t flags);
 
 private:
+    friend class DisplayDevice;
+
     HMODULE module_ = nullptr;
     FARPROC create_ = nullptr;
     IDirectDraw* directDraw_ = nullptr;

@@ -1,7 +1,9 @@
 // One display driver: one of the four ways the handheld lets a program reach
-// its screen. DisplayDevice chooses a driver by its code when it opens and
-// forwards every call to it until it closes; each driver lives in a file of
-// its own in this folder and keeps its own state:
+// its screen. DisplayDevice opens a driver by its code, through its own open
+// operation for that driver (DisplayDevice::OpenRawFrameBuffer,
+// OpenDirectDraw, OpenGdi and OpenGapi, each defined in the driver's file),
+// and forwards every call to it until it closes; each driver lives in a file
+// of its own in this folder and keeps its own state:
 //
 //   rawframebuffer.cpp  the display driver's raw frame-buffer escape
 //   directdraw.cpp      DirectDraw: the primary surface and off-screen surfaces
@@ -102,10 +104,8 @@ public:
     DisplayDriver(const DisplayDriver&) = delete;
     DisplayDriver& operator=(const DisplayDriver&) = delete;
 
-    // Opens the driver for the window and completes the info. On a failure
-    // the caller closes the driver again, which releases whatever it made.
-    virtual uint32_t Open(HWND window, DisplayInfo* info) = 0;
-    // Releases whatever the driver holds but its libraries; it can be opened again.
+    // Releases whatever the driver holds but its libraries; it can be opened
+    // again. The device calls it after an open that failed, too.
     virtual void Close() = 0;
 
     // The frame-buffer address to write this frame to, or null; the driver
@@ -123,9 +123,6 @@ public:
     virtual void Resume() {}
     // 1 when the driver works through the window.
     virtual uint8_t IsWindowed() const { return 0; }
-    // Whether the driver refuses (DISPLAYOPEN_UNSUPPORTED) a program without
-    // the "HI_RES_AWARE" resource of type "CEUX".
-    virtual bool NeedsHighResolutionAwareness() const { return false; }
     // Makes this driver's surface into a fresh, zeroed record: 0 made,
     // 1 failed, 2 the driver has no off-screen surfaces.
     virtual uint32_t CreateOffscreenSurface(OffscreenSurface* record, uint8_t videoMemory, int32_t width,

@@ -1,7 +1,9 @@
-// The GAPI driver.
+// The GAPI driver, and the device's open for it.
 #include "engine/graphics/drivers/gapi.h"
 
 #include <gx.h>
+
+#include "engine/graphics/displaydevice.h"
 
 namespace {
 
@@ -18,34 +20,38 @@ GapiDriver::~GapiDriver() {
     if (module_ != nullptr) FreeLibrary(module_);
 }
 
-uint32_t GapiDriver::Open(HWND window, DisplayInfo* info) {
-    if (module_ == nullptr) {
-        module_ = LoadLibraryW(u"gx.dll");
-        if (module_ == nullptr) return DISPLAYOPEN_MISSING;
+uint32_t DisplayDevice::OpenGapi(HWND window, DisplayInfo* info) {
+    // A high-resolution-aware program gets here only when it asked for
+    // GAPI by its code: the automatic choice never tries it for one.
+    GapiDriver& driver = gapi_;
+    if (driver.module_ == nullptr) {
+        driver.module_ = LoadLibraryW(u"gx.dll");
+        if (driver.module_ == nullptr) return DISPLAYOPEN_MISSING;
     }
     struct {
         FARPROC* entry;
         const char16_t* name;
     } const entries[] = {
-        {&openDisplay_, GX_NAME_OPEN_DISPLAY},
-        {&closeDisplay_, GX_NAME_CLOSE_DISPLAY},
-        {&getDisplayProperties_, GX_NAME_GET_DISPLAY_PROPERTIES},
-        {&setViewport_, GX_NAME_SET_VIEWPORT},
-        {&suspend_, GX_NAME_SUSPEND},
-        {&resume_, GX_NAME_RESUME},
-        {&beginDraw_, GX_NAME_BEGIN_DRAW},
-        {&endDraw_, GX_NAME_END_DRAW},
+        {&driver.openDisplay_, GX_NAME_OPEN_DISPLAY},
+        {&driver.closeDisplay_, GX_NAME_CLOSE_DISPLAY},
+        {&driver.getDisplayProperties_, GX_NAME_GET_DISPLAY_PROPERTIES},
+        {&driver.setViewport_, GX_NAME_SET_VIEWPORT},
+        {&driver.suspend_, GX_NAME_SUSPEND},
+        {&driver.resume_, GX_NAME_RESUME},
+        {&driver.beginDraw_, GX_NAME_BEGIN_DRAW},
+        {&driver.endDraw_, GX_NAME_END_DRAW},
     };
     bool complete = true;
     for (const auto& e : entries) {
-        *e.entry = GetProcAddressW(module_, e.name);
+        *e.entry = GetProcAddressW(driver.module_, e.name);
         if (*e.entry == nullptr) complete = false;
     }
     if (!complete) return DISPLAYOPEN_MISSING;
     const DWORD flags = info->fullScreen != 0 ? GX_FULLSCREEN : 0;
-    if (reinterpret_cast<GXOpenDisplayProc>(openDisplay_)(window, flags) == 0) return DISPLAYOPEN_FAILED;
-    open_ = 1;
-    const GXDisplayProperties properties = reinterpret_cast<GXGetDisplayPropertiesProc>(getDisplayProperties_)();
+    if (reinterpret_cast<GXOpenDisplayProc>(driver.openDisplay_)(window, flags) == 0) return DISPLAYOPEN_FAILED;
+    driver.open_ = 1;
+    const GXDisplayProperties properties =
+        reinterpret_cast<GXGetDisplayPropertiesProc>(driver.getDisplayProperties_)();
     uint32_t layout16;
     if (properties.ffFormat & kfDirect444) layout16 = CHANNELS_444;
     else if (properties.ffFormat & kfDirect555) layout16 = CHANNELS_555;
@@ -55,7 +61,7 @@ uint32_t GapiDriver::Open(HWND window, DisplayInfo* info) {
                                                        static_cast<int32_t>(properties.cyHeight),
                                                        properties.cbxPitch, properties.cbyPitch,
                                                        static_cast<uint32_t>(properties.cBPP), layout16});
-    if (result == DISPLAYOPEN_OK && info->fullScreen == 0) SetViewport(window, info->menuBar);
+    if (result == DISPLAYOPEN_OK && info->fullScreen == 0) driver.SetViewport(window, info->menuBar);
     return result;
 }
 

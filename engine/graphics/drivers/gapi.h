@@ -5,12 +5,12 @@
 
 #include "engine/graphics/drivers/displaydriver.h"
 
+// Opened by DisplayDevice::OpenGapi (gapi.cpp); not full screen, GAPI draws
+// only into the window's rows.
 class GapiDriver final : public DisplayDriver {
 public:
     ~GapiDriver() override;
 
-    // Not full screen, GAPI draws only into the window's rows.
-    uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint8_t* BeginDraw(int32_t* xPitch, int32_t* yPitch) override;
     void EndDraw() override;
@@ -18,6 +18,8 @@ public:
     void Resume() override;
 
 private:
+    friend class DisplayDevice;
+
     void SetViewport(HWND window, uint8_t menuBar);
 
     // gx.dll and its display entries (cast to their types when called).

@@ -1,5 +1,7 @@
-// The GDI driver.
+// The GDI driver, and the device's open for it.
 #include "engine/graphics/drivers/gdi.h"
+
+#include "engine/graphics/displaydevice.h"
 
 namespace {
 
@@ -11,13 +13,14 @@ struct DibHeader {
 
 }  // namespace
 
-uint32_t GdiDriver::Open(HWND window, DisplayInfo* info) {
-    window_ = window;
-    windowDc_ = GetDC(window_);
-    if (windowDc_ == nullptr) return DISPLAYOPEN_FAILED;
-    memoryDc_ = CreateCompatibleDC(windowDc_);
-    if (memoryDc_ == nullptr) return DISPLAYOPEN_FAILED;
-    const int bits = GetDeviceCaps(windowDc_, BITSPIXEL);
+uint32_t DisplayDevice::OpenGdi(HWND window, DisplayInfo* info) {
+    GdiDriver& driver = gdi_;
+    driver.window_ = window;
+    driver.windowDc_ = GetDC(driver.window_);
+    if (driver.windowDc_ == nullptr) return DISPLAYOPEN_FAILED;
+    driver.memoryDc_ = CreateCompatibleDC(driver.windowDc_);
+    if (driver.memoryDc_ == nullptr) return DISPLAYOPEN_FAILED;
+    const int bits = GetDeviceCaps(driver.windowDc_, BITSPIXEL);
     uint32_t layout;
     switch (bits) {
         case 15:

@@ -5,9 +5,9 @@
 
 #include "engine/graphics/drivers/displaydriver.h"
 
+// Opened by DisplayDevice::OpenGdi (gdi.cpp).
 class GdiDriver final : public DisplayDriver {
 public:
-    uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint32_t BlitToScreen(OffscreenSurface* surface, const POINT* destination, const RECT* source) override;
     uint8_t IsWindowed() const override { return memoryDc_ != nullptr ? 1 : 0; }
@@ -20,6 +20,8 @@ public:
     static uint8_t* LockSurface(OffscreenSurface* record, int32_t* pitch);
 
 private:
+    friend class DisplayDevice;
+
     HDC windowDc_ = nullptr;
     HDC memoryDc_ = nullptr;
     HWND window_ = nullptr;

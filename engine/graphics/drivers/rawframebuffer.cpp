@@ -1,5 +1,7 @@
-// The raw frame-buffer driver.
+// The raw frame-buffer driver, and the device's open for it.
 #include "engine/graphics/drivers/rawframebuffer.h"
+
+#include "engine/graphics/displaydevice.h"
 
 bool RawFrameBufferDriver::Query(HDC dc, RawFrameBufferInfo* raw) {
     *raw = RawFrameBufferInfo{};
@@ -7,11 +9,13 @@ bool RawFrameBufferDriver::Query(HDC dc, RawFrameBufferInfo* raw) {
                      reinterpret_cast<LPSTR>(raw)) > 0;
 }
 
-uint32_t RawFrameBufferDriver::Open(HWND, DisplayInfo* info) {
+uint32_t DisplayDevice::OpenRawFrameBuffer(HWND, DisplayInfo* info) {
+    // Only a high-resolution-aware program may draw straight into the frame buffer.
+    if (notHighResolutionAware_ != 0) return DISPLAYOPEN_UNSUPPORTED;
     HDC dc = GetDC(nullptr);
     if (dc == nullptr) return DISPLAYOPEN_FAILED;
     RawFrameBufferInfo raw;
-    const bool answered = Query(dc, &raw);
+    const bool answered = RawFrameBufferDriver::Query(dc, &raw);
     ReleaseDC(nullptr, dc);
     if (!answered) return DISPLAYOPEN_FAILED;
 

@@ -5,14 +5,12 @@
 
 #include "engine/graphics/drivers/displaydriver.h"
 
+// Opened by DisplayDevice::OpenRawFrameBuffer (rawframebuffer.cpp).
 class RawFrameBufferDriver final : public DisplayDriver {
 public:
-    uint32_t Open(HWND window, DisplayInfo* info) override;
     void Close() override;
     uint8_t* BeginDraw(int32_t* xPitch, int32_t* yPitch) override;
     void EndDraw() override;
-    // Only a high-resolution-aware program may draw straight into the frame buffer.
-    bool NeedsHighResolutionAwareness() const override { return true; }
 
     // Asks the display driver for its frame buffer on a screen DC; false when
     // the escape is not answered.
