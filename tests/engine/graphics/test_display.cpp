@@ -1,6 +1,7 @@
 // The display over the emulated device: which driver opens, the formats it
 // draws and presents in, the orientation codes, the registries, closing and
-// reopening, and the blitter-table block.
+// reopening, the blitter-table block, drawing a surface and the texture
+// upload's answers without an accelerated device.
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
@@ -294,6 +295,128 @@ TEST_F(Display, LoadersAreOwnedAndSixteenAtMost) {
     EXPECT_EQ(display->GetLoader(0)->LoadModel(nullptr, nullptr, 0, 1, 0), RESULT_UNSUPPORTED);
     display.reset();
     EXPECT_EQ(deleted, 17);
+}
+
+// A resource of the second registry that counts its releases; one that
+// removes itself as a real resource would, or one that leaves it to Close.
+class CountingResource : public DisplayResource {
+public:
+    CountingResource(ClassDisplay* display, bool removesItself) : display_(display), removesItself_(removesItself) {}
+    void Release() override {
+        ++released;
+        if (removesItself_) display_->RegisterResource(this, 0);
+    }
+    int released = 0;
+
+private:
+    ClassDisplay* display_;
+    bool removesItself_;
+};
+
+TEST_F(Display, ResourceRegistryIsReleasedOnceByClose) {
+    Screen(240, 320, 16);
+    Start();
+    ASSERT_EQ(Open(), RESULT_OK);
+    // More than one step of 32 slots, so the registry grows.
+    std::vector<std::unique_ptr<CountingResource>> resources;
+    for (int i = 0; i < 40; ++i) {
+        resources.push_back(std::make_unique<CountingResource>(display.get(), i % 2 == 0));
+        ASSERT_EQ(display->RegisterResource(resources.back().get(), 1), 1);
+    }
+    EXPECT_EQ(display->RegisterResource(nullptr, 1), 0);
+    EXPECT_EQ(display->RegisterResource(resources[3].get(), 0), 1);
+    EXPECT_EQ(display->RegisterResource(resources[3].get(), 0), 0);
+    CountingResource stranger(display.get(), false);
+    EXPECT_EQ(display->RegisterResource(&stranger, 0), 0);
+
+    display->Close();
+    for (size_t i = 0; i < resources.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(resources[i]->released, i == 3 ? 0 : 1);
+        // Released or not, none is registered any more.
+        EXPECT_EQ(display->RegisterResource(resources[i].get(), 0), 0);
+    }
+    // A second close finds nothing to release.
+    display->Close();
+    for (size_t i = 0; i < resources.size(); ++i) EXPECT_EQ(resources[i]->released, i == 3 ? 0 : 1);
+    EXPECT_EQ(stranger.released, 0);
+}
+
+// ---- drawing services ----------------------------------------------------------------------
+
+TEST_F(Display, DrawSurfaceDrawsTheWholeSurfaceOrOnlyItsRectangle) {
+    Screen(240, 320, 16);
+    Start();
+    ASSERT_EQ(Open(), RESULT_OK);
+    // Colours a 5:6:5 back buffer keeps exactly, none of them black.
+    auto color = [](int32_t x, int32_t y) {
+        return static_cast<uint32_t>(8 + 40 * x) | static_cast<uint32_t>(4 + 64 * y) << 8 | 0x800000u;
+    };
+    ClassSurface image;
+    ASSERT_EQ(display->CreateSurface(&image, 5, 3, SURFACE_SYSTEM), RESULT_OK);
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 5; ++x) image.PutPixel(x, y, color(x, y), 0, 0);
+    }
+    ClassSurface* back = display->GetBackBuffer();
+    back->FillRect(nullptr, 0, 0, 0);
+
+    // Each case: where it draws, the rectangle, and the part of the image
+    // that should land at (x, y) onwards.
+    const RECT part{1, 1, 4, 3};
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        const RECT* rect;
+        RECT drawn;
+    };
+    const Case cases[] = {
+        {"whole surface", 10, 20, nullptr, {0, 0, 5, 3}},
+        {"a rectangle", 100, 200, &part, part},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display->DrawSurface(c.x, c.y, &image, c.rect);
+        const int32_t width = c.drawn.right - c.drawn.left;
+        const int32_t height = c.drawn.bottom - c.drawn.top;
+        // The drawn area and a ring of one pixel around it.
+        for (int32_t y = -1; y <= height; ++y) {
+            for (int32_t x = -1; x <= width; ++x) {
+                const bool inside = x >= 0 && x < width && y >= 0 && y < height;
+                EXPECT_EQ(back->GetPixel(c.x + x, c.y + y), inside ? color(c.drawn.left + x, c.drawn.top + y) : 0u)
+                    << "(" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+// A surface whose memory kind a test may set, as an accelerated device would
+// mark one that became a texture.
+class KindSurface : public ClassSurface {
+public:
+    void SetKind(uint8_t kind) { kind_ = kind; }
+};
+
+TEST_F(Display, UploadSurfaceTextureAnswersWithoutADevice) {
+    Screen(240, 320, 16);
+    Start();
+    ASSERT_EQ(Open(), RESULT_OK);
+    KindSurface surface;
+    EXPECT_EQ(display->UploadSurfaceTexture(nullptr, 0, 0), 1u);
+    EXPECT_EQ(display->UploadSurfaceTexture(&surface, 1, 1), 1u);
+    ASSERT_EQ(display->CreateSurface(&surface, 8, 8, SURFACE_SYSTEM), RESULT_OK);
+    surface.PutPixel(2, 3, 0x0000F8, 0, 0);
+    uint8_t* pixels = surface.GetPixels();
+    // Nothing is uploaded, and the pixels stay even when their release is asked.
+    EXPECT_EQ(display->UploadSurfaceTexture(&surface, 1, 1), 10u);
+    EXPECT_EQ(surface.GetKind(), SURFACE_SYSTEM);
+    EXPECT_EQ(surface.GetPixels(), pixels);
+    EXPECT_EQ(surface.GetPixel(2, 3), 0x0000F8u);
+    surface.SetKind(SURFACE_TEXTURE);
+    EXPECT_EQ(display->UploadSurfaceTexture(&surface, 0, 0), 8u);
+    // Back to engine memory, so that Free gives the pixel block back.
+    surface.SetKind(SURFACE_SYSTEM);
+    surface.Free();
+    EXPECT_EQ(display->UploadSurfaceTexture(&surface, 0, 0), 1u);
 }
 
 // ---- life cycle ------------------------------------------------------------------------------
