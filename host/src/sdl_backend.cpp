@@ -19,6 +19,7 @@
 //
 // The only file of the project that includes SDL.
 #include <SDL.h>
+#include <host/desktopkeys.h>
 
 #include <cstring>
 
@@ -109,25 +110,18 @@ UINT DeviceKey(SDL_Scancode scancode) {
             return VK_F3;
         case SDL_SCANCODE_F4:
             return VK_F4;
-        case SDL_SCANCODE_1:
-        case SDL_SCANCODE_ESCAPE:
-            return 0xC1;
-        case SDL_SCANCODE_2:
-        case SDL_SCANCODE_SPACE:
-            return 0xC2;
-        case SDL_SCANCODE_3:
-        case SDL_SCANCODE_X:
-            return 0xC3;
-        case SDL_SCANCODE_4:
-        case SDL_SCANCODE_Z:
-            return 0xC4;
-        case SDL_SCANCODE_5:
-            return 0xC5;
-        case SDL_SCANCODE_6:
-            return 0xC6;
         default:
-            return 0;
+            break;
     }
+    // The application buttons: their digit, or the desktop key the
+    // instruction pages name beside them.
+    for (const host::DesktopButton& button : host::kDesktopButtons) {
+        if (scancode == SDL_SCANCODE_1 + (button.number - 1) ||
+            (button.desktopKey != nullptr && scancode == SDL_GetScancodeFromName(button.desktopKey))) {
+            return button.virtualKey;
+        }
+    }
+    return 0;
 }
 
 void PostToProgram(UINT message, WPARAM wParam, LPARAM lParam) {

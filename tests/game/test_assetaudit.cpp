@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -460,6 +462,243 @@ TEST_F(AssetAudit, FontsHaveOneMarkerRunPerCharacter) {
         }
         EXPECT_EQ(runs, font.characters) << font.id;
     }
+}
+
+// ---- the gems to every eye ---------------------------------------------------------------------
+//
+// Each kind at rest drawn on the band of every disc picture, seen with normal
+// vision and with the three full colour-vision deficiencies simulated
+// (linear RGB through the published severity-1.0 matrices), compared in
+// CIELAB (CIE76).
+
+struct Lab {
+    double l = 0, a = 0, b = 0;
+};
+
+double Linear(double encoded) {
+    return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+enum Vision { NORMAL, PROTAN, DEUTAN, TRITAN, VISIONS };
+const char* const kVisionNames[VISIONS] = {"normal", "protan", "deutan", "tritan"};
+
+const double kVisionMatrices[VISIONS][3][3] = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}},
+    {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}},
+    {{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}},
+};
+
+// An sRGB colour (0xRRGGBB) as seen with a vision, in CIELAB (D65).
+Lab Seen(uint32_t rgb, Vision vision) {
+    const double in[3] = {Linear((rgb >> 16 & 0xFF) / 255.0), Linear((rgb >> 8 & 0xFF) / 255.0),
+                          Linear((rgb & 0xFF) / 255.0)};
+    double c[3];
+    for (int i = 0; i < 3; ++i) {
+        const double* m = kVisionMatrices[vision][i];
+        c[i] = std::clamp(m[0] * in[0] + m[1] * in[1] + m[2] * in[2], 0.0, 1.0);
+    }
+    const double x = (0.4124564 * c[0] + 0.3575761 * c[1] + 0.1804375 * c[2]) / 0.95047;
+    const double y = 0.2126729 * c[0] + 0.7151522 * c[1] + 0.0721750 * c[2];
+    const double z = (0.0193339 * c[0] + 0.1191920 * c[1] + 0.9503041 * c[2]) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double DeltaE(const Lab& p, const Lab& q) { return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b); }
+
+// A gem's picture as the game loads it (at the display's depth): colour
+// (0xRRGGBB) and alpha per pixel, 16 x 16.
+struct GemPicture {
+    std::string id;
+    std::vector<uint32_t> color, alpha;
+    bool InShape(size_t i) const { return alpha[i] >= 128; }
+    // The picture drawn over a flat ground.
+    uint32_t Over(size_t i, uint32_t ground) const {
+        uint32_t out = 0;
+        for (uint32_t s = 0; s < 24; s += 8) {
+            const uint32_t top = color[i] >> s & 0xFF, under = ground >> s & 0xFF;
+            out |= ((top * alpha[i] + under * (255 - alpha[i]) + 127) / 255) << s;
+        }
+        return out;
+    }
+};
+
+constexpr int kGemSide = 16;
+
+// The median colour, channel by channel, of a picture's pixels other than
+// the key.
+uint32_t BandOf(const Bmp& disc) {
+    std::vector<uint32_t> channels[3];
+    for (uint32_t pixel : disc.pixels) {
+        if (pixel == kKey) continue;
+        for (int c = 0; c < 3; ++c) channels[c].push_back(pixel >> (16 - 8 * c) & 0xFF);
+    }
+    uint32_t band = 0;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<uint32_t>& v = channels[c];
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        band |= v[v.size() / 2] << (16 - 8 * c);
+    }
+    return band;
+}
+
+// The worst case of one figure: its value and where it was found.
+struct Worst {
+    double value = 1e9;
+    std::string where;
+    void Offer(double v, const std::string& at) {
+        if (v < value) value = v, where = at;
+    }
+};
+
+class GemAudit : public AssetAudit {
+protected:
+    void SetUp() override {
+        AssetAudit::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* kind : kGemKinds) {
+            CStaticImageAlphaAsset* image = lists[GAME_LOOP].GetAlphaImage(std::string(kind) + "_00");
+            ASSERT_NE(image, nullptr) << kind;
+            ASSERT_EQ(image->surface->GetWidth(), kGemSide) << kind;
+            ASSERT_EQ(image->surface->GetHeight(), kGemSide) << kind;
+            GemPicture gem{kind, {}, {}};
+            for (int y = 0; y < kGemSide; ++y) {
+                for (int x = 0; x < kGemSide; ++x) {
+                    uint32_t color = 0, alpha = 0;
+                    image->surface->GetPixel(x, y, &color, &alpha);
+                    // The surface answers in 0xBBGGRR.
+                    gem.color.push_back((color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF));
+                    gem.alpha.push_back(alpha);
+                }
+            }
+            gems.push_back(gem);
+        }
+        for (int disc = 0; disc < 5; ++disc) {
+            for (const char* form : {"_OFF", "_ON", "_BLOCKED"}) {
+                const std::string id = Format("DISC_%02d", disc) + form;
+                Bmp bmp;
+                ASSERT_TRUE(ReadBmp(StoredBytes(*lists[GAME_LOOP].GetLocation(id)), &bmp)) << id;
+                bands.push_back({id, BandOf(bmp)});
+            }
+        }
+    }
+    // Where a figure was found: the vision and the disc.
+    static std::string At(Vision vision, const std::string& disc) {
+        return std::string(kVisionNames[vision]) + ", " + disc;
+    }
+
+    std::vector<GemPicture> gems;
+    std::vector<std::pair<std::string, uint32_t>> bands;
+};
+
+TEST(ColourVision, SimulatesTheDeficienciesInCielab) {
+    // White stays white for every vision; sRGB red lands where CIELAB puts it.
+    for (int v = 0; v < VISIONS; ++v) {
+        const Lab white = Seen(0xFFFFFF, Vision(v));
+        EXPECT_NEAR(white.l, 100, 0.1) << kVisionNames[v];
+        EXPECT_NEAR(std::hypot(white.a, white.b), 0, 0.6) << kVisionNames[v];
+    }
+    const Lab red = Seen(0xFF0000, NORMAL);
+    EXPECT_NEAR(red.l, 53.24, 0.05);
+    EXPECT_NEAR(red.a, 80.09, 0.05);
+    EXPECT_NEAR(red.b, 67.20, 0.05);
+    // The confusions each deficiency is known for: red and green under
+    // protanopia and deuteranopia, blue and green under tritanopia.
+    EXPECT_GT(DeltaE(Seen(0xE5304F, NORMAL), Seen(0x3A8F2A, NORMAL)), 60);
+    EXPECT_LT(DeltaE(Seen(0xC05000, DEUTAN), Seen(0x708000, DEUTAN)), 12);
+    EXPECT_LT(DeltaE(Seen(0x00A0A0, TRITAN), Seen(0x40A0FF, TRITAN)),
+              DeltaE(Seen(0x00A0A0, NORMAL), Seen(0x40A0FF, NORMAL)) / 2);
+}
+
+TEST_F(GemAudit, EveryKindStandsOutFromEveryDiscsBand) {
+    Worst worst;
+    for (const GemPicture& gem : gems) {
+        for (const auto& [disc, band] : bands) {
+            for (int v = 0; v < VISIONS; ++v) {
+                const Lab ground = Seen(band, Vision(v));
+                double sum = 0;
+                int n = 0;
+                for (size_t i = 0; i < gem.alpha.size(); ++i) {
+                    if (!gem.InShape(i)) continue;
+                    sum += DeltaE(Seen(gem.Over(i, band), Vision(v)), ground);
+                    ++n;
+                }
+                ASSERT_GT(n, 0) << gem.id;
+                worst.Offer(sum / n, gem.id + " on " + At(Vision(v), disc));
+            }
+        }
+    }
+    std::printf("worst gem against its band: %.1f (%s)\n", worst.value, worst.where.c_str());
+    EXPECT_GE(worst.value, 25.0) << worst.where;
+}
+
+TEST_F(GemAudit, EveryPairOfKindsDiffersOnEveryDiscsBand) {
+    Worst worst;
+    for (size_t p = 0; p < gems.size(); ++p) {
+        for (size_t q = p + 1; q < gems.size(); ++q) {
+            for (const auto& [disc, band] : bands) {
+                for (int v = 0; v < VISIONS; ++v) {
+                    double sum = 0;
+                    int n = 0;
+                    for (size_t i = 0; i < gems[p].alpha.size(); ++i) {
+                        if (!gems[p].InShape(i) && !gems[q].InShape(i)) continue;
+                        sum += DeltaE(Seen(gems[p].Over(i, band), Vision(v)),
+                                      Seen(gems[q].Over(i, band), Vision(v)));
+                        ++n;
+                    }
+                    worst.Offer(sum / n, gems[p].id + " and " + gems[q].id + " on " + At(Vision(v), disc));
+                }
+            }
+        }
+    }
+    std::printf("worst pair of kinds: %.1f (%s)\n", worst.value, worst.where.c_str());
+    EXPECT_GE(worst.value, 25.0) << worst.where;
+}
+
+TEST_F(GemAudit, TheGoldenGemAndTheMegaScoreCoinDifferByColourAlone) {
+    const GemPicture* golden = nullptr;
+    const GemPicture* mega = nullptr;
+    for (const GemPicture& gem : gems) {
+        if (gem.id == "GOLDEN_GEM") golden = &gem;
+        if (gem.id == "MEGA_SCORE_GEM") mega = &gem;
+    }
+    ASSERT_TRUE(golden != nullptr && mega != nullptr);
+    // The mean colour over the shape, in CIELAB.
+    auto mean = [](const GemPicture& gem, uint32_t band, Vision vision) {
+        Lab sum;
+        int n = 0;
+        for (size_t i = 0; i < gem.alpha.size(); ++i) {
+            if (!gem.InShape(i)) continue;
+            const Lab c = Seen(gem.Over(i, band), vision);
+            sum.l += c.l, sum.a += c.a, sum.b += c.b;
+            ++n;
+        }
+        return Lab{sum.l / n, sum.a / n, sum.b / n};
+    };
+    Worst worst;
+    for (const auto& [disc, band] : bands) {
+        for (int v = 0; v < VISIONS; ++v) {
+            worst.Offer(DeltaE(mean(*golden, band, Vision(v)), mean(*mega, band, Vision(v))), At(Vision(v), disc));
+        }
+    }
+    std::printf("golden gem against mega score coin by mean colour: %.1f (%s)\n", worst.value, worst.where.c_str());
+    EXPECT_GE(worst.value, 20.0) << worst.where;
+}
+
+TEST_F(GemAudit, TheKindsCoverSimilarAreas) {
+    size_t least = SIZE_MAX, most = 0;
+    std::string smallest, largest;
+    for (const GemPicture& gem : gems) {
+        const size_t area = size_t(std::count_if(gem.alpha.begin(), gem.alpha.end(),
+                                                 [](uint32_t a) { return a >= 128; }));
+        if (area < least) least = area, smallest = gem.id;
+        if (area > most) most = area, largest = gem.id;
+    }
+    const double ratio = double(most) / double(least);
+    std::printf("area ratio: %.2f (%s %zu, %s %zu pixels)\n", ratio, smallest.c_str(), least, largest.c_str(), most);
+    EXPECT_LE(ratio, 1.35) << smallest << " " << least << ", " << largest << " " << most;
 }
 
 // A RIFF WAVE's format and samples (16-bit or 8-bit PCM, first channel).

@@ -3,6 +3,7 @@
 // window as the device's messages.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <host/desktopkeys.h>
 #include <host/harness.h>
 #include <windows.h>
 
@@ -156,6 +157,12 @@ TEST_F(SdlInput, EscapeSpaceXAndZAreApplicationKeys) {
         {SDL_SCANCODE_X, "x", 0xC3},
         {SDL_SCANCODE_Z, "z", 0xC4},
     };
+    // The names the instruction pages give them.
+    EXPECT_EQ(host::ButtonWithDesktopKey(1), "Button 1 (Escape)");
+    EXPECT_EQ(host::ButtonWithDesktopKey(2), "Button 2 (Space)");
+    EXPECT_EQ(host::ButtonWithDesktopKey(3), "Button 3 (X)");
+    EXPECT_EQ(host::ButtonWithDesktopKey(4), "Button 4 (Z)");
+    EXPECT_EQ(host::ButtonWithDesktopKey(5), "Button 5");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Key(SDL_KEYDOWN, c.scancode);

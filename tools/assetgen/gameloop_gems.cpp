@@ -46,6 +46,25 @@ std::vector<Point> Star(float cx, float cy, float outer, float inner) {
     return points;
 }
 
+// A polygon whose sides bow outwards by sag pixels at their middle: the
+// softened sides of the trillion cut and the cushioned rhombus.
+std::vector<Point> Bowed(const std::vector<Point>& corners, float sag) {
+    std::vector<Point> points;
+    for (size_t k = 0; k < corners.size(); ++k) {
+        const Point a = corners[k], b = corners[(k + 1) % corners.size()];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        // The outward normal of a clockwise side (y grows downwards).
+        const Point control{(a.x + b.x) / 2 + (b.y - a.y) / len * sag * 2,
+                            (a.y + b.y) / 2 + (a.x - b.x) / len * sag * 2};
+        for (int i = 0; i < 6; ++i) {
+            const float t = i / 6.0f, u = 1 - t;
+            points.push_back({u * u * a.x + 2 * u * t * control.x + t * t * b.x,
+                              u * u * a.y + 2 * u * t * control.y + t * t * b.y});
+        }
+    }
+    return points;
+}
+
 // A shaded body lit from the upper left: light at the top-left, the colour
 // in the middle, dark at the lower right.
 Image::Paint Lit(Color c, const Tone& tone, float lightAmount = 0.55f) {
@@ -73,8 +92,8 @@ void Spot(Image& image, float x, float y, float r, float alpha = 0.85f) {
 }
 
 Color KindColor(int kind) {
-    static const uint32_t kColors[kGemKinds] = {0x2F6BFF, 0x22C55E, 0xE5304F, 0xA855F7, 0xF5B700, 0x20242E,
-                                                0xFF7AD0, 0xFF8A2A, 0xFFD54A, 0xEDEFF7, 0x9AA3B5};
+    static const uint32_t kColors[kGemKinds] = {0x3A78FF, 0x24D89A, 0xFF3B30, 0xCC8EFF, 0xD86800, 0x0C0E14,
+                                                0xFF7AD0, 0xFF8A2A, 0xFFE680, 0xEDEFF7, 0xC8CED8};
     return Hex(kColors[kind]);
 }
 
@@ -85,8 +104,8 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             image.FillCircle(kC, kC, 7.3f, Solid(kOutline));
             image.FillCircle(kC, kC, 6.3f, [=](float x, float y) {
                 const float d = std::hypot(x - 6.0f, y - 5.5f) / 9.5f;
-                return tone.Apply(d < 0.35f ? Mix(Hex(0xB8D0FF), c, d / 0.35f)
-                                            : Mix(c, Scale(c, 0.4f), (d - 0.35f) / 0.65f));
+                return tone.Apply(d < 0.35f ? Mix(Hex(0xC8DCFF), c, d / 0.35f)
+                                            : Mix(c, Scale(c, 0.55f), (d - 0.35f) / 0.65f));
             });
             Spot(image, 5.8f, 5.2f, 2.2f);
             break;
@@ -97,24 +116,24 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
                                           {kC + hw, kC + hh - k}, {kC + hw - k, kC + hh}, {kC - hw + k, kC + hh},
                                           {kC - hw, kC + hh - k}, {kC - hw, kC - hh + k}};
             };
-            image.FillPolygon(cut(6.4f, 7.4f, 3.2f), Solid(kOutline));
-            const auto outer = cut(5.4f, 6.4f, 2.8f);
-            Facets(image, outer, c, tone, 0.5f);
-            image.FillPolygon(cut(3.0f, 4.0f, 1.5f), Lit(c, tone, 0.4f));
+            image.FillPolygon(cut(6.0f, 7.0f, 3.2f), Solid(kOutline));
+            const auto outer = cut(5.0f, 6.0f, 2.8f);
+            Facets(image, outer, c, tone, 0.25f);
+            image.FillPolygon(cut(3.0f, 4.0f, 1.5f), Lit(c, tone, 0.55f));
             Spot(image, 5.6f, 4.6f, 1.6f, 0.7f);
             break;
         }
-        case 2: {  // red: a trillion cut triangle
-            image.FillPolygon({{kC, 0.6f}, {15.3f, 14.2f}, {0.7f, 14.2f}}, Solid(kOutline));
-            const std::vector<Point> outer{{kC, 2.4f}, {13.7f, 13.1f}, {2.3f, 13.1f}};
-            Facets(image, outer, c, tone, 0.55f);
-            image.FillPolygon({{kC, 6.0f}, {10.9f, 11.2f}, {5.1f, 11.2f}}, Lit(c, tone, 0.45f));
+        case 2: {  // red: a trillion cut, its sides softly bowed
+            image.FillPolygon(Bowed({{kC, 0.3f}, {15.6f, 14.6f}, {0.4f, 14.6f}}, 1.3f), Solid(kOutline));
+            const auto outer = Bowed({{kC, 2.1f}, {14.0f, 13.5f}, {2.0f, 13.5f}}, 1.1f);
+            Facets(image, outer, c, tone, 0.7f);
+            image.FillPolygon(Bowed({{kC, 5.6f}, {11.2f, 11.4f}, {4.8f, 11.4f}}, 0.6f), Lit(c, tone, 0.75f));
             Spot(image, 6.6f, 6.8f, 1.5f, 0.7f);
             break;
         }
-        case 3: {  // purple: a rhombus
-            image.FillPolygon({{kC, 0.2f}, {14.9f, kC}, {kC, 15.8f}, {1.1f, kC}}, Solid(kOutline));
-            const std::vector<Point> outer{{kC, 1.7f}, {13.3f, kC}, {kC, 14.3f}, {2.7f, kC}};
+        case 3: {  // purple: a rhombus with cushioned sides
+            image.FillPolygon(Bowed({{kC, 0.1f}, {15.9f, kC}, {kC, 15.9f}, {0.1f, kC}}, 1.2f), Solid(kOutline));
+            const auto outer = Bowed({{kC, 1.6f}, {14.4f, kC}, {kC, 14.4f}, {1.6f, kC}}, 1.0f);
             Facets(image, outer, c, tone, 0.6f);
             Spot(image, 6.2f, 5.8f, 1.6f, 0.75f);
             break;
@@ -128,17 +147,17 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             break;
         }
         case 5: {  // black: a square in a silver rim
-            image.FillRoundRect(0.8f, 0.8f, 15.2f, 15.2f, 2.2f, Solid(kOutline));
-            image.FillRoundRect(1.8f, 1.8f, 14.2f, 14.2f, 1.6f, Lit(Hex(0xB8C0D0), tone, 0.6f));
-            image.FillRoundRect(3.6f, 3.6f, 12.4f, 12.4f, 1.0f, [=](float x, float y) {
-                return tone.Apply(Mix(Hex(0x4A5266), c, std::fmin(1.0f, (x + y - 7) / 12)));
+            image.FillRoundRect(1.4f, 1.4f, 14.6f, 14.6f, 2.0f, Solid(kOutline));
+            image.FillRoundRect(2.4f, 2.4f, 13.6f, 13.6f, 1.4f, Lit(Hex(0xD0D8E8), tone, 0.6f));
+            image.FillRoundRect(4.0f, 4.0f, 12.0f, 12.0f, 0.8f, [=](float x, float y) {
+                return tone.Apply(Mix(Hex(0x2A3040), c, std::fmin(1.0f, (x + y - 8) / 10)));
             });
             image.Line({5.0f, 6.5f}, {6.5f, 5.0f}, 1.0f, tone.Apply(Hex(0xD8E0F0, 0.8f)));
             break;
         }
         case 6: {  // joker: a five-pointed star in every colour
-            image.FillPolygon(Star(kC, 8.6f, 8.4f, 4.0f), Solid(kOutline));
-            image.FillPolygon(Star(kC, 8.6f, 7.0f, 3.1f), [=](float x, float y) {
+            image.FillPolygon(Star(kC, 8.6f, 8.6f, 5.6f), Solid(kOutline));
+            image.FillPolygon(Star(kC, 8.6f, 7.2f, 4.6f), [=](float x, float y) {
                 const float turn = std::atan2(y - 8.6f, x - kC) / (2 * kPi) + 0.5f;
                 const float d = std::hypot(x - kC, y - 8.6f) / 7.0f;
                 return tone.Apply(Mix(Hex(0xFFFFFF), Hsv(turn, 0.8f, 1.0f), 0.35f + 0.65f * d));
@@ -152,7 +171,7 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
             image.FillRoundRect(9.4f, 3.2f, 11.8f, 5.6f, 0.6f, Solid(tone.Apply(Hex(0x8A909C))));
             image.FillCircle(7.3f, 9.3f, 5.5f, [=](float x, float y) {
                 const float d = std::hypot(x - 5.5f, y - 7.5f) / 8.5f;
-                return tone.Apply(Mix(Hex(0x8E94A2), Hex(0x1C1F26), std::fmin(1.0f, d)));
+                return tone.Apply(Mix(Hex(0x50566A), Hex(0x0A0B0E), std::fmin(1.0f, d * 1.4f)));
             });
             image.Line({11.2f, 3.6f}, {13.2f, 2.0f}, 1.1f, tone.Apply(Hex(0xC89A5A)));
             image.FillCircle(13.6f, 1.9f, 2.3f, Radial(13.6f, 1.9f, 2.3f, Hex(0xFFF0A0), Hex(0xFF6A00, 0.2f)));
@@ -161,16 +180,16 @@ void DrawBody(Image& image, int kind, const Tone& tone) {
         }
         case 8: {  // mega score: a gold coin with a star
             image.FillCircle(kC, kC, 7.6f, Solid(Hex(0x3A2600, 0.95f)));
-            image.FillCircle(kC, kC, 6.7f, Lit(Hex(0xE0A820), tone, 0.5f));
+            image.FillCircle(kC, kC, 6.7f, Lit(Hex(0xF0C040), tone, 0.5f));
             image.FillCircle(kC, kC, 5.1f, Lit(c, tone, 0.35f));
-            image.FillPolygon(Star(kC, 8.3f, 4.1f, 1.8f), Solid(tone.Apply(Hex(0x9A6A00))));
-            image.FillPolygon(Star(7.6f, 7.9f, 3.7f, 1.6f), Solid(tone.Apply(Hex(0xFFF2B0))));
+            image.FillPolygon(Star(kC, 8.3f, 4.6f, 2.1f), Solid(tone.Apply(Hex(0x7A4C00))));
+            image.FillPolygon(Star(kC, 8.3f, 3.4f, 1.5f), Solid(tone.Apply(Hex(0xFFF8D8))));
             break;
         }
         case 9: {  // time stopper: a white clock face
             image.FillCircle(kC, kC, 7.6f, Solid(kOutline));
-            image.FillCircle(kC, kC, 6.6f, Lit(Hex(0x5A6AA0), tone, 0.5f));
-            image.FillCircle(kC, kC, 5.2f, [=](float x, float y) {
+            image.FillCircle(kC, kC, 6.6f, Lit(Hex(0x2A3A80), tone, 0.5f));
+            image.FillCircle(kC, kC, 5.7f, [=](float x, float y) {
                 return tone.Apply(Mix(Hex(0xFFFFFF), Hex(0xBFC6DA), std::hypot(x - 6.5f, y - 6.5f) / 8));
             });
             for (int k = 0; k < 4; ++k) {

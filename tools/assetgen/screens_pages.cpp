@@ -1,5 +1,7 @@
 #include "tools/assetgen/screens_art.h"
 
+#include <host/desktopkeys.h>
+
 #include <cmath>
 
 namespace assetgen::screens {
@@ -227,10 +229,32 @@ Image TextPage(const Page& page, int width, int height, const std::string& foote
     return image;
 }
 
+// The text with each "Button N" followed by the desktop key that stands for
+// the button, as the desktop window maps it: "Button 3 (X)".
+std::string WithDesktopKeys(const std::string& text) {
+    const std::string word = "Button ";
+    std::string out;
+    size_t at = 0;
+    for (size_t found; (found = text.find(word, at)) != std::string::npos;) {
+        const size_t digit = found + word.size();
+        out += text.substr(at, found - at);
+        if (digit < text.size() && text[digit] >= '1' && text[digit] <= '9') {
+            out += host::ButtonWithDesktopKey(text[digit] - '0');
+            at = digit + 1;
+        } else {
+            out += word;
+            at = digit;
+        }
+    }
+    return out + text.substr(at);
+}
+
 }  // namespace
 
 Image InstructionPage(int page, int width, int height) {
-    const Page& text = kInstructions[page - 1];
+    const Page& source = kInstructions[page - 1];
+    const std::string body = WithDesktopKeys(source.body);
+    const Page text{source.title, body.c_str()};
     Image image = TextPage(text, width, height, std::to_string(page) + " / " + std::to_string(kInstructionPages),
                            false);
     if (page == 1) DrawBoardSketch(image, width / 2.0f, height - 40.0f, 0.65f);
