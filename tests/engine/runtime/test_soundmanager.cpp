@@ -14,7 +14,6 @@
 #include "engine/runtime/soundmanager.h"
 #include "engine/runtime/types.h"
 #include "tests/common/tempfolder.h"
-#include "tests/host/test_hss_support.h"
 
 namespace {
 
@@ -372,16 +371,33 @@ class SoundManagerOnTheLibrary : public ::testing::Test {
 protected:
     void SetUp() override { host::ResetDevice(); }
 
-    // A second of square wave, in a buffer the slot takes over.
+    // A second of 16-bit mono square wave as RIFF WAVE data, in a buffer
+    // the slot takes over.
     struct Wave {
         void* data;
         uint32_t size;
     };
     static Wave MakeWave() {
-        const std::vector<uint8_t> wave = hsstest::MakeWave(44100, 16, 1, hsstest::Square(44100, 8000));
-        void* data = ClassMemory::Alloc(static_cast<uint32_t>(wave.size()));
-        std::memcpy(data, wave.data(), wave.size());
-        return {data, static_cast<uint32_t>(wave.size())};
+        constexpr uint32_t kFrames = 44100;
+        constexpr uint32_t kSize = 44 + kFrames * 2;
+        uint8_t* p = static_cast<uint8_t*>(ClassMemory::Alloc(kSize));
+        auto put = [p](uint32_t at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) p[at + uint32_t(i)] = static_cast<uint8_t>(value >> (8 * i));
+        };
+        std::memcpy(p, "RIFF", 4);
+        put(4, kSize - 8, 4);
+        std::memcpy(p + 8, "WAVEfmt ", 8);
+        put(16, 16, 4);
+        put(20, 1, 2);  // PCM
+        put(22, 1, 2);  // mono
+        put(24, 44100, 4);
+        put(28, 44100 * 2, 4);
+        put(32, 2, 2);
+        put(34, 16, 2);
+        std::memcpy(p + 36, "data", 4);
+        put(40, kFrames * 2, 4);
+        for (uint32_t i = 0; i < kFrames; ++i) put(44 + 2 * i, i % 100 < 50 ? 8000u : uint32_t(-8000), 2);
+        return {p, kSize};
     }
     // The volumes the library was given for one channel ("sound 0", "music 1"), in order.
     static std::vector<int> Volumes(const std::string& channel) {
