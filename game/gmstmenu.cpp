@@ -60,6 +60,9 @@ int32_t CGYGmStMenu::Pause() {
 
 int32_t CGYGmStMenu::Resume() {
     if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
+    // The game that the resume item brought back has ended meanwhile: the
+    // highlight does not stay on the item it disabled.
+    if (selection_ == MENU_ITEM_RESUME_GAME && !GameInProgress()) selection_ = MENU_ITEM_NEW_GAME;
     ResetMenuInput();
     return 0;
 }

@@ -96,7 +96,9 @@ int32_t CGYGmStOptions::HandleInput(uint32_t, uint32_t elapsed) {
     HitTestRows();
     if (actions_.select) {
         if (focus_ == OPTIONS_ROW_SOFT_BUTTONS || focus_ == OPTIONS_ROW_SOFT_BUTTONS_VALUE) {
-            if (session_ != nullptr) session_->softButtonsMode = 1 - session_->softButtonsMode;
+            // Every mode but 0 reads as on (the file may hold any number): on
+            // goes to 0, off to 1.
+            if (session_ != nullptr) session_->softButtonsMode = session_->softButtonsMode != 0 ? 0 : 1;
         } else if (focus_ == OPTIONS_ROW_OK) {
             stack_->PopState();
             return 1;

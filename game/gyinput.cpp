@@ -16,6 +16,19 @@ int32_t CGYInput::TakePointerY() {
     return y;
 }
 
+void CGYInput::DisownPointer() {
+    pointerX_ = -1;
+    pointerY_ = -1;
+    stylusDisowned_ = StylusDown() ? 1 : 0;
+}
+
+void CGYInput::DropDisownedPointer() {
+    if (!stylusDisowned_) return;
+    pointerX_ = -1;
+    pointerY_ = -1;
+    if (!StylusDown()) stylusDisowned_ = 0;
+}
+
 uint8_t CGYInput::PollPointer() {
     pointerHeld = StylusDown() ? 1 : 0;
     return pointerHeld;
@@ -26,6 +39,7 @@ const MenuActions* CGYInput::ReadMenuInput(uint32_t now, uint8_t reset) {
     if (!down) pointerReleased = 1;
     bool accepted = false;
     if (reset) {
+        DisownPointer();
         selectHeld_ = Held(ACTION_MENU_SELECT);
         backHeld_ = Held(ACTION_MENU_BACK);
         stylusHeld_ = down;
@@ -33,6 +47,7 @@ const MenuActions* CGYInput::ReadMenuInput(uint32_t now, uint8_t reset) {
         menu_ = MenuActions{};
         accepted = true;
     } else {
+        DropDisownedPointer();
         menu_ = MenuActions{};
         pointerHeld = 0;
         if (!pointerReleased) return &menu_;
@@ -72,6 +87,7 @@ const GameActions* CGYInput::ReadGameInput(uint32_t now, CDisc* disc, uint8_t so
     if (!Held(ACTION_ROTATE_RIGHT)) rotateRightReleased_ = 1;
     if (!Held(ACTION_ROTATE_LEFT)) rotateLeftReleased_ = 1;
     if (reset) {
+        DisownPointer();
         game_ = GameActions{};
         rotateRightReleased_ = 0;
         rotateLeftReleased_ = 0;
@@ -80,6 +96,7 @@ const GameActions* CGYInput::ReadGameInput(uint32_t now, CDisc* disc, uint8_t so
         lastAccepted_ = now;
         return &game_;
     }
+    DropDisownedPointer();
     game_ = GameActions{};
     pointerHeld = 0;
     uint8_t handled = 0;
@@ -159,6 +176,7 @@ uint8_t CGYInput::HitTestSoftButtons(CAssetMngr* assets, uint8_t upDownGateOpen,
 }
 
 const GameActions* CGYInput::ReadPauseInput() {
+    DropDisownedPointer();
     game_ = GameActions{};
     if (Held(ACTION_PAUSE_LEFT)) {
         game_.pauseLeft = 1;

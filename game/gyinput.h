@@ -3,6 +3,8 @@
 // soft buttons and the tap that selects a disc) and pause-panel actions.
 // Gates in milliseconds make held keys repeat at a fixed pace; latches that
 // want a release keep a key or a press that opened a screen from acting in it.
+// A pen point never crosses a change of screen: a reading reset while the
+// stylus is down drops every point of that stylus, its lift's included.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +72,11 @@ public:
 private:
     bool Held(uint32_t action) const { return input_ != nullptr && input_->IsButtonDown(action) != 0; }
     bool StylusDown() const { return input_ != nullptr && input_->IsPointerDown(0) != 0; }
+    // At a reset: the waiting point is the screen before's, and so is the
+    // stylus when it is down. After it: that stylus's points are dropped
+    // until a reading sees it up.
+    void DisownPointer();
+    void DropDisownedPointer();
 
     InputManager* input_ = nullptr;
     uint32_t lastAccepted_ = 0;
@@ -84,4 +91,5 @@ private:
     GameActions game_{};
     int32_t pointerX_ = -1;
     int32_t pointerY_ = -1;
+    uint8_t stylusDisowned_ = 0;  // the stylus that is down went down before the last reset
 };

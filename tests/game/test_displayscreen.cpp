@@ -108,16 +108,18 @@ TEST_F(DisplayScreen, TheStylusAnswersOnAButtonOnceItHasBeenLifted) {
     const POINT yes = Centre(RectOf("YES_ON"));
     const POINT no = Centre(RectOf("NO_ON"));
     stack->PopState();
-    // Down on yes as the screen opens: it highlights, it does not answer.
+    // Down on yes as the screen opens: the stylus is the screen before's;
+    // neither it nor its lift highlights or answers.
     session->softButtonsMode = 1;
     PenDown(yes.x, yes.y);
     Open(DISPLAY_MODE_EXIT_GAME);
     Frame();
     ASSERT_TRUE(Showing());
-    EXPECT_EQ(screen->GetButton(), kDisplayButtonYes);
+    EXPECT_EQ(screen->GetButton(), kDisplayButtonNone);
     PenUp(yes.x, yes.y);
     Frame();
     EXPECT_TRUE(Showing());
+    EXPECT_EQ(screen->GetButton(), kDisplayButtonNone);
     // Away from both: nothing highlighted, nothing answered.
     Tap(120, 30);
     ASSERT_TRUE(Showing());

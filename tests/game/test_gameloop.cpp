@@ -1,9 +1,11 @@
 // The game loop on the generated asset set and the virtual clock: the
 // opening (countdown, slide-out with its 22 ms cap, level intro), the level
 // change and the bonus banner before it, the game-over and master sequences
-// with their hand-over, the danger alarm, and the pause panel (the quartered
-// music, Continue, Menu hiding the state, the looping sounds stopped and
-// started again, the volume "Settings.dat" receives).
+// with their hand-over, the danger alarm, a saved game resumed through the
+// state, and the pause panel (the quartered music, Continue, Menu hiding the
+// state, the looping sounds stopped and started again, the volume
+// "Settings.dat" receives).
+#include <devicecrt.h>
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
@@ -187,6 +189,98 @@ TEST_F(GameLoopTest, AComboHoldsTheLineDetectionUntilTheBannerEnds) {
     EXPECT_EQ(FramesUntilChange(20), 98);
     EXPECT_EQ(loop->GetSubState(), GAME_LOOP_PLAYING);
     EXPECT_EQ(board->IsLineDetectionHeld(), 0);
+}
+
+// The loop on top replaced by a new one that resumes the saved game.
+class ResumedGameLoop : public GameLoopTest {
+protected:
+    void ResumeSaved() {
+        stack->PopState();
+        loop = new CGYGmStGameLoop(1, session.get(), stack.get(), "EN", "QVGA-P");
+        stack->PushState(loop);
+        board = core->GetDisc();
+    }
+    std::string SavedProgress() const { return folder.Read(kGameLoopProgressFileName); }
+    // What a frame leaves: the phase, the counts, the next gem, and every
+    // 30th frame the picture.
+    struct Seen {
+        uint32_t subState;
+        int32_t score;
+        uint32_t lines, gems, next;
+        std::vector<uint32_t> picture;
+        bool operator==(const Seen& o) const {
+            return subState == o.subState && score == o.score && lines == o.lines && gems == o.gems &&
+                   next == o.next && picture == o.picture;
+        }
+    };
+    // Frames without input from a fixed seed on.
+    std::vector<Seen> PlayOn(int frames) {
+        srand(11);
+        std::vector<Seen> seen;
+        for (int n = 1; n <= frames; ++n) {
+            const bool draw = n % 30 == 0;
+            Frame(20, draw);
+            seen.push_back({loop->GetSubState(), core->GetScore(), core->GetLines(), board->GetGemsInPlay(),
+                            uint32_t(core->GetGenerator()->GetNextKind()),
+                            draw ? Snapshot(display.get()) : std::vector<uint32_t>{}});
+        }
+        return seen;
+    }
+    bool Loaded(const char* id) {
+        const CAsset* asset = loop->GetAssets().PeekElement(id);
+        return asset != nullptr && asset->loaded != 0;
+    }
+};
+
+// A game saved while gems fall goes on alike when a new loop resumes it:
+// the next 300 frames of both runs match, pictures included. The resumed
+// loop takes the playing phase's sounds, not the countdown's.
+TEST_F(ResumedGameLoop, AGameSavedInPlayGoesOnAlikeWhenResumed) {
+    RunToPlay();
+    for (int n = 0; n < 150; ++n) Frame(20);
+    ASSERT_EQ(loop->GetSubState(), GAME_LOOP_PLAYING);
+    ASSERT_GT(board->GetGemsInPlay(), 0u);
+    core->Save();
+    loop->SaveProgress();
+    const std::string saved = SavedProgress();
+    ASSERT_EQ(saved.size(), kGameLoopProgressFileSize);
+    const std::vector<Seen> first = PlayOn(300);
+    ASSERT_GT(core->GetScore() + int32_t(board->GetGemsInPlay()), 0);
+
+    ResumeSaved();
+    loop->SaveProgress();
+    EXPECT_EQ(SavedProgress(), saved);
+    for (const char* id : {"ALARM_SND", "LEVEL_COMPLETE_SND", "MEGA_SCORE_SND", "COMBO_SND"}) {
+        EXPECT_TRUE(Loaded(id)) << id;
+    }
+    EXPECT_FALSE(Loaded("3_2_1_COUNTER_SND"));
+    EXPECT_FALSE(Loaded("GO_SND"));
+    const std::vector<Seen> second = PlayOn(300);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t n = 0; n < first.size(); ++n) {
+        ASSERT_TRUE(second[n] == first[n]) << "frame " << n + 1 << " after the save";
+    }
+
+    loop->DeleteProgress();
+    EXPECT_FALSE(folder.Exists(kGameLoopProgressFileName));
+}
+
+// Saved in the countdown, the resumed loop takes the countdown's sounds and
+// counts on from where the record stood.
+TEST_F(ResumedGameLoop, AGameSavedInTheCountdownCountsOnWithItsSounds) {
+    for (int n = 0; n < 60; ++n) Frame(20);
+    ASSERT_EQ(loop->GetSubState(), GAME_LOOP_COUNTDOWN);
+    const uint32_t step = loop->GetProgress().countdownStep;
+    core->Save();
+    loop->SaveProgress();
+    ResumeSaved();
+    EXPECT_TRUE(Loaded("3_2_1_COUNTER_SND"));
+    EXPECT_TRUE(Loaded("GO_SND"));
+    EXPECT_FALSE(Loaded("ALARM_SND"));
+    EXPECT_EQ(loop->GetProgress().countdownStep, step);
+    EXPECT_EQ(loop->GetProgress().countdownFirstFrame, 0);
+    // A fresh opening takes 7 s and more.
+    EXPECT_LT(RunToPlay(), 6500u);
 }
 
 TEST_F(GameLoopTest, AFullBoardEndsTheGameAndHandsOverWhenItsSoundIsOld) {

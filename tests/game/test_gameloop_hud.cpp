@@ -1,8 +1,8 @@
 // The game loop's heads-up display and phase pictures by pixel probes on the
 // generated asset set: the three numbers at their anchors, the fill bar for
 // a known gem count, the battery bar for a scripted battery level, the
-// danger light's blinking, the pause panel's plain and highlighted buttons
-// and the slide-out's quarters moving apart.
+// danger light's blinking, the bonus banners' blinking, the pause panel's
+// plain and highlighted buttons and the slide-out's quarters moving apart.
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
@@ -12,6 +12,7 @@
 
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
+#include "game/drawhelper.h"
 #include "tests/game/gameloopfixture.h"
 
 namespace {
@@ -152,6 +153,54 @@ TEST_F(GameLoopHud, TheDangerLightBlinksWhileTheBoardIsFourFifthsFull) {
     EXPECT_EQ(lit[12], 1);
     EXPECT_EQ(lit[24], 1);
     EXPECT_EQ(lit[25], 0);
+}
+
+// The bonus banner blinks over the frozen board: each frame of the bonus
+// is the board alone while the banner is hidden, and the board with the
+// banner's image (MEGA_SCORE after a mega-score line, COMBO after two lines
+// at once) drawn at its rectangle while it is shown.
+TEST_F(GameLoopHud, TheBonusBannersBlinkOverTheFrozenBoard) {
+    auto expectBlinking = [this](const char* banner) {
+        ASSERT_EQ(loop->GetSubState(), GAME_LOOP_BONUS) << banner;
+        CStaticImageAlphaAsset* image = Image(banner);
+        ASSERT_NE(image, nullptr);
+        const RECT rect = image->GetRect();
+        std::vector<uint32_t> hidden, shown;
+        int hiddenFrames = 0, shownFrames = 0;
+        // Each 160 ms shown or hidden: every fourth frame of 20 ms is looked at.
+        for (int n = 0; loop->GetSubState() == GAME_LOOP_BONUS; ++n, Frame(20)) {
+            if (n % 4 != 0) continue;
+            const bool visible = loop->GetProgress().bonusVisible != 0;
+            ASSERT_EQ(loop->Render(), 0);
+            const std::vector<uint32_t> frame = Area(rect);
+            if (hidden.empty() && !visible) {
+                hidden = frame;
+                // What the shown banner must look like: its image over this frame.
+                const RECT at = rect;
+                session->GetDrawHelper().DrawAlphaImage(image->surface, &at, 0.0f, 0x10000);
+                shown = Area(rect);
+                ASSERT_NE(shown, hidden) << banner;
+            }
+            (visible ? shownFrames : hiddenFrames)++;
+            if (!hidden.empty()) {
+                ASSERT_TRUE(frame == (visible ? shown : hidden)) << banner << " visible " << visible;
+            }
+        }
+        EXPECT_GE(shownFrames, 5 * 2) << banner;
+        EXPECT_GE(hiddenFrames, 5 * 2) << banner;
+    };
+    ScoreLine({MEGA_SCORE_GEM, 1, 1, 1, 1}, 500);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(loop->GetProgress().bonusKind, 0);
+    expectBlinking("MEGA_SCORE");
+    ASSERT_FALSE(HasFatalFailure());
+
+    Settle();
+    CDiscTestAccess(*board).Spoke(2, {3, 3, 3, 3, 3});
+    CDiscTestAccess(*board).Spoke(5, {2, 2, 2, 2, 2});
+    for (int n = 0; n < 200 && loop->GetSubState() == GAME_LOOP_PLAYING; ++n) Frame(20);
+    ASSERT_EQ(loop->GetProgress().bonusKind, 1);
+    expectBlinking("COMBO");
 }
 
 TEST_F(GameLoopHud, ThePausePanelHighlightsOnlyTheSelectedButton) {

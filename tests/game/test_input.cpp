@@ -88,6 +88,8 @@ TEST_F(Input, TheStylusThatOpenedAScreenNeverActsOnIt) {
     PenUp(100, 100);
     in->ReadMenuInput(616, 0);
     EXPECT_EQ(in->pointerReleased, 1);
+    // The lift's point belongs to the screen before, like the stylus.
+    EXPECT_EQ(in->GetPointerX(), -1);
     // A new tap is taken (it starts the gate) and the pen reads as held.
     PenDown(50, 60);
     in->ReadMenuInput(832, 0);
@@ -160,6 +162,23 @@ TEST_F(Input, WithSoftButtonsOffAHeldStylusSelectsADiscEveryFrame) {
     in->ReadGameInput(96, disc, 0, nullptr, 0);
     EXPECT_EQ(disc->GetSelectedDisc(), 0);
     EXPECT_EQ(in->GetPointerX(), -1);
+}
+
+// A game reading reset with the stylus down (the tap that resumed the game)
+// selects no disc with it, nor with the point of its lift; a tap begun
+// afterwards does.
+TEST_F(Input, AStylusDownAcrossAResetGivesNoPointsUntilLifted) {
+    CDisc* disc = session->GetGameCore().GetDisc();
+    disc->SelectDiscAt(120, 140);  // disc 0
+    PenDown(120, 110);             // disc 2
+    in->ReadGameInput(0, disc, 0, nullptr, 1);
+    in->ReadGameInput(16, disc, 0, nullptr, 0);
+    PenUp(120, 80);  // disc 4
+    in->ReadGameInput(32, disc, 0, nullptr, 0);
+    EXPECT_EQ(disc->GetSelectedDisc(), 0);
+    PenDown(120, 80);
+    in->ReadGameInput(48, disc, 0, nullptr, 0);
+    EXPECT_EQ(disc->GetSelectedDisc(), 4);
 }
 
 TEST_F(Input, SoftButtonsAndTheNextGemArea) {

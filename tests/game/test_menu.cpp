@@ -209,6 +209,31 @@ TEST_F(MenuTest, ResumeBringsBackTheHiddenGame) {
     EXPECT_EQ(selects, 1);
 }
 
+// The resumed game ends (it clears the game in progress) and the menu comes
+// back with the item that resumed it disabled: the highlight moves to new
+// game, which a select then chooses.
+TEST_F(MenuTest, AfterTheResumedGameEndsTheHighlightLeavesTheDisabledResume) {
+    ToItems();
+    session->gameInProgress = 1;
+    stack->PushState(new MenuStandIn(session.get(), stack.get()));
+    stack->HideTopState();
+    for (int i = 0; i < 5; ++i) Press(ACTION_MENU_DOWN);
+    Press(ACTION_MENU_SELECT);
+    ASSERT_NE(Top(), main);
+    session->gameInProgress = 0;
+    stack->PopState();
+    ASSERT_EQ(Top(), main);
+    EXPECT_EQ(main->GetSelection(), MENU_ITEM_NEW_GAME);
+    const RECT resume = ItemRect(MENU_ITEM_RESUME_GAME);
+    const std::vector<uint32_t> shown = Rendered();
+    Press(ACTION_MENU_SELECT);
+    EXPECT_EQ(main->GetPhase(), MENU_PHASE_FALL_OUT);
+    // It was drawn disabled, as in a menu that never had a game.
+    OpenMenu();
+    ToItems();
+    EXPECT_EQ(Region(Rendered(), resume), Region(shown, resume));
+}
+
 TEST_F(MenuTest, FadeInAndSlideInThenTapsSkipThemOnlyAfterALift) {
     // The fade-in takes 2000 ms, then the items slide in one by one.
     Steps(50);

@@ -165,6 +165,18 @@ TEST_F(OptionsTest, SoftButtonsToggleAndOkLeavesStoppingThePreview) {
     EXPECT_FALSE(MusicPlaying(musicSlot));
 }
 
+// "Settings.dat" may hold any number as the mode; every one that is not 0
+// reads as on, and the toggle switches each of them off, then on as 1.
+TEST_F(OptionsTest, AnyModeThatReadsAsOnSwitchesOff) {
+    for (const int32_t stored : {1, 2, 7, -1}) {
+        session->softButtonsMode = stored;
+        TapOn("SOFT_BUTTONS");
+        EXPECT_EQ(session->softButtonsMode, 0) << stored;
+        TapOn("YES");
+        EXPECT_EQ(session->softButtonsMode, 1) << stored;
+    }
+}
+
 TEST_F(OptionsTest, TheBarsAndHandlesFollowTheVolumes) {
     const RECT bar = RectOf("MUSIC_BAR");
     const RECT handle = RectOf("MUSIC_HANDLER_ON");

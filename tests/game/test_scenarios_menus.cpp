@@ -139,9 +139,9 @@ TEST_F(Scenario, TheMenuKeysOpenAndLeaveEveryScreen) {
     std::vector<uint32_t> arrows;
     for (const SoundLine& line : run.Sounds("playSound ArrowMovedSndFx")) arrows.push_back(line.time);
     // 5 down to exit, up to credits, 3 up to instructions, down to options,
-    // high scores and credits; then 6 on the way to exit (from no highlight,
+    // high scores and credits; then 1 on the way to exit (from credits,
     // resume passed over).
-    EXPECT_EQ(arrows.size(), 5u + 1 + 3 + 3 + 6);
+    EXPECT_EQ(arrows.size(), 5u + 1 + 3 + 3 + 1);
     EXPECT_EQ(run.CountSounds("playSound OptionSelectedSndFx"), 5);
 
     // Each screen starts its music when it opens; the menu's comes back after it.
@@ -193,10 +193,26 @@ TEST_F(Scenario, TheMenuKeysOpenAndLeaveEveryScreen) {
         }
     }
     EXPECT_LE(run.FirstSound("playMusic MenuMusic", at["tap"]), at["tap"] + 100);
-    // The tap's pen-up reaches the menu's items away from all of them: no highlight.
-    for (const char* item : {"NEW_GAME", "INSTRUCTIONS", "OPTIONS", "HIGH_SCORES", "CREDITS", "EXIT"}) {
+    // The pen-up of the tap that left comes after the menu is back, away
+    // from its items: it is not a tap on the menu, which keeps its highlight.
+    EXPECT_TRUE(Shows(run.Frame("after-credits"), "CREDITS_LABEL_ITEM_ON"));
+    for (const char* item : {"NEW_GAME", "INSTRUCTIONS", "OPTIONS", "HIGH_SCORES", "EXIT"}) {
         EXPECT_TRUE(Shows(run.Frame("after-credits"), std::string(item) + "_LABEL_ITEM_OFF")) << item;
     }
+}
+
+// Exit chosen by a tap opens the question with yes highlighted; the tap's
+// pen-up, frames later on the question, leaves it so, and the select key
+// then answers yes: the game leaves.
+TEST_F(Scenario, ExitByATapThenTheSelectKeyAnswersYes) {
+    const AssetEntry& exit = Asset("EXIT_LABEL_ITEM_ON");
+    const Image exitImage = AssetImage("EXIT_LABEL_ITEM_ON");
+    Script script;
+    script.ToMenu().Tap(exit.x + exitImage.width / 2, exit.y + exitImage.height / 2, 600).Capture("question");
+    script.Key(kAction, 600);
+    const ScriptedRun run = Run(script);
+    EXPECT_TRUE(Shows(run.Frame("question"), "DisplayScreen:YES_ON"));
+    EXPECT_TRUE(Shows(run.Frame("question"), "DisplayScreen:NO_NORMAL"));
 }
 
 // The last value of a volume line ("volumeMusics", "volumeSounds") at or before a time; -1 if none.

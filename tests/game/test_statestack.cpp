@@ -1,6 +1,7 @@
 // The state stack: the operations of every state change of the game, in
 // their order of pause, resume and deletion, a change made from inside a
-// running state's input handling, and the order in which the stack is deleted.
+// running state's input handling, and the order in which the stack is
+// deleted; and the base state's list from a pack and the freeing of its assets.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -12,6 +13,7 @@
 #include "game/gmstgameloop.h"
 #include "game/gmststartgame.h"
 #include "tests/game/gamefixture.h"
+#include "tools/lib/packwriter.h"
 
 namespace {
 
@@ -172,6 +174,43 @@ TEST_F(StateStack, StartGameDecidesInItsFirstUpdate) {
     // The exit state clears the running flag when it is made.
     stack->ChangeState(new CGYGmStExit(session.get(), stack.get(), "EN", "QVGA-P"));
     EXPECT_EQ(session->running, 0);
+}
+
+// A state's list read from a pack: the clock is brought up to date first,
+// and the assets load through the session's sound player. Freeing them
+// leaves only those the list keeps past their state.
+TEST_F(StateStack, AStateLoadsItsListFromAPackAndFreesItsAssets) {
+    folder.Write("beep.wav", MakeWave());
+    const std::string list = MakeList(
+        {R"(ID="A" Kind="SoundEffect" Index="1" StorageType="REGULAR_FILE" Filename="beep.wav")",
+         R"(ID="KEEP" Kind="SoundEffect" Index="2" StorageType="REGULAR_FILE" Filename="beep.wav" MustBeFreedOnShutdown="NO")"});
+    vorntools::PackInput entry;
+    entry.name = "lists/state.xml";
+    entry.data.assign(list.begin(), list.end());
+    folder.Write("lists.pak", vorntools::BuildPack({entry}));
+
+    StandIn* state = Make("packed");
+    const size_t loads = SoundTrace("load sound").size();
+    const size_t deletes = SoundTrace("delete sound").size();
+    const uint32_t before = clock.GetTime();
+    host::AdvanceClock(250);
+    EXPECT_EQ(state->LoadAssetListFromVORNPacket("lists.pak", "state.xml"), 0);
+    EXPECT_EQ(clock.GetTime(), before + 250);
+    EXPECT_EQ(state->GetAssets().GetSoundSlot("A"), 1);
+    CAsset* kept = state->GetAssets().RetrieveElement("KEEP");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->loaded, 1);
+    EXPECT_EQ(SoundTrace("load sound").size(), loads + 2);
+
+    EXPECT_EQ(state->FreeAssets(), 0);
+    EXPECT_EQ(state->GetAssets().GetAssetCount(), 0u);
+    EXPECT_EQ(SoundTrace("delete sound").size(), deletes + 1);
+    // A list that is not in the pack leaves the state without assets.
+    EXPECT_EQ(state->LoadAssetListFromVORNPacket("lists.pak", "absent.xml"), 0);
+    EXPECT_EQ(state->GetAssets().GetAssetCount(), 0u);
+    delete state;
+    kept->freeOnShutdown = 1;
+    delete kept;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The sound manager over a recording back end: opening and the 8-bit
 // fallback, slots and their codes, the play rules, music cross-fades, fades
-// frame by frame, master volumes and closing.
+// frame by frame, master volumes and closing; and its fades over the
+// emulated sound library itself, as the library's trace shows them.
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -361,6 +363,106 @@ TEST_F(SoundManagerTest, CloseStopsFreesAndDeletes) {
     EXPECT_EQ(backend_.Count("tick"), 0);
     manager_.Close();  // nothing more
     EXPECT_EQ(backend_.calls.back(), "delete speaker 1");
+}
+
+// ---- over the emulated library ---------------------------------------------------------------
+
+class SoundManagerOnTheLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { host::ResetDevice(); }
+
+    // A second of 16-bit mono square wave as RIFF WAVE data, in a buffer
+    // the slot takes over.
+    struct Wave {
+        void* data;
+        uint32_t size;
+    };
+    static Wave MakeWave() {
+        constexpr uint32_t kFrames = 44100;
+        constexpr uint32_t kSize = 44 + kFrames * 2;
+        uint8_t* p = static_cast<uint8_t*>(ClassMemory::Alloc(kSize));
+        auto put = [p](uint32_t at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) p[at + uint32_t(i)] = static_cast<uint8_t>(value >> (8 * i));
+        };
+        std::memcpy(p, "RIFF", 4);
+        put(4, kSize - 8, 4);
+        std::memcpy(p + 8, "WAVEfmt ", 8);
+        put(16, 16, 4);
+        put(20, 1, 2);  // PCM
+        put(22, 1, 2);  // mono
+        put(24, 44100, 4);
+        put(28, 44100 * 2, 4);
+        put(32, 2, 2);
+        put(34, 16, 2);
+        std::memcpy(p + 36, "data", 4);
+        put(40, kFrames * 2, 4);
+        for (uint32_t i = 0; i < kFrames; ++i) put(44 + 2 * i, i % 100 < 50 ? 8000u : uint32_t(-8000), 2);
+        return {p, kSize};
+    }
+    // The volumes the library was given for one channel ("sound 0", "music 1"), in order.
+    static std::vector<int> Volumes(const std::string& channel) {
+        std::vector<int> out;
+        const std::string prefix = channel + " volume ";
+        for (const host::TraceEntry& e : host::Trace("sound")) {
+            if (e.text.rfind(prefix, 0) == 0) out.push_back(std::stoi(e.text.substr(prefix.size())));
+        }
+        return out;
+    }
+    static int Count(const std::string& text) {
+        int n = 0;
+        for (const host::TraceEntry& e : host::Trace("sound")) n += e.text == text;
+        return n;
+    }
+    // The library's volume for a fade position: position x 255 / length, then 0-64.
+    static int LibraryVolume(int position, int length) { return position * 255 / length * 64 / 255; }
+
+    SoundManager manager_;
+};
+
+TEST_F(SoundManagerOnTheLibrary, FadesReachTheLibrarysChannelVolumes) {
+    ASSERT_EQ(manager_.Open(), RESULT_OK);
+    const Wave sound = MakeWave(), first = MakeWave(), second = MakeWave();
+    ASSERT_EQ(manager_.LoadSound(3, sound.data, sound.size), RESULT_OK);
+    ASSERT_EQ(manager_.LoadMusic(0, first.data, first.size), RESULT_OK);
+    ASSERT_EQ(manager_.LoadMusic(1, second.data, second.size), RESULT_OK);
+    host::ClearTrace();
+
+    // A sound fading in over 1000 ms in frames of 100 ms: silent at once,
+    // then 25 .. 229 of 255, then full.
+    ASSERT_EQ(manager_.PlaySound(3, 0, 0, 1, SOUND_FADE_IN, 1000), 0);
+    EXPECT_EQ(Volumes("sound 0"), std::vector<int>{0});
+    for (int frame = 1; frame <= 10; ++frame) manager_.Update(100);
+    std::vector<int> rising = {0};
+    for (int t = 100; t <= 900; t += 100) rising.push_back(LibraryVolume(t, 1000));
+    rising.push_back(64);
+    EXPECT_EQ(Volumes("sound 0"), rising);
+    // Faded out over 300 ms: two steps down, then the channel stops.
+    manager_.ControlSound(3, SOUND_FADE_OUT, 300);
+    for (int frame = 1; frame <= 3; ++frame) manager_.Update(100);
+    rising.push_back(LibraryVolume(200, 300));
+    rising.push_back(LibraryVolume(100, 300));
+    EXPECT_EQ(Volumes("sound 0"), rising);
+    EXPECT_EQ(Count("sound 0 stop"), 1);
+
+    // A cross-fade over 800 ms: the new music silent on channel 1 for an
+    // eighth of the time while channel 0 falls, then rising.
+    ASSERT_EQ(manager_.PlayMusic(0, 1, 0, 0), 0);
+    ASSERT_EQ(manager_.PlayMusic(1, 1, SOUND_CROSSFADE, 800), 1);
+    EXPECT_EQ(Volumes("music 1"), std::vector<int>{0});
+    manager_.Update(100);
+    manager_.Update(100);
+    EXPECT_EQ(Volumes("music 1"), (std::vector<int>{0, LibraryVolume(100, 800)}));
+    EXPECT_EQ(Volumes("music 0"), (std::vector<int>{LibraryVolume(700, 800), LibraryVolume(600, 800)}));
+    // Both faded out over 500 ms and stopped at its end.
+    host::ClearTrace();
+    manager_.ControlAllMusic(SOUND_FADE_OUT, 500);
+    for (int frame = 1; frame <= 4; ++frame) manager_.Update(100);
+    EXPECT_EQ(Volumes("music 1").back(), LibraryVolume(100, 500));
+    EXPECT_EQ(Count("music 0 stop") + Count("music 1 stop"), 0);
+    manager_.Update(100);
+    EXPECT_EQ(Count("music 0 stop"), 1);
+    EXPECT_EQ(Count("music 1 stop"), 1);
+    manager_.Close();
 }
 
 }  // namespace
