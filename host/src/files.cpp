@@ -38,10 +38,13 @@ struct OpenFile {
     ino_t inode = 0;
 };
 
-// A file written since its last flush: its bytes as they were then, and a
+// A file written since its last flush: its size then, its bytes then once
+// a write has reached into them (appending needs only the size), and a
 // handle of its own to put them back through, wherever the file has moved.
 struct Unflushed {
     int fd = -1;
+    uint64_t size = 0;
+    bool kept = false;
     std::string bytes;
 };
 
@@ -331,7 +334,7 @@ bool PowerGone(const Files& f) {
 void CutPower(Files& f) {
     for (auto& entry : f.unflushed) {
         Unflushed& u = entry.second;
-        if (ftruncate(u.fd, 0) == 0 && !u.bytes.empty()) {
+        if (ftruncate(u.fd, u.kept ? 0 : off_t(u.size)) == 0 && u.kept && !u.bytes.empty()) {
             ssize_t unused = pwrite(u.fd, u.bytes.data(), u.bytes.size(), 0);
             (void)unused;
         }
@@ -363,20 +366,28 @@ bool FailsNow(Files& f, FileOp op) {
     return false;
 }
 
-// Keeps the file's bytes as they are before its first change since its last
-// flush.
-void KeepUnflushed(Files& f, int fd) {
+// Keeps what a power cut must put back before a change of the file at
+// offset (count bytes; truncating: the whole file): its size at its last
+// flush, and its bytes then once a change reaches into them.
+void KeepUnflushed(Files& f, int fd, uint64_t offset, uint64_t count, bool truncating) {
     struct stat info {};
     if (fstat(fd, &info) != 0) return;
     const auto key = std::make_pair(info.st_dev, info.st_ino);
-    if (f.unflushed.count(key) != 0) return;
-    Unflushed u;
-    u.fd = dup(fd);
-    if (u.fd < 0) return;
+    auto found = f.unflushed.find(key);
+    if (found == f.unflushed.end()) {
+        Unflushed fresh;
+        fresh.fd = dup(fd);
+        if (fresh.fd < 0) return;
+        fresh.size = uint64_t(info.st_size);
+        found = f.unflushed.emplace(key, std::move(fresh)).first;
+    }
+    Unflushed& u = found->second;
+    if (u.kept || u.size == 0 || (!truncating && offset >= u.size) || count == 0) return;
     // The handle may be open for writing only: the bytes are read through a
-    // handle of the host's own on the same file.
+    // handle of the host's own on the same file. Bytes past the file's end
+    // now were cut away since the flush and are not kept.
     const int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-    u.bytes.resize(size_t(info.st_size));
+    u.bytes.resize(size_t(std::min<uint64_t>(u.size, uint64_t(info.st_size))));
     size_t done = 0;
     while (reader >= 0 && done < u.bytes.size()) {
         const ssize_t n = pread(reader, u.bytes.data() + done, u.bytes.size() - done, off_t(done));
@@ -386,7 +397,7 @@ void KeepUnflushed(Files& f, int fd) {
     }
     if (reader >= 0) close(reader);
     u.bytes.resize(done);
-    f.unflushed[key] = std::move(u);
+    u.kept = true;
 }
 
 void ForgetUnflushed(Files& f, const struct stat& info) {
@@ -594,7 +605,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
     const int blocking = fcntl(fd, F_GETFL);
     if (blocking >= 0) fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK);
     if (truncate) {
-        if (info.st_size != 0) host::KeepUnflushed(f, fd);
+        if (info.st_size != 0) host::KeepUnflushed(f, fd, 0, uint64_t(info.st_size), true);
         if (f.room >= 0) f.room += info.st_size;
         if (ftruncate(fd, 0) != 0) {
             const DWORD error = host::ErrorFromErrno(errno);
@@ -670,7 +681,10 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     if (file == nullptr || host::FailsNow(f, host::FileOp::Write)) return FALSE;
     DWORD allowed = toWrite;
     if (f.room >= 0 && int64_t(allowed) > f.room) allowed = DWORD(f.room);
-    if (allowed != 0) host::KeepUnflushed(f, file->fd);
+    if (allowed != 0) {
+        const off_t at = lseek(file->fd, 0, SEEK_CUR);
+        host::KeepUnflushed(f, file->fd, at < 0 ? 0 : uint64_t(at), allowed, false);
+    }
     DWORD done = 0;
     while (done < allowed) {
         const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + done, allowed - done);
