@@ -1,4 +1,10 @@
 // The device's file services over the host's file system.
+//
+// GCC 12 at -O3 reports an overlapping memcpy inside std::string's copying,
+// as inlined into this file's tests, that cannot happen (a false positive of
+// -Wrestrict); the warning is reported at the library header, so it is
+// turned off before the headers come in.
+#pragma GCC diagnostic ignored "-Wrestrict"
 #include <gtest/gtest.h>
 #include <host/harness.h>
 #include <signal.h>
