@@ -2,6 +2,7 @@
 
 #include <devicecrt.h>
 
+#include <cstring>
 #include <new>
 
 #include "engine/loaders/bmploader.h"
@@ -11,11 +12,22 @@
 #include "game/gamestate.h"
 #include "game/gmstintro.h"
 #include "game/utilities.h"
+#include "game/wholefile.h"
 
 namespace {
 
 // "Settings.dat" values are read into a buffer of this size.
 constexpr uint32_t kSettingsValueSize = 24;
+// The keys of "Settings.dat", in the order they are written.
+const char* const kSettingsKeys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode", "Soft-Buttons mode"};
+// More than the four lines can ever take.
+constexpr uint32_t kSettingsMaxSize = 256;
+
+bool SettingsTemporaryComplete(ClassFile& temporary) {
+    uint8_t bytes[kSettingsMaxSize + 1];
+    const uint32_t size = temporary.ReadBytes(bytes, sizeof(bytes));
+    return ClassMain::SettingsComplete(bytes, size);
+}
 
 int32_t ClampVolume(int32_t volume) { return volume < 0 ? 0 : volume > 100 ? 100 : volume; }
 
@@ -87,16 +99,35 @@ uint32_t ClassMain::OnFrameworkConfig(FrameworkConfig* config) {
     return 0;
 }
 
+bool ClassMain::SettingsComplete(const uint8_t* bytes, uint32_t size) {
+    if (bytes == nullptr || size > kSettingsMaxSize) return false;
+    uint32_t at = 0;
+    for (const char* key : kSettingsKeys) {
+        const uint32_t keyLength = uint32_t(ClassStd::StrLen(key));
+        if (size - at < keyLength + 3 || std::memcmp(bytes + at, key, keyLength) != 0 ||
+            std::memcmp(bytes + at + keyLength, " = ", 3) != 0) {
+            return false;
+        }
+        at += keyLength + 3;
+        if (at < size && bytes[at] == '-') ++at;
+        const uint32_t digits = at;
+        while (at < size && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+        if (at == digits || size - at < 2 || bytes[at] != '\r' || bytes[at + 1] != '\n') return false;
+        at += 2;
+    }
+    return at == size;
+}
+
 GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
     GameSettings settings;
+    RecoverTemporary(path, SettingsTemporaryComplete);
     const uint32_t flags = ini.Exists(path) ? FILE_READ : FILE_READ | FILE_RESERVED;
     if (!ini.Open(path, flags)) return settings;
-    const char* const keys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode", "Soft-Buttons mode"};
     int32_t* const values[4] = {&settings.musicVolume, &settings.soundVolume, &settings.fullscreenMode,
                                 &settings.softButtonsMode};
     for (int i = 0; i < 4; ++i) {
         char buffer[kSettingsValueSize] = {};
-        if (ini.GetValue(keys[i], buffer, kSettingsValueSize, 0)) *values[i] = ParseDecimal(buffer);
+        if (ini.GetValue(kSettingsKeys[i], buffer, kSettingsValueSize, 0)) *values[i] = ParseDecimal(buffer);
     }
     ini.Close();
     settings.musicVolume = ClampVolume(settings.musicVolume);
@@ -104,17 +135,28 @@ GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
     return settings;
 }
 
+// The four lines go to the temporary, which then takes the file's place, so
+// that an exit cut short or a full disk never leaves a cut "Settings.dat".
 uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings) {
+    const ClassString temporary = TemporaryPath(path);
     ClassFile created;
-    created.Create(path);
+    if (!created.Create(temporary.Get())) return SETTINGS_NOT_CREATED;
     created.Close();
-    if (!ini.Open(path, FILE_WRITE)) return 0;
-    ini.WriteValue("Music volume", settings.musicVolume);
-    ini.WriteValue("Sound effects volume", settings.soundVolume);
-    ini.WriteValue("Fullscreen mode", settings.fullscreenMode);
-    ini.WriteValue("Soft-Buttons mode", settings.softButtonsMode);
+    if (!ini.Open(temporary.Get(), FILE_WRITE)) {
+        DiscardTemporary(path);
+        return SETTINGS_NOT_WRITTEN;
+    }
+    ini.WriteValue(kSettingsKeys[0], settings.musicVolume);
+    ini.WriteValue(kSettingsKeys[1], settings.soundVolume);
+    ini.WriteValue(kSettingsKeys[2], settings.fullscreenMode);
+    ini.WriteValue(kSettingsKeys[3], settings.softButtonsMode);
+    const bool written = !ini.WriteFailed() && ini.Flush();
     ini.Close();
-    return 1;
+    if (!written) {
+        DiscardTemporary(path);
+        return SETTINGS_NOT_WRITTEN;
+    }
+    return CommitTemporary(path) ? SETTINGS_WRITTEN : SETTINGS_NOT_WRITTEN;
 }
 
 uint32_t ClassMain::OnDisplayConfig(DisplayConfig* config) {
@@ -203,10 +245,10 @@ void ClassMain::OnExit(HINSTANCE) {
         settings.fullscreenMode = session_->fullscreenMode;
         settings.softButtonsMode = session_->softButtonsMode;
     }
-    if (ini == nullptr || session_ == nullptr ||
-        !WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings)) {
-        Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
-    }
+    uint8_t written = SETTINGS_NOT_CREATED;
+    if (ini != nullptr && session_ != nullptr) written = WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings);
+    if (written == SETTINGS_NOT_CREATED) Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
+    if (written == SETTINGS_NOT_WRITTEN) Log("ClassMain::OnExit() - Cannot write Settings.dat file.", 1);
     delete stack_;
     stack_ = nullptr;
     delete session_;

@@ -26,6 +26,13 @@ struct GameSettings {
     int32_t softButtonsMode = kDefaultSoftButtonsMode;
 };
 
+// Results of ClassMain::WriteSettingsFile.
+enum : uint8_t {
+    SETTINGS_NOT_CREATED = 0,
+    SETTINGS_WRITTEN = 1,
+    SETTINGS_NOT_WRITTEN = 2,
+};
+
 class ClassMain : public ClassApplication {
 public:
     ClassMain() = default;
@@ -59,8 +66,14 @@ public:
     // characters, volumes brought into 0..100. A file that does not open
     // gives the defaults.
     static GameSettings ReadSettingsFile(IniFile& ini, const WCHAR* path);
-    // The file made anew with the four lines; 0 when it does not open.
+    // The file replaced whole with the four lines (see wholefile.h):
+    // SETTINGS_WRITTEN, SETTINGS_NOT_CREATED (the temporary could not be
+    // made) or SETTINGS_NOT_WRITTEN (a later step failed); the old file
+    // stays unless the settings were written.
     static uint8_t WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings);
+    // The file holds the four lines this program writes, its keys in order,
+    // each value decimal and each line ended by CR LF.
+    static bool SettingsComplete(const uint8_t* bytes, uint32_t size);
 
 private:
     void SetPointer(int32_t x, int32_t y);

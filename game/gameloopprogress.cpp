@@ -91,7 +91,8 @@ void SaveGameLoopProgress(const GameLoopProgress& p) {
     PutF32(record + 88, p.gameOverY);
     PutF32(record + 92, p.masterOffset);
     PutU32(record + 96, p.playingSoundsReleased);
-    WriteRecordFile(kGameLoopProgressFileName, record, kGameLoopProgressFileSize);
+    WriteRecordFile(kGameLoopProgressFileName, record, kGameLoopProgressFileSize,
+                    "CGYGmStGameLoop::SaveProgress() - Cannot write GameInProgressGameLoop.dat file.");
 }
 
 bool LoadGameLoopProgress(GameLoopProgress* progress) {
@@ -138,7 +139,4 @@ bool LoadGameLoopProgress(GameLoopProgress* progress) {
     return true;
 }
 
-void DeleteGameLoopProgress() {
-    ClassFile file;
-    file.Delete(kGameLoopProgressFileName);
-}
+void DeleteGameLoopProgress() { DeleteRecordFile(kGameLoopProgressFileName); }

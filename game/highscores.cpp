@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/runtime/application.h"
 #include "game/recordfile.h"
+#include "game/wholefile.h"
 
 CGYHighScores::CGYHighScores() { SetDefault(); }
 
@@ -10,31 +12,46 @@ void CGYHighScores::SetDefault() {
     for (HighScoreEntry& entry : entries_) entry = HighScoreEntry{};
 }
 
+// Every road to "HS.dat" first puts back a whole table a cut left beside it.
+static void RecoverTable(const ClassString& path) { RecoverTemporary(path.Get(), kHighScoreFileSize); }
+
 int32_t CGYHighScores::Load(const ClassString& path) {
+    RecoverTable(path);
     ClassFile file;
-    if (!file.Open(path.Get(), FILE_READ)) return -1;
+    if (!file.Open(path.Get(), FILE_READ)) {
+        ClassApplication::Log("CGYHighScores::Load() - Cannot read HS.dat file.", 1);
+        return -1;
+    }
     Decode(file);
     file.Close();
     return 0;
 }
 
+// The table goes whole to a temporary that then takes the file's place, so
+// a failure or a cut leaves the old table (the new row lives in memory
+// until the program ends).
 int32_t CGYHighScores::Save(const ClassString& path) {
-    ClassFile file;
-    if (!file.Open(path.Get(), 0)) return -1;
-    Encode(file);
-    file.Close();
+    RecoverTable(path);
+    uint8_t buffer[kHighScoreFileSize];
+    EncodeBytes(buffer);
+    if (WriteWholeFile(path.Get(), buffer, kHighScoreFileSize) != WHOLE_FILE_DONE) {
+        ClassApplication::Log("CGYHighScores::Save() - Cannot write HS.dat file.", 1);
+        return -1;
+    }
     return 0;
 }
 
 int32_t CGYHighScores::CreateDefault(const ClassString& path) {
+    RecoverTable(path);
     ClassFile file;
     if (file.Exists(path.Get())) return 0;
-    file.Create(path.Get());
-    file.Close();
-    if (!file.Open(path.Get(), 0)) return -1;
     SetDefault();
-    Encode(file);
-    file.Close();
+    uint8_t buffer[kHighScoreFileSize];
+    EncodeBytes(buffer);
+    if (WriteWholeFile(path.Get(), buffer, kHighScoreFileSize) != WHOLE_FILE_DONE) {
+        ClassApplication::Log("CGYHighScores::CreateDefault() - Cannot write HS.dat file.", 1);
+        return -1;
+    }
     return 0;
 }
 
@@ -57,8 +74,8 @@ void CGYHighScores::Decode(ClassFile& file) {
     }
 }
 
-uint8_t CGYHighScores::Encode(ClassFile& file) {
-    uint8_t buffer[kHighScoreFileSize] = {};
+void CGYHighScores::EncodeBytes(uint8_t* buffer) const {
+    std::memset(buffer, 0, kHighScoreFileSize);
     for (int32_t i = 0; i < kHighScoreEntries; ++i) {
         const HighScoreEntry& entry = entries_[i];
         uint8_t* p = buffer + uint32_t(i) * kHighScoreEntrySize;
@@ -67,6 +84,11 @@ uint8_t CGYHighScores::Encode(ClassFile& file) {
         PutU32(p + 12, ~entry.lines);
         PutU32(p + 16, ~static_cast<uint32_t>(entry.score));
     }
+}
+
+uint8_t CGYHighScores::Encode(ClassFile& file) {
+    uint8_t buffer[kHighScoreFileSize];
+    EncodeBytes(buffer);
     return file.Write(buffer, kHighScoreFileSize);
 }
 

@@ -23,12 +23,15 @@ class CGYHighScores {
 public:
     CGYHighScores();
 
+    // Each of these first puts in place a whole table that a cut left in
+    // the temporary beside the file, and logs a line when it fails.
     // 0; -1 when the file does not open (the table is left as it was).
     int32_t Load(const ClassString& path);
-    // 0; -1 when the file does not open.
+    // Replaces the file whole with the table: 0; -1 when that fails (the
+    // old file stays).
     int32_t Save(const ClassString& path);
-    // Creates the file with the default table when it is missing: 0 when it
-    // exists or was written, -1 when it was made but does not open.
+    // Writes the file with the default table when it is missing: 0 when it
+    // exists or was written, -1 when it could not be written.
     int32_t CreateDefault(const ClassString& path);
     // The index where a result goes (master results rank above all others,
     // a tie goes below), or -1.
@@ -41,6 +44,8 @@ public:
     // Writes the table; the write's result.
     uint8_t Encode(ClassFile& file);
     void SetDefault();
+    // The file's 200 bytes of the table.
+    void EncodeBytes(uint8_t* buffer) const;
 
     const HighScoreEntry& GetEntry(int32_t index) const {
         return entries_[index < 0 || index >= kHighScoreEntries ? 0 : index];

@@ -38,9 +38,15 @@ inline bool IsFlag(uint32_t value) { return value <= 1; }
 // A finite number within [low, high].
 inline bool IsWithin(float value, float low, float high) { return value >= low && value <= high; }
 
-// Makes (or empties) the named file and writes the record; a file that
-// cannot be made is skipped silently.
-void WriteRecordFile(const char* name, const uint8_t* record, uint32_t size);
+// Replaces the named file (in the program folder) whole with the record
+// (see wholefile.h); logs failureLine when that fails, the old file then
+// staying as it was.
+void WriteRecordFile(const char* name, const uint8_t* record, uint32_t size, const char* failureLine);
 // Reads the named file into record when it holds exactly size bytes; false,
 // with record untouched, when it cannot be opened or holds another count.
+// A whole record a cut left beside a missing file is put in place first.
 bool ReadRecordFile(const char* name, uint8_t* record, uint32_t size);
+// The same putting in place, and whether the file then exists.
+bool RecordFileExists(const char* name, uint32_t size);
+// Deletes the named file and any temporary beside it.
+void DeleteRecordFile(const char* name);

@@ -262,7 +262,8 @@ void CGameCore::Save() const {
     generator_.Save(next);
     next += kGeneratorRecordSize;
     disc_.Save(next);
-    WriteRecordFile(kCoreSaveFileName, record, kCoreSaveFileSize);
+    WriteRecordFile(kCoreSaveFileName, record, kCoreSaveFileSize,
+                    "CGameCore::Save() - Cannot write GameInProgressCore.dat file.");
 }
 
 uint8_t CGameCore::Load() {
@@ -300,12 +301,6 @@ uint8_t CGameCore::Load() {
     return 1;
 }
 
-void CGameCore::DeleteSave() const {
-    ClassFile file;
-    file.Delete(kCoreSaveFileName);
-}
+void CGameCore::DeleteSave() const { DeleteRecordFile(kCoreSaveFileName); }
 
-uint8_t CGameCore::SaveExists() const {
-    ClassFile file;
-    return file.Exists(kCoreSaveFileName) ? 1 : 0;
-}
+uint8_t CGameCore::SaveExists() const { return RecordFileExists(kCoreSaveFileName, kCoreSaveFileSize) ? 1 : 0; }

@@ -233,6 +233,18 @@ uint8_t ClassFile::Delete(const WCHAR* path) {
 
 uint8_t ClassFile::Delete(const char* path) { return Delete(WidePath(path).get()); }
 
+uint8_t ClassFile::Move(const WCHAR* from, const WCHAR* to) {
+    if (from == nullptr || to == nullptr) return 0;
+    WCHAR fullFrom[kFilePathLength];
+    WCHAR fullTo[kFilePathLength];
+    if (!BuildPath(fullFrom, from) || !BuildPath(fullTo, to)) return 0;
+    return PlatformFileMove(fullFrom, fullTo);
+}
+
+uint8_t ClassFile::Move(const char* from, const char* to) { return Move(WidePath(from).get(), WidePath(to).get()); }
+
+uint8_t ClassFile::Flush() { return open_ ? PlatformFileFlush(file_) : 0; }
+
 // ---- pack files -------------------------------------------------------------------------------
 
 // Called right after opening, at position 0. Anything short or unknown

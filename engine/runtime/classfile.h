@@ -1,8 +1,8 @@
 // The engine's file object: one open file at a time, paths relative to a
 // base folder (the program folder unless set), byte reads and writes,
-// absolute seeks, size, existence, creation, deletion and file information,
-// and the engine's pack files, recognised when a file is opened, with their
-// entries extracted into memory by index or by name.
+// absolute seeks, size, existence, creation, deletion, renaming, flushing
+// and file information, and the engine's pack files, recognised when a file
+// is opened, with their entries extracted into memory by index or by name.
 //
 // Every operation that takes a path has an 8-bit and a wide form; 8-bit
 // paths widen byte for byte. Full paths hold at most 511 characters: a path
@@ -123,6 +123,12 @@ public:
     // Deletes a file (never the open one: the platform refuses files in use).
     uint8_t Delete(const WCHAR* path);
     uint8_t Delete(const char* path);
+    // Renames a file (never the open one); a target that exists is refused.
+    uint8_t Move(const WCHAR* from, const WCHAR* to);
+    uint8_t Move(const char* from, const char* to);
+    // Puts what was written to the open file on the storage; 0 when nothing
+    // is open or the platform fails.
+    uint8_t Flush();
 
     // The base folder, filled with the program folder first when empty.
     const WCHAR* GetBaseFolder();

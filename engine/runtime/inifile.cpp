@@ -39,6 +39,7 @@ uint8_t IniFile::Open(const WCHAR* path, uint32_t flags) {
     fileSize_ = GetSize(nullptr);
     buffer_ = static_cast<uint8_t*>(ClassMemory::Alloc(bufferSize_));
     tailCount_ = 0;
+    writeFailed_ = 0;
     Rewind();
     return 1;
 }
@@ -171,6 +172,7 @@ uint8_t IniFile::Put(uint32_t* position, const char* bytes, uint32_t count) {
     if (count == 0) return 1;
     Seek(*position);
     const uint32_t written = WriteBytes(bytes, count);
+    if (written != count) writeFailed_ = 1;
     if (written == 0) return 0;
     if (tailEnd_ != *position) tailCount_ = 0;
     for (uint32_t i = written >= 2 ? written - 2 : 0; i < written; ++i) {

@@ -51,6 +51,8 @@ public:
     void WriteEntry(uint32_t* position, const char* key, const char* value, uint8_t quoted, uint8_t comment);
     // Where WriteValue appends.
     uint32_t GetAppendPosition() const { return fileSize_; }
+    // 1 when a write since the file was opened did not write all its bytes.
+    uint8_t WriteFailed() const { return writeFailed_; }
 
 private:
     static constexpr uint32_t kBufferSize = 4096;
@@ -72,4 +74,5 @@ private:
     uint8_t tail_[2] = {};
     uint8_t tailCount_ = 0;
     uint32_t tailEnd_ = 0;
+    uint8_t writeFailed_ = 0;
 };

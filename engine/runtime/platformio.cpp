@@ -92,6 +92,16 @@ uint8_t PlatformFileDelete(const WCHAR* path) {
     return DeleteFileW(path) ? 1 : 0;
 }
 
+uint8_t PlatformFileFlush(PlatformFile file) {
+    if (file == nullptr) return 0;
+    return FlushFileBuffers(file) ? 1 : 0;
+}
+
+uint8_t PlatformFileMove(const WCHAR* from, const WCHAR* to) {
+    if (from == nullptr || to == nullptr) return 0;
+    return MoveFileW(from, to) ? 1 : 0;
+}
+
 void PlatformFindClose(PlatformFind search) {
     if (search != nullptr && search != INVALID_HANDLE_VALUE) FindClose(search);
 }

@@ -57,6 +57,10 @@ uint8_t PlatformGetFileInfo(const WCHAR* path, PlatformFileInfo* info);
 // Flushes an open file, then reads the information of the path it was opened by.
 uint8_t PlatformFileGetInfo(PlatformFile file, const WCHAR* path, PlatformFileInfo* info);
 uint8_t PlatformFileDelete(const WCHAR* path);
+// Puts the bytes written to an open file on the storage; 1 done, 0 failed.
+uint8_t PlatformFileFlush(PlatformFile file);
+// Renames a file; an existing target is refused. 1 done, 0 failed.
+uint8_t PlatformFileMove(const WCHAR* from, const WCHAR* to);
 void PlatformFindClose(PlatformFind search);
 // A file time as calendar fields, in local time when local is set; 1 done, 0 failed.
 uint8_t PlatformFileTimeToCalendar(const FILETIME& time, uint8_t local, SYSTEMTIME* calendar);

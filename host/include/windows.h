@@ -413,6 +413,8 @@ size_t WINAPI LocalSize(HLOCAL block);
 // Error codes of the file services.
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
+#define ERROR_NOT_READY 21L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_DISK_FULL 112L
@@ -476,6 +478,8 @@ BOOL WINAPI FlushFileBuffers(HANDLE file);
 HANDLE WINAPI FindFirstFileW(LPCWSTR path, WIN32_FIND_DATAW* data);
 BOOL WINAPI FindClose(HANDLE search);
 BOOL WINAPI DeleteFileW(LPCWSTR path);
+// Renames a file; the target must not exist.
+BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target);
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 BOOL WINAPI FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* calendar);
 

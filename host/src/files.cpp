@@ -1,12 +1,20 @@
 // The device's files: CreateFileW, ReadFile, WriteFile, SetFilePointer,
-// FlushFileBuffers, FindFirstFileW/FindClose, DeleteFileW and the file-time
-// conversions, over the host's own file system.
+// FlushFileBuffers, FindFirstFileW/FindClose, DeleteFileW, MoveFileW and the
+// file-time conversions, over the host's own file system, with the faults
+// tests set on it (failing operations, power cuts, a read-only folder).
 //
 // A device path is a host path with '\' for '/' (the program folder's device
 // path is its host path written that way, see GetModuleFileNameW). A path
 // component that does not exist with its exact case is looked up without
 // regard to ASCII case, as the device's file system does. Device names are
-// 16-bit text; on the host they are UTF-8.
+// 16-bit text; on the host they are UTF-8. Only regular files and folders
+// exist for the device: anything else the host keeps there (a FIFO, a
+// socket, a device node) is answered as missing, so nothing ever waits on it.
+//
+// The power-cut model: a file's bytes reach the storage when it is flushed;
+// making, deleting and moving a file take effect at once. The host keeps, for
+// each file written since its last flush, its bytes as they were at that
+// flush, and puts them back when the power is cut.
 #include "device.h"
 
 #include <dirent.h>
@@ -16,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -29,6 +38,16 @@ struct OpenFile {
     ino_t inode = 0;
 };
 
+// A file written since its last flush: its size then, its bytes then once
+// a write has reached into them (appending needs only the size), and a
+// handle of its own to put them back through, wherever the file has moved.
+struct Unflushed {
+    int fd = -1;
+    uint64_t size = 0;
+    bool kept = false;
+    std::string bytes;
+};
+
 struct Files {
     std::mutex lock;
     std::map<uintptr_t, OpenFile> files;
@@ -37,6 +56,16 @@ struct Files {
     // kernel objects' handles.
     uintptr_t nextHandle = 0x20000000;
     int64_t room = -1;
+    // Faults: countdowns to the failing operation of each kind and to the
+    // power cut (0: none armed).
+    int failIn[4] = {};
+    int cutIn = 0;
+    bool powerCut = false;
+    uint64_t operations = 0;
+    std::map<std::pair<dev_t, ino_t>, Unflushed> unflushed;
+    bool readOnlyFolder = false;
+    dev_t readOnlyDevice = 0;
+    ino_t readOnlyInode = 0;
 };
 
 Files& GetFiles() {
@@ -155,6 +184,7 @@ struct Resolved {
     std::string path;  // the host path
     std::string name;  // its last component as found (or as given)
     bool exists = false;
+    bool special = false;  // something the host has there that is no file or folder
     struct stat info {};
 };
 
@@ -217,6 +247,10 @@ DWORD Resolve(LPCWSTR devicePath, Resolved* out) {
         out->name = name;
         out->exists = exists;
         out->info = info;
+        if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            out->exists = false;
+            out->special = true;
+        }
     }
     return ERROR_SUCCESS;
 }
@@ -288,6 +322,100 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
 }
 
+// ---- faults (called with the lock held) ----------------------------------------------------------
+
+// Every operation fails once the power is cut.
+bool PowerGone(const Files& f) {
+    if (!f.powerCut) return false;
+    SetLastError(ERROR_NOT_READY);
+    return true;
+}
+
+void CutPower(Files& f) {
+    for (auto& entry : f.unflushed) {
+        Unflushed& u = entry.second;
+        if (ftruncate(u.fd, u.kept ? 0 : off_t(u.size)) == 0 && u.kept && !u.bytes.empty()) {
+            ssize_t unused = pwrite(u.fd, u.bytes.data(), u.bytes.size(), 0);
+            (void)unused;
+        }
+        close(u.fd);
+    }
+    f.unflushed.clear();
+    f.powerCut = true;
+}
+
+// Counts a storage-changing operation; false (the power now cut, the error
+// set) when it is the one the power goes before.
+bool CountOperation(Files& f) {
+    ++f.operations;
+    if (f.cutIn > 0 && --f.cutIn == 0) {
+        CutPower(f);
+        SetLastError(ERROR_NOT_READY);
+        return false;
+    }
+    return true;
+}
+
+// True (the error set) when this operation is the one armed to fail.
+bool FailsNow(Files& f, FileOp op) {
+    int& countdown = f.failIn[static_cast<int>(op)];
+    if (countdown > 0 && --countdown == 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return true;
+    }
+    return false;
+}
+
+// Keeps what a power cut must put back before a change of the file at
+// offset (count bytes; truncating: the whole file): its size at its last
+// flush, and its bytes then once a change reaches into them.
+void KeepUnflushed(Files& f, int fd, uint64_t offset, uint64_t count, bool truncating) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return;
+    const auto key = std::make_pair(info.st_dev, info.st_ino);
+    auto found = f.unflushed.find(key);
+    if (found == f.unflushed.end()) {
+        Unflushed fresh;
+        fresh.fd = dup(fd);
+        if (fresh.fd < 0) return;
+        fresh.size = uint64_t(info.st_size);
+        found = f.unflushed.emplace(key, std::move(fresh)).first;
+    }
+    Unflushed& u = found->second;
+    if (u.kept || u.size == 0 || (!truncating && offset >= u.size) || count == 0) return;
+    // The handle may be open for writing only: the bytes are read through a
+    // handle of the host's own on the same file. Bytes past the file's end
+    // now were cut away since the flush and are not kept.
+    const int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    u.bytes.resize(size_t(std::min<uint64_t>(u.size, uint64_t(info.st_size))));
+    size_t done = 0;
+    while (reader >= 0 && done < u.bytes.size()) {
+        const ssize_t n = pread(reader, u.bytes.data() + done, u.bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (reader >= 0) close(reader);
+    u.bytes.resize(done);
+    u.kept = true;
+}
+
+void ForgetUnflushed(Files& f, const struct stat& info) {
+    auto found = f.unflushed.find(std::make_pair(info.st_dev, info.st_ino));
+    if (found == f.unflushed.end()) return;
+    close(found->second.fd);
+    f.unflushed.erase(found);
+}
+
+// The host path lies directly in the folder marked read-only.
+bool InReadOnlyFolder(const Files& f, const std::string& path) {
+    if (!f.readOnlyFolder) return false;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    return stat(folder.c_str(), &info) == 0 && info.st_dev == f.readOnlyDevice && info.st_ino == f.readOnlyInode;
+}
+
 }  // namespace
 
 bool CloseFileHandle(HANDLE handle) {
@@ -319,6 +447,65 @@ void ResetFiles() {
     f.files.clear();
     f.searches.clear();
     f.room = -1;
+    for (int& countdown : f.failIn) countdown = 0;
+    f.cutIn = 0;
+    f.powerCut = false;
+    f.operations = 0;
+    for (auto& entry : f.unflushed) close(entry.second.fd);
+    f.unflushed.clear();
+    f.readOnlyFolder = false;
+}
+
+void FailFileOperation(FileOp op, int nth) {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.failIn[static_cast<int>(op)] = nth < 0 ? 0 : nth;
+}
+
+uint64_t FileOperationCount() {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    return f.operations;
+}
+
+void CutPowerAt(int nth) {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.cutIn = nth < 0 ? 0 : nth;
+}
+
+bool FileFaultArmed() {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (f.cutIn > 0) return true;
+    for (int countdown : f.failIn) {
+        if (countdown > 0) return true;
+    }
+    return false;
+}
+
+bool PowerIsCut() {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    return f.powerCut;
+}
+
+// The bytes kept for the cut are gone with it; what is on the storage now
+// counts as flushed.
+void RestorePower() {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.powerCut = false;
+    f.cutIn = 0;
+}
+
+void SetReadOnlyFolder(const std::string& hostFolder) {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    struct stat info {};
+    f.readOnlyFolder = !hostFolder.empty() && stat(hostFolder.c_str(), &info) == 0;
+    f.readOnlyDevice = info.st_dev;
+    f.readOnlyInode = info.st_ino;
 }
 
 }  // namespace host
@@ -330,14 +517,25 @@ using host::GetFiles;
 // default attributes.
 HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD,
                           HANDLE) {
+    const bool read = (access & GENERIC_READ) != 0;
+    const bool write = (access & GENERIC_WRITE) != 0;
+    {
+        host::Files& f = GetFiles();
+        std::lock_guard<std::mutex> guard(f.lock);
+        if (host::PowerGone(f) || (write && !host::CountOperation(f))) return INVALID_HANDLE_VALUE;
+    }
     host::Resolved target;
     const DWORD resolved = host::Resolve(path, &target);
     if (resolved != ERROR_SUCCESS) {
         SetLastError(resolved);
         return INVALID_HANDLE_VALUE;
     }
-    const bool read = (access & GENERIC_READ) != 0;
-    const bool write = (access & GENERIC_WRITE) != 0;
+    if (target.special) {
+        // No such file on the device; it cannot be made there either.
+        const bool opening = creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING;
+        SetLastError(opening ? DWORD(ERROR_FILE_NOT_FOUND) : DWORD(ERROR_ACCESS_DENIED));
+        return INVALID_HANDLE_VALUE;
+    }
     bool truncate = false;
     switch (creation) {
         case CREATE_NEW:
@@ -375,6 +573,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
 
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
+    if (write && host::InReadOnlyFolder(f, target.path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     if (target.exists) {
         for (const auto& entry : f.files) {
             if (host::SameFile(entry.second, target.info) && !host::SharingAllows(entry.second, access, shareMode)) {
@@ -384,7 +586,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
         }
     }
     int flags = (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-    flags |= O_CLOEXEC;
+    // Not blocking: should something other than a file take the path's place
+    // between the look-up and here, the open must not wait for it.
+    flags |= O_CLOEXEC | O_NONBLOCK;
     if (!target.exists) flags |= O_CREAT | O_EXCL;
     const int fd = open(target.path.c_str(), flags, 0666);
     if (fd < 0) {
@@ -392,11 +596,23 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
         return INVALID_HANDLE_VALUE;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
-        const DWORD error = host::ErrorFromErrno(errno);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const DWORD error = S_ISREG(info.st_mode) ? host::ErrorFromErrno(errno) : DWORD(ERROR_FILE_NOT_FOUND);
         close(fd);
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
+    }
+    const int blocking = fcntl(fd, F_GETFL);
+    if (blocking >= 0) fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK);
+    if (truncate) {
+        if (info.st_size != 0) host::KeepUnflushed(f, fd, 0, uint64_t(info.st_size), true);
+        if (f.room >= 0) f.room += info.st_size;
+        if (ftruncate(fd, 0) != 0) {
+            const DWORD error = host::ErrorFromErrno(errno);
+            close(fd);
+            SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
     }
     host::OpenFile file;
     file.fd = fd;
@@ -436,6 +652,7 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, L
     if (read != nullptr) *read = 0;
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
+    if (host::PowerGone(f)) return FALSE;
     host::OpenFile* file = FileForTransfer(f, handle, buffer, toRead, overlapped, GENERIC_READ);
     if (file == nullptr) return FALSE;
     DWORD done = 0;
@@ -459,10 +676,15 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
     if (written != nullptr) *written = 0;
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
+    if (host::PowerGone(f) || !host::CountOperation(f)) return FALSE;
     host::OpenFile* file = FileForTransfer(f, handle, buffer, toWrite, overlapped, GENERIC_WRITE);
-    if (file == nullptr) return FALSE;
+    if (file == nullptr || host::FailsNow(f, host::FileOp::Write)) return FALSE;
     DWORD allowed = toWrite;
     if (f.room >= 0 && int64_t(allowed) > f.room) allowed = DWORD(f.room);
+    if (allowed != 0) {
+        const off_t at = lseek(file->fd, 0, SEEK_CUR);
+        host::KeepUnflushed(f, file->fd, at < 0 ? 0 : uint64_t(at), allowed, false);
+    }
     DWORD done = 0;
     while (done < allowed) {
         const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + done, allowed - done);
@@ -492,6 +714,7 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD writ
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD origin) {
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
+    if (host::PowerGone(f)) return INVALID_SET_FILE_POINTER;
     host::OpenFile* file = host::FindFile(f, handle);
     if (file == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -531,11 +754,13 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DW
     return DWORD(uint64_t(position));
 }
 
-// Writes reach the host file at once, so there is nothing to flush; a
-// handle without write access is refused as the device refuses it.
+// Puts the file's bytes on the host's disk, and makes them the ones a power
+// cut leaves; a handle without write access is refused as the device
+// refuses it.
 BOOL WINAPI FlushFileBuffers(HANDLE handle) {
     host::Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
+    if (host::PowerGone(f)) return FALSE;
     host::OpenFile* file = host::FindFile(f, handle);
     if (file == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -545,6 +770,19 @@ BOOL WINAPI FlushFileBuffers(HANDLE handle) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (!host::CountOperation(f) || host::FailsNow(f, host::FileOp::Flush)) return FALSE;
+    // Only a file written since its last flush has bytes to put on the disk.
+    struct stat info {};
+    if (fstat(file->fd, &info) != 0) {
+        SetLastError(host::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (f.unflushed.count(std::make_pair(info.st_dev, info.st_ino)) != 0 && fdatasync(file->fd) != 0) {
+        SetLastError(host::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    host::ForgetUnflushed(f, info);
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
@@ -552,6 +790,11 @@ BOOL WINAPI FlushFileBuffers(HANDLE handle) {
 // The creation time is the host's birth time where its file system keeps
 // one, else the last-write time; the object id is always 0.
 HANDLE WINAPI FindFirstFileW(LPCWSTR path, WIN32_FIND_DATAW* data) {
+    {
+        host::Files& f = GetFiles();
+        std::lock_guard<std::mutex> guard(f.lock);
+        if (host::PowerGone(f)) return INVALID_HANDLE_VALUE;
+    }
     host::Resolved target;
     const DWORD resolved = host::Resolve(path, &target);
     if (resolved != ERROR_SUCCESS || !target.exists || data == nullptr) {
@@ -596,20 +839,26 @@ BOOL WINAPI FindClose(HANDLE search) {
     return TRUE;
 }
 
-// A folder, a read-only file or a file that is open cannot be deleted.
+// A folder, a read-only file, a file in a read-only folder or a file that
+// is open cannot be deleted.
 BOOL WINAPI DeleteFileW(LPCWSTR path) {
+    host::Files& f = GetFiles();
+    {
+        std::lock_guard<std::mutex> guard(f.lock);
+        if (host::PowerGone(f) || !host::CountOperation(f) || host::FailsNow(f, host::FileOp::Delete)) return FALSE;
+    }
     host::Resolved target;
     const DWORD resolved = host::Resolve(path, &target);
     if (resolved != ERROR_SUCCESS || !target.exists) {
         SetLastError(resolved != ERROR_SUCCESS ? resolved : DWORD(ERROR_FILE_NOT_FOUND));
         return FALSE;
     }
-    if (S_ISDIR(target.info.st_mode) || (target.info.st_mode & S_IWUSR) == 0) {
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (S_ISDIR(target.info.st_mode) || (target.info.st_mode & S_IWUSR) == 0 ||
+        host::InReadOnlyFolder(f, target.path)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    host::Files& f = GetFiles();
-    std::lock_guard<std::mutex> guard(f.lock);
     for (const auto& entry : f.files) {
         if (host::SameFile(entry.second, target.info)) {
             SetLastError(ERROR_SHARING_VIOLATION);
@@ -617,6 +866,51 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
         }
     }
     if (unlink(target.path.c_str()) != 0) {
+        SetLastError(host::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    host::ForgetUnflushed(f, target.info);
+    if (f.room >= 0) f.room += target.info.st_size;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+// Renames a file, within its folder or into another; as on the device, an
+// existing target (in any case of its letters) is refused, never replaced,
+// and a file that is open, read-only or in a read-only folder stays.
+// Folders are not moved: the engine moves files only.
+BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR targetPath) {
+    host::Files& f = GetFiles();
+    {
+        std::lock_guard<std::mutex> guard(f.lock);
+        if (host::PowerGone(f) || !host::CountOperation(f) || host::FailsNow(f, host::FileOp::Move)) return FALSE;
+    }
+    host::Resolved source;
+    host::Resolved target;
+    DWORD resolved = host::Resolve(existing, &source);
+    if (resolved == ERROR_SUCCESS && !source.exists) resolved = ERROR_FILE_NOT_FOUND;
+    if (resolved == ERROR_SUCCESS) resolved = host::Resolve(targetPath, &target);
+    if (resolved != ERROR_SUCCESS) {
+        SetLastError(resolved);
+        return FALSE;
+    }
+    if (target.exists || target.special) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (S_ISDIR(source.info.st_mode) || (source.info.st_mode & S_IWUSR) == 0 ||
+        host::InReadOnlyFolder(f, source.path) || host::InReadOnlyFolder(f, target.path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    for (const auto& entry : f.files) {
+        if (host::SameFile(entry.second, source.info)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    if (rename(source.path.c_str(), target.path.c_str()) != 0) {
         SetLastError(host::ErrorFromErrno(errno));
         return FALSE;
     }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/runtime/inifile.h"
 #include "game/asset.h"
 #include "game/gamestate.h"
 #include "game/gmstintro.h"
@@ -19,17 +21,24 @@ namespace {
 // The game's ClassMain with a look at each frame after it ran.
 class ProbeMain : public ClassMain {
 public:
-    explicit ProbeMain(std::function<void(ProbeMain&, int frame)> probe) : probe_(std::move(probe)) {}
+    explicit ProbeMain(std::function<void(ProbeMain&, int frame)> probe, std::function<void()> atExit = nullptr)
+        : probe_(std::move(probe)), atExit_(std::move(atExit)) {}
     uint32_t OnFrame(ClassDisplay* display, uint32_t elapsed) override {
         const uint32_t result = ClassMain::OnFrame(display, elapsed);
         ++frames;
         if (probe_) probe_(*this, frames);
         return result;
     }
+    // atExit runs first: the exit's own file operations are then the next ones.
+    void OnExit(HINSTANCE instance) override {
+        if (atExit_) atExit_();
+        ClassMain::OnExit(instance);
+    }
     int frames = 0;
 
 private:
     std::function<void(ProbeMain&, int)> probe_;
+    std::function<void()> atExit_;
 };
 
 class Game : public ProgramFolderTest {
@@ -121,13 +130,60 @@ TEST_F(Game, TheVolumesReachTheSoundOutput) {
     EXPECT_FALSE(SoundTrace("volumeMusics " + std::to_string(50 * 64 / 255)).empty());
 }
 
+// The game's exit with the storage failing under "Settings.dat": the old file
+// stays (or, with the move failing, the next start takes the new one from
+// the temporary beside it), and the failure is logged once.
 TEST_F(Game, SettingsThatCannotBeWrittenAreLogged) {
-    // A folder in its place: it neither reads nor can be made.
-    folder.MakeFolder("Settings.dat");
-    EXPECT_EQ(RunGame("wait 100\nclose"), 0);
-    const std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(CountOf(lines, "ClassMain::OnExit() - Cannot create Settings.dat file."), 1);
-    EXPECT_EQ(lines.back(), "ClassMain::OnExit() - OK");
+    const std::string cannotCreate = "ClassMain::OnExit() - Cannot create Settings.dat file.";
+    const std::string cannotWrite = "ClassMain::OnExit() - Cannot write Settings.dat file.";
+    struct Case {
+        const char* name;
+        const char* folderInPlace;  // a folder where a file would go
+        int op;                     // the kind of step of the exit's that fails (-1: none)
+        int nth;                    // which of them
+        std::string line;
+        bool replaced;  // the next start reads the new settings
+    };
+    const Case cases[] = {
+        {"no temporary can be made", "Settings.dat.new", -1, 0, cannotCreate, false},
+        {"a folder in the file's place", "Settings.dat", -1, 0, cannotWrite, false},
+        {"a write fails", nullptr, int(host::FileOp::Write), 3, cannotWrite, false},
+        // The first flush is the one of the size query as the file opens.
+        {"the flush fails", nullptr, int(host::FileOp::Flush), 2, cannotWrite, false},
+        {"the old file's delete fails", nullptr, int(host::FileOp::Delete), 1, cannotWrite, false},
+        {"the move fails", nullptr, int(host::FileOp::Move), 1, cannotWrite, true},
+    };
+    const std::string old = Settings(20, 80, 1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.Host("Settings.dat"));
+        std::filesystem::remove_all(folder.Host("Settings.dat.new"));
+        if (c.folderInPlace != nullptr) folder.MakeFolder(c.folderInPlace);
+        if (c.folderInPlace == nullptr || std::string(c.folderInPlace) != "Settings.dat") {
+            folder.Write("Settings.dat", old);
+        }
+        SetGameFactory([&] {
+            return new ProbeMain(
+                [&](ProbeMain& app, int frame) {
+                    if (frame == 2) app.GetSession()->GetSoundPlayer().SetMusicVolume(33);
+                },
+                [&] {
+                    if (c.op >= 0) host::FailFileOperation(host::FileOp(c.op), c.nth);
+                });
+        });
+        EXPECT_EQ(RunGame("wait 100\nclose"), 0);
+        const std::vector<std::string> lines = LogLines();
+        EXPECT_EQ(CountOf(lines, c.line), 1);
+        EXPECT_EQ(CountOf(lines, cannotCreate) + CountOf(lines, cannotWrite), 1);
+        EXPECT_EQ(lines.back(), "ClassMain::OnExit() - OK");
+        host::EndProgram();
+        host::ResetFiles();
+        if (c.folderInPlace != nullptr && std::string(c.folderInPlace) == "Settings.dat") continue;
+        IniFile ini;
+        const GameSettings next = ClassMain::ReadSettingsFile(ini, folder.Device("Settings.dat").c_str());
+        EXPECT_EQ(next.musicVolume, c.replaced ? 33 : 20);
+        EXPECT_EQ(folder.Read("Settings.dat"), c.replaced ? Settings(33, 80, 1, 0) : old);
+    }
 }
 
 TEST_F(Game, TheKeyMapFollowsTheEnginesDefaultMap) {

@@ -1,9 +1,22 @@
 // The device's file services over the host's file system.
+//
+// GCC 12 at -O3 reports an overlapping memcpy inside std::string's copying,
+// as inlined into this file's tests, that cannot happen (a false positive of
+// -Wrestrict); the warning is reported at the library header, so it is
+// turned off before the headers come in.
+#pragma GCC diagnostic ignored "-Wrestrict"
 #include <gtest/gtest.h>
 #include <host/harness.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/tempfolder.h"
@@ -34,8 +47,42 @@ protected:
         return out;
     }
 
+    std::string Content(const std::string& relative) { return folder.Exists(relative) ? folder.Read(relative) : "-"; }
+    // Writes bytes through a new handle, flushed or not, and closes it.
+    void Put(const std::string& relative, const std::string& bytes, DWORD creation, bool flush) {
+        HANDLE file = Open(relative, GENERIC_WRITE, creation);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative;
+        DWORD done = 0;
+        if (creation == OPEN_EXISTING) SetFilePointer(file, 0, nullptr, FILE_END);
+        EXPECT_TRUE(WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr));
+        if (flush) {
+            EXPECT_TRUE(FlushFileBuffers(file));
+        }
+        CloseHandle(file);
+    }
+
     TempFolder folder;
 };
+
+// Runs body in a child process and answers its exit status, or -1 when it
+// has not ended within the time (it is then killed): a call that blocks
+// fails the test instead of hanging it.
+int RunWithTimeout(const std::function<int()>& body, std::chrono::milliseconds limit) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    if (child < 0) return -2;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
 
 TEST_F(Files, CreationDispositions) {
     struct Case {
@@ -356,3 +403,170 @@ TEST_F(Files, FileTimeConversionsRefuseOutOfRangeValues) {
 }
 
 }  // namespace
+
+TEST_F(Files, MoveRenamesAndNeverReplaces) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool moves;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"rename", "a.new", "a", true, ERROR_SUCCESS},
+        {"into a folder", "a.new", "sub/a", true, ERROR_SUCCESS},
+        {"existing target", "a.new", "old", false, ERROR_ALREADY_EXISTS},
+        {"existing target in another case", "a.new", "OLD", false, ERROR_ALREADY_EXISTS},
+        {"missing source", "none", "a", false, ERROR_FILE_NOT_FOUND},
+        {"missing folder", "a.new", "nowhere/a", false, ERROR_PATH_NOT_FOUND},
+        {"folder as source", "sub", "sub2", false, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        ASSERT_TRUE(place.ok());
+        place.Write("a.new", "new");
+        place.Write("old", "old");
+        place.MakeFolder("sub");
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(MoveFileW(place.Device(c.from).c_str(), place.Device(c.to).c_str()), c.moves ? TRUE : FALSE);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(place.Exists("a.new"), !c.moves);
+        if (c.moves) {
+            EXPECT_EQ(place.Read(c.to), "new");
+        }
+        EXPECT_EQ(place.Read("old"), "old");
+    }
+    folder.Write("a.new", "new");
+    // An open file stays where it is.
+    HANDLE file = Open("a.new", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFileW(folder.Device("a.new").c_str(), folder.Device("b").c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    CloseHandle(file);
+}
+
+TEST_F(Files, ArmedFaultsFailTheNthOperationOfTheirKind) {
+    folder.Write("a", "a");
+    folder.Write("b", "b");
+    folder.Write("c", "c");
+    HANDLE file = Open("w", GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    host::FailFileOperation(host::FileOp::Write, 2);
+    host::FailFileOperation(host::FileOp::Flush, 1);
+    host::FailFileOperation(host::FileOp::Delete, 2);
+    host::FailFileOperation(host::FileOp::Move, 1);
+    EXPECT_TRUE(WriteFile(file, "1", 1, &done, nullptr));
+    EXPECT_FALSE(WriteFile(file, "2", 1, &done, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+    EXPECT_EQ(done, 0u);
+    EXPECT_TRUE(WriteFile(file, "3", 1, &done, nullptr));
+    EXPECT_FALSE(FlushFileBuffers(file));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+    EXPECT_TRUE(FlushFileBuffers(file));
+    CloseHandle(file);
+    EXPECT_EQ(folder.Read("w"), "13");
+    EXPECT_TRUE(DeleteFileW(folder.Device("a").c_str()));
+    EXPECT_FALSE(DeleteFileW(folder.Device("b").c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+    EXPECT_TRUE(folder.Exists("b"));
+    EXPECT_FALSE(MoveFileW(folder.Device("c").c_str(), folder.Device("d").c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));
+    EXPECT_TRUE(MoveFileW(folder.Device("c").c_str(), folder.Device("d").c_str()));
+    EXPECT_EQ(folder.Read("d"), "c");
+}
+
+TEST_F(Files, PowerCutKeepsOnlyFlushedBytes) {
+    Put("flushed", "old", CREATE_NEW, true);
+    Put("flushed", "+more", OPEN_EXISTING, false);        // the append is lost
+    Put("never flushed", "gone", CREATE_NEW, false);      // made, its bytes lost
+    Put("emptied", "kept", CREATE_NEW, true);
+    Put("emptied", "", CREATE_ALWAYS, false);             // the emptying is lost
+    Put("moved", "whole", CREATE_NEW, true);
+    Put("moved", "!", OPEN_EXISTING, false);
+    ASSERT_TRUE(MoveFileW(folder.Device("moved").c_str(), folder.Device("moved.to").c_str()));
+    Put("done", "one", CREATE_NEW, false);
+    Put("done", "two", OPEN_EXISTING, true);              // a flush keeps every byte before it
+
+    const uint64_t before = host::FileOperationCount();
+    HANDLE reader = Open("done", GENERIC_READ, OPEN_EXISTING);  // reads are no storage operations
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(reader), "onetwo");
+    CloseHandle(reader);
+    EXPECT_EQ(host::FileOperationCount(), before);
+
+    host::CutPowerAt(2);
+    HANDLE file = Open("late", GENERIC_WRITE, CREATE_NEW);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    EXPECT_FALSE(WriteFile(file, "x", 1, &done, nullptr));  // the power goes before it
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_READY));
+    EXPECT_TRUE(host::PowerIsCut());
+    // Nothing more reaches the storage, and nothing is read from it.
+    EXPECT_FALSE(DeleteFileW(folder.Device("done").c_str()));
+    EXPECT_EQ(Open("done", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_READY));
+    EXPECT_TRUE(CloseHandle(file));
+
+    EXPECT_EQ(Content("flushed"), "old");
+    EXPECT_EQ(Content("never flushed"), "");
+    EXPECT_EQ(Content("emptied"), "kept");
+    EXPECT_EQ(Content("moved"), "-");
+    EXPECT_EQ(Content("moved.to"), "whole");
+    EXPECT_EQ(Content("done"), "onetwo");
+    EXPECT_EQ(Content("late"), "");
+
+    host::RestorePower();
+    EXPECT_FALSE(host::PowerIsCut());
+    Put("flushed", "!", OPEN_EXISTING, false);
+    EXPECT_EQ(Content("flushed"), "old!");
+}
+
+TEST_F(Files, ReadOnlyFolderRefusesEveryChange) {
+    folder.Write("file", "old");
+    folder.Write("sub/inner", "in");
+    host::SetReadOnlyFolder(folder.path());
+    EXPECT_EQ(Open("new", GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Open("file", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open("file", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileW(folder.Device("file").c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(MoveFileW(folder.Device("file").c_str(), folder.Device("sub/file").c_str()));
+    EXPECT_FALSE(MoveFileW(folder.Device("sub/inner").c_str(), folder.Device("inner").c_str()));
+    EXPECT_FALSE(folder.Exists("new"));
+    EXPECT_EQ(folder.Read("file"), "old");
+    // Reading goes on, and the folders below keep their own attribute.
+    HANDLE file = Open("file", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(file), "old");
+    CloseHandle(file);
+    Put("sub/inner", "+", OPEN_EXISTING, true);
+    EXPECT_EQ(folder.Read("sub/inner"), "in+");
+    host::SetReadOnlyFolder("");
+    Put("new", "made", CREATE_NEW, false);
+    EXPECT_EQ(folder.Read("new"), "made");
+}
+
+TEST_F(Files, OnlyPlainFilesAndFoldersExist) {
+    ASSERT_EQ(mkfifo(folder.Host("pipe").c_str(), 0666), 0);
+    const std::u16string pipe = folder.Device("pipe");
+    // In a child, so that an open that waits for a writer cannot hang the test.
+    const int status = RunWithTimeout(
+        [&] {
+            HANDLE read = CreateFileW(pipe.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (read != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return 1;
+            HANDLE write = CreateFileW(pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+            if (write != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return 2;
+            return 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(status, 0);
+    WIN32_FIND_DATAW data{};
+    EXPECT_EQ(FindFirstFileW(pipe.c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileW(pipe.c_str()));
+    struct stat info {};
+    EXPECT_EQ(stat(folder.Host("pipe").c_str(), &info), 0);
+}

@@ -5,12 +5,16 @@
 // does not, held, repeated and overlapping; the system closes the program now
 // and then (it is started again in the same folder, so "HS.dat" and
 // "Settings.dat" are read back), takes the focus away and gives it back, and
-// the clock jumps ahead. The input leans on what each screen answers to, so
+// the clock jumps ahead. Every other run on average the power is cut at a
+// random storage operation of the run (the device keeps only what was
+// flushed; the program is then closed and started again in the same folder). The input leans on what each screen answers to, so
 // that every screen is reached and games are played to their end.
 //
 // It fails (exit status 1 and a line starting "SOAK FAILED") when a run of
 // the program does not end cleanly, leaves an invalid "HS.dat" or
-// "Settings.dat", logs a line of a missing asset, an error or surfaces left,
+// "Settings.dat" (after a power cut: the files as the next start finds them
+// must hold a valid table that lost no result, and the settings of before
+// or of the exit), logs a line of a missing asset, an error or surfaces left,
 // leaves device heap blocks or files open, or when the heap grows over the
 // soak; a crash or a sanitizer report ends it on its own.
 //
@@ -65,6 +69,7 @@
 #include "game/gmststartgame.h"
 #include "game/highscores.h"
 #include "game/utilities.h"
+#include "game/wholefile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of the bytes allocated and not freed.
@@ -83,6 +88,7 @@ struct Report {
     uint64_t virtualMs = 0;
     uint64_t runs = 0;
     uint64_t systemCloses = 0;
+    uint64_t powerCuts = 0;
     uint64_t exitsByGame = 0;
     uint64_t deactivations = 0;
     uint64_t clockJumps = 0;
@@ -596,6 +602,13 @@ void Agent::Frame(ClassMain& app, uint64_t frameLimit) {
         FindSpots(top);
     }
     if (closing_) return;
+    if (host::PowerIsCut()) {
+        // Nothing the program does now reaches the storage: it is over.
+        closing_ = true;
+        Remember("the power is cut");
+        Script("close", 0);
+        return;
+    }
 
     if (report.frames >= frameLimit) {
         closing_ = true;
@@ -671,6 +684,8 @@ public:
 private:
     // The files of the run before are what this run started with.
     void CheckReadBack() {
+        // Cut before the files were read: the program took its defaults.
+        if (host::PowerIsCut()) return;
         if (settingsKnown) {
             const GameSettings got{GetMusicVolume(), GetSoundVolume(), GetFullscreenMode(), GetSoftButtonsMode()};
             if (SettingsText(got) != SettingsText(expectedSettings))
@@ -704,6 +719,43 @@ struct Baseline {
 // megabyte at most over a soak).
 constexpr size_t kRunHeapSlack = size_t{512} << 10;
 constexpr size_t kMenuHeapSlack = size_t{1} << 20;
+
+std::string CheckRunEnd(Baseline& base);
+
+// The device path of a file in the program folder.
+std::u16string DevicePath(const std::string& name) {
+    std::u16string path = host::Widen(programFolder + "/" + name);
+    for (char16_t& c : path) {
+        if (c == u'/') c = u'\\';
+    }
+    return path;
+}
+
+// After a power cut: the files as the next start finds them, once it has
+// put in place what the cut left beside them (its own road, taken here).
+std::string CheckCutRun(Baseline& base) {
+    ++report.powerCuts;
+    RecoverTemporary(DevicePath("HS.dat").c_str(), kHighScoreFileSize);
+    IniFile ini;
+    ClassMain::ReadSettingsFile(ini, DevicePath("Settings.dat").c_str());
+
+    std::vector<Entry> table;
+    std::string error = DecodeHighScores(ReadFile(programFolder + "/HS.dat"), &table);
+    if (error.empty()) error = CompareTables(lastTable, table);
+    if (!error.empty()) return "after a power cut: " + error;
+    lastTable = table;
+
+    bool exists = false;
+    const std::string settings = ReadFile(programFolder + "/Settings.dat", &exists);
+    if (!exists) return "no Settings.dat after a power cut";
+    if (settings == SettingsText(expectedSettings)) {
+    } else if (exitSeen && settings == SettingsText(exitSettings)) {
+        expectedSettings = exitSettings;
+    } else {
+        return "Settings.dat after a power cut is neither the old settings nor those at exit: '" + settings + "'";
+    }
+    return CheckRunEnd(base);
+}
 
 std::string CheckRun(int status, Baseline& base) {
     if (status != 0) return "the program ended with status " + std::to_string(status);
@@ -740,7 +792,10 @@ std::string CheckRun(int status, Baseline& base) {
                "'";
     expectedSettings = exitSettings;
     settingsKnown = true;
+    return CheckRunEnd(base);
+}
 
+std::string CheckRunEnd(Baseline& base) {
     if (host::LiveAllocations() != base.deviceBlocks)
         return "device heap blocks left: " + std::to_string(host::LiveAllocations()) + " for " +
                std::to_string(base.deviceBlocks);
@@ -788,7 +843,8 @@ void PrintReport(double wallSeconds) {
     std::printf("  program runs %" PRIu64 ": closed by the system %" PRIu64 ", left by the exit question %" PRIu64
                 ", ended by the soak 1\n",
                 r.runs, r.systemCloses, r.exitsByGame);
-    std::printf("  deactivations %" PRIu64 ", clock jumps %" PRIu64 "\n", r.deactivations, r.clockJumps);
+    std::printf("  deactivations %" PRIu64 ", clock jumps %" PRIu64 ", power cuts %" PRIu64 "\n", r.deactivations,
+                r.clockJumps, r.powerCuts);
     std::printf("  input: %" PRIu64 " key presses (%" PRIu64 " repeats), %" PRIu64 " taps, %" PRIu64 " drags\n",
                 r.keyPresses, r.keyRepeats, r.taps, r.drags);
     std::printf("  games: %" PRIu64 " started, %" PRIu64 " lost, %" PRIu64 " mastered, %" PRIu64
@@ -893,14 +949,24 @@ int main(int argc, char** argv) {
     }).detach();
     const auto start = std::chrono::steady_clock::now();
     uint64_t nextProgress = 100000;
+    // The power cuts draw from a generator of their own, so that the input's
+    // stays as it was.
+    std::mt19937_64 cuts(seed ^ 0x5EED0F0FFull);
+    uint64_t runOperations = 0;  // storage operations of the last whole run
     while (report.frames < frameLimit) {
         ++report.runs;
         soakAgent.StartRun();
         exitSeen = false;
+        const uint64_t operationsBefore = host::FileOperationCount();
+        if (runOperations > 0 && cuts() % 2 == 0) host::CutPowerAt(int(1 + cuts() % runOperations));
         std::u16string line;
         const int status = WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000)), nullptr,
                                    line.data(), SW_SHOW);
-        const std::string found = CheckRun(status, base);
+        const bool cut = host::PowerIsCut();
+        host::CutPowerAt(0);
+        host::RestorePower();
+        if (!cut) runOperations = host::FileOperationCount() - operationsBefore;
+        const std::string found = cut ? CheckCutRun(base) : CheckRun(status, base);
         if (!found.empty()) {
             PrintFailure(found);
             return 1;

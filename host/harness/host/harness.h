@@ -186,10 +186,39 @@ namespace host {
 // File and search handles the program holds open.
 size_t OpenFileCount();
 // Bytes the device's storage still takes; a write beyond them writes what
-// fits and fails with ERROR_DISK_FULL. Negative: no limit (the default).
+// fits and fails with ERROR_DISK_FULL, and a file deleted or emptied gives
+// its bytes back. Negative: no limit (the default).
 void SetStorageRoom(int64_t bytes);
-// Closes every file and search handle left open and lifts the storage limit.
+// Closes every file and search handle left open, lifts the storage limit
+// and disarms every fault below.
 void ResetFiles();
+
+// ---- faults of the storage (for tests)
+//
+// Storage-changing operations are counted: CreateFileW with write access,
+// WriteFile, FlushFileBuffers, DeleteFileW and MoveFileW.
+enum class FileOp { Write, Flush, Delete, Move };
+// Makes the Nth operation of that kind from now (1 = the next one) fail,
+// changing nothing (ERROR_WRITE_FAULT); 0 disarms.
+void FailFileOperation(FileOp op, int nth);
+// Storage-changing operations since the last reset.
+uint64_t FileOperationCount();
+// Cuts the power before the Nth storage-changing operation from now (1 =
+// the next one; 0 disarms): that operation does not happen, every file
+// loses the bytes written to it since its last flush (FlushFileBuffers;
+// creating, deleting and moving a file take effect at once), and from then
+// on every file operation fails with ERROR_NOT_READY, so nothing the
+// program still does reaches the storage. The test then ends the program
+// and calls RestorePower before the next run.
+void CutPowerAt(int nth);
+bool PowerIsCut();
+void RestorePower();
+// True while a fault or a power cut armed above has not happened yet.
+bool FileFaultArmed();
+// The device's read-only folder attribute on a host folder (the tests run
+// as root, so permission bits prove nothing): no file in it is made,
+// opened for writing, deleted, moved in or out. Empty: none.
+void SetReadOnlyFolder(const std::string& hostFolder);
 
 }  // namespace host
 
