@@ -30,6 +30,20 @@ void LogLoadError(const char16_t* what, const ClassString& path, const char16_t*
 
 // ---- the three load roads ----------------------------------------------------------------
 
+// A lasting fault (a missing or damaged file, pack or entry) would otherwise
+// be met again at every retrieval, that is every frame: it gets one retry.
+void CAsset::CountFailure(uint32_t result) {
+    if (result == RESULT_NOMEMORY) return;
+    if (failures_ < 2) ++failures_;
+    if (failures_ >= 2) failed = 1;
+}
+
+void CAsset::ForgetFailures() {
+    failures_ = 0;
+    failed = 0;
+    packFailureLogged_ = 0;
+}
+
 int32_t CAsset::LoadFromFile(CGYGameSession* session, const ClassString& path) {
     const uint32_t result = LoadFromFileInner(session, path);
     if (result == 0) return 0;
@@ -40,7 +54,10 @@ int32_t CAsset::LoadFromFile(CGYGameSession* session, const ClassString& path) {
 int32_t CAsset::LoadFromChunkFile(CGYGameSession* session, const ClassString& path, uint32_t offset,
                                   uint32_t length) {
     ClassFile file;
-    if (!file.Open(path.Get(), FILE_READ | FILE_RESERVED)) return -1;
+    if (!file.Open(path.Get(), FILE_READ | FILE_RESERVED)) {
+        CountFailure(RESULT_FILEOPEN);
+        return -1;
+    }
     // A range the file does not wholly hold is a failed read, found before
     // anything is allocated for it.
     const uint32_t size = file.GetSize(nullptr);
@@ -77,6 +94,7 @@ int32_t CAsset::LoadFromVORNPacket(CGYGameSession* session, const ClassString& p
     if (file.Open(pack.Get(), FILE_READ)) result = file.ExtractEntryByName(entry.Get(), &block, &size);
     file.Close();
     if (result != RESULT_OK) {
+        CountFailure(result);
         if (!packFailureLogged_) {
             packFailureLogged_ = 1;
             LogLoadError(u"CAsset::LoadFromVORNPacket", entry, u" - ", result);

@@ -24,10 +24,14 @@ public:
 
     // 0, or -1 (the failure is logged).
     virtual int32_t LoadFromFile(CGYGameSession* session, const ClassString& path);
+    // A chunk file that does not open starts no load and answers -1 (no
+    // log); it is tried again once, as a pack entry is.
     virtual int32_t LoadFromChunkFile(CGYGameSession* session, const ClassString& path, uint32_t offset,
                                       uint32_t length);
-    // A pack or entry that does not open starts no load and answers -1; the
-    // next retrieval tries again, and the failure is logged once.
+    // A pack or entry that does not open or cannot be extracted starts no
+    // load and answers -1, logged once; the next retrieval tries again (a
+    // passing fault), the one after that no more: the asset is then marked
+    // failed. Lack of memory is tried again at every retrieval.
     virtual int32_t LoadFromVORNPacket(CGYGameSession* session, const ClassString& pack, const ClassString& entry);
     // The kind's own load: 0 done, else an error code.
     virtual uint32_t LoadFromFileInner(CGYGameSession* session, const ClassString& path) = 0;
@@ -38,6 +42,10 @@ public:
     uint8_t created = 0;         // a blank surface was made at construction
     uint8_t loaded = 0;          // a load has started; never cleared
     uint8_t freeOnShutdown = 1;  // 0: the resource outlives the asset
+    uint8_t failed = 0;          // no load could start, twice: not tried again until ForgetFailures
+
+    // The list that made the asset is read again: a failed asset may be tried again.
+    void ForgetFailures();
 
     // Shared by every image asset: surface objects allocated, and surfaces
     // holding pixels; read at the end of the run.
@@ -45,6 +53,10 @@ public:
     static int32_t createdSurfaces;
 
 private:
+    // A load that could not start; lack of memory does not count toward failed.
+    void CountFailure(uint32_t result);
+
+    uint8_t failures_ = 0;
     uint8_t packFailureLogged_ = 0;
 };
 

@@ -183,6 +183,10 @@ int32_t CAssetMngr::LoadAssetListFromVORNPacket(const std::string& pack, const s
 }
 
 int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
+    // A list read again: what failed or was logged is tried and said again.
+    notLoadedLogged_.clear();
+    missingLogged_.clear();
+    for (auto& entry : assets_) entry.second->ForgetFailures();
     while (reader->read()) {
         if (reader->getNodeType() != irr::io::EXN_ELEMENT || !Is(reader->getNodeName(), "Asset")) continue;
         const char* id = reader->getAttributeValue("ID");
@@ -280,17 +284,17 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
 CAsset* CAssetMngr::RetrieveElement(std::string id) {
     const auto asset = assets_.find(id);
     if (asset == assets_.end()) {
-        LogLine(256, "CAssetMngr::RetrieveElement() - Asset not loaded: %s.", id.c_str());
+        LogOnce(notLoadedLogged_, "CAssetMngr::RetrieveElement() - Asset not loaded: ", id);
         return nullptr;
     }
     const auto location = locations_.find(id);
     if (location == locations_.end()) {
-        LogLine(256, "CAssetMngr::RetrieveElement() - Missing asset: %s.", id.c_str());
+        LogOnce(missingLogged_, "CAssetMngr::RetrieveElement() - Missing asset: ", id);
         return nullptr;
     }
     CAsset* a = asset->second;
     const AssetLocation& where = location->second;
-    if (!a->loaded) {
+    if (!a->loaded && !a->failed) {
         switch (where.storageType) {
             case STORAGE_REGULAR_FILE:
                 a->LoadFromFile(session_, where.filePath);
@@ -304,6 +308,11 @@ CAsset* CAssetMngr::RetrieveElement(std::string id) {
         }
     }
     return a;
+}
+
+void CAssetMngr::LogOnce(std::set<std::string>& logged, const char* text, const std::string& id) {
+    if (!logged.insert(id).second) return;
+    LogLine(256, "%s%s.", text, id.c_str());
 }
 
 void CAssetMngr::DeleteElement(std::string id) {
@@ -322,6 +331,8 @@ void CAssetMngr::FreeAllAssets() {
     }
     assets_.clear();
     locations_.clear();
+    notLoadedLogged_.clear();
+    missingLogged_.clear();
 }
 
 std::vector<std::string> CAssetMngr::GetIds() const {
@@ -345,7 +356,7 @@ Kind* CAssetMngr::RetrieveKind(const std::string& id) {
     CAsset* asset = RetrieveElement(id);
     if (asset == nullptr) return nullptr;
     Kind* kind = dynamic_cast<Kind*>(asset);
-    if (kind == nullptr) LogLine(256, "CAssetMngr::RetrieveElement() - Missing asset: %s.", id.c_str());
+    if (kind == nullptr) LogOnce(missingLogged_, "CAssetMngr::RetrieveElement() - Missing asset: ", id);
     return kind;
 }
 

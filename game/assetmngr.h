@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,10 @@ public:
     void LoadAssetListFromMemory(const void* data, uint32_t size);
     int32_t ParseAssetList(irr::io::IrrXMLReader* reader);
 
-    // The asset, loaded on first use, or null (logged).
+    // The asset, loaded on first use, or null. An ID without an asset or a
+    // location is logged once per list load, as every complaint of the
+    // checked retrievals below is; a failed asset is not loaded again until
+    // the list is read again.
     CAsset* RetrieveElement(std::string id);
     void DeleteElement(std::string id);
     // Deletes every asset but those kept for after the state; every location goes.
@@ -82,8 +86,14 @@ private:
     template <class Kind>
     Kind* RetrieveKind(const std::string& id);
 
+    // Logs a retrieval's complaint about an ID once per list load.
+    void LogOnce(std::set<std::string>& logged, const char* text, const std::string& id);
+
     CGYGameSession* session_ = nullptr;
     CSoundPlayer* player_ = nullptr;
+    // The IDs already logged as not loaded or missing since the list was read.
+    std::set<std::string> notLoadedLogged_;
+    std::set<std::string> missingLogged_;
     std::map<std::string, AssetLocation> locations_;
     std::map<std::string, CAsset*> assets_;
 };

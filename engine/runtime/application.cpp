@@ -2,6 +2,7 @@
 // sequence and the logging helpers.
 #include "engine/runtime/application.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/graphics/acceldevice.h"
@@ -469,13 +470,29 @@ void DebugOutput::Output(const char* text) const {
 void ClassApplication::Log(const char* text, uint8_t newline) {
     if (text == nullptr) text = "";
     ClassFile file;
-    if (file.Open(u"log.txt", FILE_READ | FILE_WRITE) || file.Create(u"log.txt")) {
-        file.Seek(file.GetSize(nullptr));
-        const int32_t length = ClassStd::StrLen(text);
-        if (length > 0) file.Write(text, static_cast<uint32_t>(length));
-        if (newline) file.Write("\r\n", 2);
-        file.Close();
+    if (!file.Open(u"log.txt", FILE_READ | FILE_WRITE) && !file.Create(u"log.txt")) return;
+    const uint64_t size = file.GetSize(nullptr);
+    const uint32_t length = static_cast<uint32_t>(ClassStd::StrLen(text));
+    constexpr uint32_t fullLength = sizeof kLogFullLine - 1 + 2;  // with its line end
+    // A file that ends with the closing line is full, whatever its size.
+    if (size >= fullLength) {
+        char tail[fullLength] = {};
+        file.Seek(static_cast<uint32_t>(size - fullLength));
+        if (file.ReadBytes(tail, fullLength) == fullLength && std::memcmp(tail, kLogFullLine, fullLength - 2) == 0 &&
+            std::memcmp(tail + fullLength - 2, "\r\n", 2) == 0) {
+            file.Close();
+            return;
+        }
     }
+    file.Seek(static_cast<uint32_t>(size));
+    if (size + length + (newline ? 2u : 0u) + fullLength <= kLogCapacity) {
+        if (length > 0) file.Write(text, length);
+        if (newline) file.Write("\r\n", 2);
+    } else if (size + fullLength <= kLogCapacity) {
+        file.Write(kLogFullLine, fullLength - 2);
+        file.Write("\r\n", 2);
+    }
+    file.Close();
 }
 
 void ClassApplication::LogW(const WCHAR* text, uint8_t newline) {

@@ -180,7 +180,12 @@ public:
     void SetRunState(uint8_t state);
     uint8_t GetRunState() const { return runState_; }
 
-    // Appends a line to "log.txt" in the program folder.
+    // Appends a line to "log.txt" in the program folder. The file stops
+    // growing at kLogCapacity bytes: the first text that would pass it (less
+    // room for the closing line) is replaced by kLogFullLine, and nothing is
+    // added after that line.
+    static constexpr uint32_t kLogCapacity = 1u << 20;
+    static constexpr char kLogFullLine[] = "ClassApplication::Log() - The log is full; later lines are left out.";
     static void Log(const char* text, uint8_t newline);
     static void LogW(const WCHAR* text, uint8_t newline);
 

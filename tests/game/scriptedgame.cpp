@@ -385,6 +385,9 @@ ScriptedRun ScriptedGame::Run(const Script& script, Exit exit, std::function<voi
     }
     run.log = SplitLines(run.File("log.txt"));
     for (const std::string& line : run.log) {
+        bool expected = false;
+        for (const std::string& part : expectedLogParts) expected = expected || line.find(part) != std::string::npos;
+        if (expected) continue;
         for (const char* const* part = kForbiddenLogParts; *part != nullptr; ++part) {
             if (line.find(*part) != std::string::npos) ADD_FAILURE() << "the log has: " << line;
         }

@@ -215,6 +215,9 @@ protected:
     // Called after the device's reset at the start of each run, before the
     // game starts (e.g. to set a host answer).
     std::function<void()> beforeRun;
+    // Log lines holding one of these texts are not held against a run (a
+    // test that damages the set on purpose names the asset it damaged).
+    std::vector<std::string> expectedLogParts;
 
 private:
     void PrepareDevice();

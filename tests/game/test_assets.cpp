@@ -4,9 +4,11 @@
 // precision) and the checked retrievals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/runtime/classfile.h"
 #include "game/assetmngr.h"
 #include "tests/game/gamefixture.h"
 #include "tools/lib/packwriter.h"
@@ -174,13 +176,85 @@ TEST_F(Assets, EachFailureLogsItsLine) {
     // A range the file does not hold: the chunk's line, once (the load started).
     EXPECT_EQ(CountOf(lines, "CAsset::LoadFromChunkFile - Filepath: " + DevicePath("") + "\\short.bin - Error: 8"),
               1);
-    // A missing pack entry: retried at every retrieval, logged once.
+    // A missing pack entry: tried once more, logged once.
     EXPECT_EQ(CountOf(lines, "CAsset::LoadFromVORNPacket - Filepath: " + DevicePath("") + "\\absent.bmp - Error: 7"),
               1);
     EXPECT_EQ(CountOf(lines, "CMusicAsset::LoadFromVORNPacketInner() - Not implemented"), 1);
     EXPECT_EQ(lines.size(), 4u);  // the missing chunk file is silent
-    EXPECT_EQ(assets.GetImage("N")->loaded, 0);
-    EXPECT_EQ(assets.GetImage("E")->loaded, 0);
+    // Neither started a load; after their retry both are given up.
+    for (const char* id : {"N", "E"}) {
+        EXPECT_EQ(assets.GetImage(id)->loaded, 0) << id;
+        EXPECT_EQ(assets.GetImage(id)->failed, 1) << id;
+    }
+}
+
+// A fault that passes is mended by the retry; one that lasts is given up
+// after it until the list is read again.
+TEST_F(Assets, ALoadThatCannotStartIsTriedOnceMorePerListLoad) {
+    const std::string bmp = MakeBmp(5, 3, 0x0000FF);
+    vorntools::PackInput input;
+    input.name = "blue.bmp";
+    input.data.assign(bmp.begin(), bmp.end());
+    input.compression = vorntools::PackCompression::Zlib;
+    const std::vector<uint8_t> built = vorntools::BuildPack({input});
+    const std::string pack(built.begin(), built.end());
+    const std::vector<std::string> list = {
+        R"(ID="P" Kind="StaticImage" StorageType="VORN_PACKET" VORNPacketFilename="art.pak" Filename="blue.bmp")",
+        "ID=\"C\" Kind=\"StaticImage\" StorageType=\"CHUNK_FILE\" Filename=\"chunk.bin\" Offset=\"0\" Length=\"" +
+            std::to_string(bmp.size()) + "\""};
+    const auto width = [&](const char* id) { return assets.GetImage(id)->GetRect().right; };
+
+    // Missing at the first retrieval, there at the second: loaded.
+    Load(list);
+    EXPECT_EQ(width("P"), 0);
+    EXPECT_EQ(width("C"), 0);
+    folder.Write("art.pak", pack);
+    folder.Write("chunk.bin", bmp);
+    EXPECT_EQ(width("P"), 5);
+    EXPECT_EQ(width("C"), 5);
+    assets.FreeAllAssets();
+
+    // Missing at both: the files that come later are not read ...
+    std::filesystem::remove(folder.Host("art.pak"));
+    std::filesystem::remove(folder.Host("chunk.bin"));
+    Load(list);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(width("P"), 0);
+        EXPECT_EQ(width("C"), 0);
+    }
+    folder.Write("art.pak", pack);
+    folder.Write("chunk.bin", bmp);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(width("P"), 0);
+        EXPECT_EQ(width("C"), 0);
+    }
+    // ... until the list is read again (into the same manager, whose assets stay).
+    ASSERT_EQ(assets.LoadAssetListFromFile("list.xml"), 0);
+    EXPECT_EQ(width("P"), 5);
+    EXPECT_EQ(width("C"), 5);
+    assets.FreeAllAssets();
+
+    // A damaged entry is given up the same way, and said once.
+    std::string damaged = pack;
+    {
+        ClassFile file;
+        PackEntryInfo info{};
+        ASSERT_TRUE(file.Open("art.pak", FILE_READ));
+        ASSERT_TRUE(file.GetEntryInfo(0, &info, 1));
+        file.Close();
+        ASSERT_LE(size_t(info.dataOffset) + info.packedSize, damaged.size());
+        for (uint32_t i = info.packedSize / 4; i < info.packedSize; ++i) damaged[info.dataOffset + i] = '\xFF';
+    }
+    folder.Write("art.pak", damaged);
+    assets.FreeAllAssets();
+    ClearLog();
+    Load(list);
+    EXPECT_EQ(width("P"), 0);
+    EXPECT_EQ(assets.PeekElement("P")->failed, 0);
+    EXPECT_EQ(width("P"), 0);
+    EXPECT_EQ(assets.PeekElement("P")->failed, 1);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAsset::LoadFromVORNPacket - Filepath: " + DevicePath("") +
+                                                    "\\blue.bmp - Error: 8"}));
 }
 
 TEST_F(Assets, MalformedEntriesAreSkippedWithOneLineEach) {
@@ -254,9 +328,21 @@ TEST_F(Assets, CheckedRetrievalsRefuseMissingIdsAndOtherKinds) {
     EXPECT_EQ(assets.GetMusicSlot("MUS"), 31);
     EXPECT_EQ(assets.GetLocation("IMG")->index, 0u);  // "Index" is not read for images
     const std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Missing asset: SND."), 2);
-    EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Missing asset: IMG."), 2);
+    // Each complaint once per ID and list load, however often it is asked.
+    EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Missing asset: SND."), 1);
+    EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Missing asset: IMG."), 1);
     EXPECT_EQ(CountOf(lines, "CAssetMngr::RetrieveElement() - Asset not loaded: NONE."), 1);
+    EXPECT_EQ(lines.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        assets.GetImage("SND");
+        assets.GetSoundSlot("NONE");
+    }
+    EXPECT_EQ(LogLines().size(), 3u);
+    ASSERT_EQ(assets.LoadAssetListFromFile("list.xml"), 0);
+    assets.GetImage("SND");
+    assets.GetSoundSlot("NONE");
+    EXPECT_EQ(CountOf(LogLines(), "CAssetMngr::RetrieveElement() - Missing asset: SND."), 2);
+    EXPECT_EQ(CountOf(LogLines(), "CAssetMngr::RetrieveElement() - Asset not loaded: NONE."), 2);
 }
 
 TEST_F(Assets, DeletingAndFreeingReleaseUnlessKept) {

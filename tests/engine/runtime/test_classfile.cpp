@@ -256,4 +256,26 @@ TEST_F(FileTest, TheApplicationLogAppendsToLogTxt) {
     EXPECT_EQ(folder.Read("log.txt").size(), 22u + 300u);
 }
 
+TEST_F(FileTest, TheLogStopsGrowingAtItsCapacityWithOneClosingLine) {
+    const std::string closing = std::string(ClassApplication::kLogFullLine) + "\r\n";
+    const std::string line(1000, 'x');
+    const size_t fit = (ClassApplication::kLogCapacity - closing.size()) / (line.size() + 2);
+    for (size_t i = 0; i < fit + 50; ++i) ClassApplication::Log(line.c_str(), 1);
+    ClassApplication::LogW(u"later", 1);
+    std::string log = folder.Read("log.txt");
+    EXPECT_LE(log.size(), size_t(ClassApplication::kLogCapacity));
+    ASSERT_EQ(log.size(), fit * (line.size() + 2) + closing.size());
+    EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+    EXPECT_EQ(log.find(ClassApplication::kLogFullLine), log.size() - closing.size());
+    EXPECT_EQ(log.substr(0, line.size() + 2), line + "\r\n");
+
+    // One text longer than the whole log: the closing line alone, and still
+    // nothing after it.
+    folder.Write("log.txt", "");
+    const std::string huge(ClassApplication::kLogCapacity, 'y');
+    ClassApplication::Log(huge.c_str(), 0);
+    ClassApplication::Log("short", 1);
+    EXPECT_EQ(folder.Read("log.txt"), closing);
+}
+
 }  // namespace
