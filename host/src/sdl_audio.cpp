@@ -8,6 +8,8 @@
 // kind) and the speaker goes on without one.
 #include <SDL.h>
 
+#include <atomic>
+
 #include "device.h"
 
 namespace host {
@@ -18,6 +20,8 @@ struct Audio {
     SDL_AudioDeviceID device = 0;
     unsigned rate = 0, bits = 0, channels = 0;
     bool failed = false;  // this format could not be opened; not retried
+    std::atomic<uint64_t> queued{0};  // frames handed to SDL's queue
+    std::atomic<uint64_t> gaps{0};
 };
 
 Audio& GetAudio() {
@@ -33,14 +37,21 @@ void CloseAudio() {
         SDL_CloseAudioDevice(a.device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    a = Audio{};
+    a.device = 0;
+    a.rate = a.bits = a.channels = 0;
+    a.failed = false;
+    a.queued = 0;
+    a.gaps = 0;
 }
 
 }  // namespace
 
 void SyncSdlAudio() {
     Audio& a = GetAudio();
-    if (a.device != 0 && SDL_WasInit(SDL_INIT_AUDIO) == 0) a = Audio{};
+    if (a.device != 0 && SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        a.device = 0;
+        CloseAudio();
+    }
     unsigned rate = 0, bits = 0, channels = 0;
     const bool wanted = GetBackend() == Backend::Sdl && SdlBackendRunning() &&
                         SoundOutputFormat(&rate, &bits, &channels);
@@ -83,8 +94,24 @@ uint64_t SdlAudioQueuedFrames() {
 }
 
 void SdlAudioQueue(const void* bytes, uint32_t size) {
-    const Audio& a = GetAudio();
-    if (a.device != 0 && size > 0) SDL_QueueAudio(a.device, bytes, size);
+    Audio& a = GetAudio();
+    if (a.device == 0 || size == 0) return;
+    SDL_LockAudioDevice(a.device);
+    if (a.queued > 0 && SDL_GetQueuedAudioSize(a.device) == 0) ++a.gaps;
+    SDL_QueueAudio(a.device, bytes, size);
+    a.queued += size / (a.bits / 8 * a.channels);
+    SDL_UnlockAudioDevice(a.device);
 }
+
+uint64_t AudioDeviceFrames() {
+    Audio& a = GetAudio();
+    if (a.device == 0) return 0;
+    SDL_LockAudioDevice(a.device);
+    const uint64_t taken = a.queued - SDL_GetQueuedAudioSize(a.device) / (a.bits / 8 * a.channels);
+    SDL_UnlockAudioDevice(a.device);
+    return taken;
+}
+
+uint64_t AudioDeviceGaps() { return GetAudio().gaps; }
 
 }  // namespace host
