@@ -1,6 +1,9 @@
 // hss.dll: the sound library of the device. Sounds and WAVE music are
-// decoded to 16-bit frames when loaded and resampled with linear
-// interpolation while mixing; tracker modules are rendered by libxmp, one
+// decoded to 16-bit frames when loaded and, when they play at another rate
+// than their data's (its rate or the channel's speed differ from the
+// output's), resampled while mixing by libsamplerate's band-limited sinc
+// filter, so that no images of the data's spectrum reach the output; tracker
+// modules are rendered by libxmp, one
 // player per playing channel. The mix runs on the engine's thread
 // (PumpSound, called at every Sleep and every look at the message queue)
 // up to the device's current time: into the test buffer when headless, and
@@ -13,9 +16,11 @@
 // fails; a suspended speaker keeps its channels where they are and outputs
 // silence; channel objects exist from open to close.
 #include <hss.h>
+#include <samplerate.h>
 #include <xmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -43,8 +48,13 @@ struct hssVoice {
     const hssSoundData* wave = nullptr;  // sampled data, or null for a module
     xmp_context player = nullptr;
     bool loop = false;
-    uint64_t position = 0;  // 32.32 frames into the wave
+    uint64_t position = 0;  // 32.32 frames into the wave (the data's own rate)
+    // Once the voice plays at another rate than the data's, a band-limited
+    // resampler takes over for good; `position` then names the next frame
+    // it reads.
+    SRC_STATE* resampler = nullptr;
     ~hssVoice() {
+        if (resampler != nullptr) src_delete(resampler);
         if (player != nullptr) {
             xmp_end_player(player);
             xmp_release_module(player);
@@ -174,6 +184,8 @@ struct hssMixer {
     }
     static void Gains(int pan, int32_t* left, int32_t* right);
     static bool Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int frames);
+    template <typename Add>
+    static bool Resample(hssVoice& v, double ratio, int frames, Add add);
     static void Mix(hssSpeaker& speaker, uint64_t frames);
 };
 
@@ -487,6 +499,27 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
         return played == 0;
     }
     const hssSoundData& w = *v.wave;
+    auto add = [&](int i, int64_t left, int64_t right) {
+        if (stereo) {
+            mix[i * 2] += static_cast<int32_t>(left * level * gainLeft >> 20);
+            mix[i * 2 + 1] += static_cast<int32_t>(right * level * gainRight >> 20);
+        } else {
+            mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
+        }
+    };
+    // Output frames per data frame.
+    const double ratio = static_cast<double>(speaker.rate_) * 32768.0 / (static_cast<double>(w.rate) * c.speed_);
+    const bool ownRate = w.rate == speaker.rate_ && c.speed_ == 32768;
+    if (v.resampler == nullptr && !ownRate && src_is_valid_ratio(ratio)) {
+        int error = 0;
+        v.resampler = src_new(SRC_SINC_FASTEST, w.channels, &error);
+        v.position >>= 32;
+    }
+    if (v.resampler != nullptr) return Resample(v, ratio, frames, add);
+
+    // At the data's own rate every step is a whole frame and the data is
+    // copied as it is; beyond the resampler's range of rates (above 256
+    // times or below 1/256) linear interpolation stands in.
     const uint64_t length = w.frames();
     const uint64_t end = length << 32;
     const uint64_t step = ((uint64_t{w.rate} << 32) / speaker.rate_) * static_cast<uint64_t>(c.speed_) >> 15;
@@ -511,13 +544,60 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
         };
         // A mono sound plays the same on both sides.
         const int64_t left = between(0), right = channels == 2 ? between(1) : left;
-        if (stereo) {
-            mix[i * 2] += static_cast<int32_t>(left * level * gainLeft >> 20);
-            mix[i * 2 + 1] += static_cast<int32_t>(right * level * gainRight >> 20);
-        } else {
-            mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
-        }
+        add(i, left, right);
         v.position += step;
+    }
+    return true;
+}
+
+// The band-limited path: the resampler reads the data from `position` in
+// short stretches (through the loop's end when the voice loops) and writes
+// up to `frames` frames; a speed change glides over the next stretch. False
+// once the data and the filter's tail have played out.
+template <typename Add>
+bool hssMixer::Resample(hssVoice& v, double ratio, int frames, Add add) {
+    const hssSoundData& w = *v.wave;
+    const uint64_t length = w.frames();
+    const int channels = w.channels;
+    constexpr int kStretch = 256;
+    float input[kStretch * 2];
+    float output[kStretch * 2];
+    int done = 0;
+    while (done < frames) {
+        long count = 0;
+        uint64_t at = v.position;
+        bool last = false;
+        while (count < kStretch) {
+            if (at >= length) {
+                if (!v.loop) {
+                    last = true;
+                    break;
+                }
+                at = 0;
+            }
+            for (int side = 0; side < channels; ++side)
+                input[count * channels + side] = w.samples[at * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)] / 32768.0f;
+            ++at;
+            ++count;
+        }
+        SRC_DATA data{};
+        data.data_in = input;
+        data.input_frames = count;
+        data.data_out = output;
+        data.output_frames = std::min(frames - done, kStretch);
+        data.end_of_input = last ? 1 : 0;
+        data.src_ratio = std::clamp(ratio, 1.0 / 256, 256.0);  // the resampler's range
+        if (src_process(v.resampler, &data) != 0) return false;
+        v.position += static_cast<uint64_t>(data.input_frames_used);
+        if (v.loop) v.position %= length;
+        for (long i = 0; i < data.output_frames_gen; ++i) {
+            const int64_t left = std::lrint(output[i * channels] * 32768.0f);
+            const int64_t right = channels == 2 ? std::lrint(output[i * channels + 1] * 32768.0f) : left;
+            add(done + static_cast<int>(i), left, right);
+        }
+        done += static_cast<int>(data.output_frames_gen);
+        if (last && data.output_frames_gen == 0 && data.input_frames_used == count) return false;
+        if (data.output_frames_gen == 0 && data.input_frames_used == 0) break;  // nothing moves: try again later
     }
     return true;
 }
