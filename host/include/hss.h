@@ -181,6 +181,9 @@ private:
     friend class hssChannel;
     friend struct hssMixer;
     int play(hssChannelKind kind, hssVoice* voice, uint32_t flags);
+    // open and close under the library's lock, without the audio device.
+    bool Open(unsigned rate, unsigned bits, bool stereo, unsigned musicChannels, unsigned soundChannels);
+    void Close();
 
     bool open_ = false;
     bool suspended_ = false;

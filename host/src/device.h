@@ -134,15 +134,18 @@ LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool CloseFileHandle(HANDLE handle);
 
 // The sound library (hss.cpp): mixes the open speaker up to the current
-// time; called at every Sleep and every look at the message queue.
+// time when no audio device plays it; called at every Sleep and every look
+// at the message queue.
 void PumpSound();
+// The audio device's callback (any thread): fills `size` bytes of the
+// device's format with the open speaker's mix, or with silence when no
+// speaker of that format is open.
+void MixForDevice(void* stream, uint32_t size, unsigned rate, unsigned bits, unsigned channels);
 // The SDL audio device (sdl_audio.cpp): opened while a speaker is open with
-// the SDL back end running, closed otherwise; queued bytes of the speaker's
-// output format.
+// the SDL back end running, closed otherwise (never called with the sound
+// library's lock held: closing waits for the device's thread).
 void SyncSdlAudio();
 bool SdlAudioActive();
-uint64_t SdlAudioQueuedFrames();
-void SdlAudioQueue(const void* bytes, uint32_t size);
 
 // Parts of ResetDevice owned by the service files.
 void ResetSound();

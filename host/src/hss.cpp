@@ -1,23 +1,33 @@
 // hss.dll: the sound library of the device. Sounds and WAVE music are
-// decoded to 16-bit frames when loaded and resampled with linear
-// interpolation while mixing; tracker modules are rendered by libxmp, one
-// player per playing channel. The mix runs on the engine's thread
-// (PumpSound, called at every Sleep and every look at the message queue)
-// up to the device's current time: into the test buffer when headless, and
-// also onto the SDL audio device's queue with the SDL back end, which keeps
-// at least 150 ms queued there. Every call of the library is recorded in
-// the device's trace (kind "sound").
+// decoded to 16-bit frames when loaded and, when they play at another rate
+// than their data's (its rate or the channel's speed differ from the
+// output's), resampled while mixing by libsamplerate's band-limited sinc
+// filter, so that no images of the data's spectrum reach the output; tracker
+// modules are rendered by libxmp, one
+// player per playing channel. Headless (and whenever there is no audio
+// device) the mix runs on the engine's thread (PumpSound, called at every
+// Sleep and every look at the message queue) up to the device's current
+// time, into the test buffer; with an SDL audio device it runs in the
+// device's callback on SDL's audio thread, a device buffer at a time, as the
+// device plays, so that what the program starts is heard within one buffer.
+// One lock (MixLock) guards the library's state against that thread; the
+// audio thread takes no other lock, and its trace entries (channels that
+// came to their end) wait for the engine's thread to record them. Every call
+// of the library is recorded in the device's trace (kind "sound").
 //
 // Choices where the device's own library is unknown: one speaker owns the
 // output at a time (a second open fails); a play without a free channel
 // fails; a suspended speaker keeps its channels where they are and outputs
 // silence; channel objects exist from open to close.
 #include <hss.h>
+#include <samplerate.h>
 #include <xmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,8 +53,13 @@ struct hssVoice {
     const hssSoundData* wave = nullptr;  // sampled data, or null for a module
     xmp_context player = nullptr;
     bool loop = false;
-    uint64_t position = 0;  // 32.32 frames into the wave
+    uint64_t position = 0;  // 32.32 frames into the wave (the data's own rate)
+    // Once the voice plays at another rate than the data's, a band-limited
+    // resampler takes over for good; `position` then names the next frame
+    // it reads.
+    SRC_STATE* resampler = nullptr;
     ~hssVoice() {
+        if (resampler != nullptr) src_delete(resampler);
         if (player != nullptr) {
             xmp_end_player(player);
             xmp_release_module(player);
@@ -67,6 +82,7 @@ struct SoundState {
     uint64_t mixedFrames = 0;      // since the output opened
     uint64_t dueMilliseconds = 0;  // device time since the output opened
     uint32_t lastTime = 0;
+    std::vector<std::string> ended;  // trace entries of the mix, not yet recorded
 };
 
 SoundState& State() {
@@ -75,6 +91,25 @@ SoundState& State() {
 }
 
 void Record(const std::string& text) { AddTrace("sound", text); }
+
+// Held by every call that touches the speakers, channels or sampled data,
+// and by the audio device's callback while it mixes.
+std::recursive_mutex& MixLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Records what the mix left for the engine's thread.
+void RecordEnded() {
+    SoundState& s = State();
+    for (const std::string& text : s.ended) Record(text);
+    s.ended.clear();
+}
+
+// Mixes the open speaker up to the current time when no audio device plays
+// it (the lock held).
+void MixDue();
 
 std::string Name(const char* kind, unsigned serial) { return std::string(kind) + "#" + std::to_string(serial); }
 const char* KindName(hssChannelKind kind) { return kind == HSS_CHANNEL_MUSIC ? "music" : "sound"; }
@@ -174,7 +209,11 @@ struct hssMixer {
     }
     static void Gains(int pan, int32_t* left, int32_t* right);
     static bool Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int frames);
-    static void Mix(hssSpeaker& speaker, uint64_t frames);
+    template <typename Add>
+    static bool Resample(hssVoice& v, double ratio, int frames, Add add);
+    // Mixes `frames` frames of the open speaker into the capture and, when
+    // given, into `device` in the speaker's format.
+    static void Mix(hssSpeaker& speaker, uint64_t frames, uint8_t* device);
 };
 
 // ---- sounds and music ----------------------------------------------------------
@@ -182,12 +221,16 @@ struct hssMixer {
 hssSound::hssSound() : serial_(State().nextSerial++) { host::Record("create " + host::Name("sound", serial_)); }
 
 hssSound::~hssSound() {
+    host::Guard guard(host::MixLock());
     host::Record("delete " + host::Name("sound", serial_));
     hssMixer::Forget(this);
     delete data_;
 }
 
 int hssSound::load(const void* data, uint32_t size, bool copy) {
+    host::Guard guard(host::MixLock());
+    // Channels that play the old data stop with it.
+    hssMixer::Forget(this);
     delete data_;
     data_ = host::DecodeWave(data, size).release();
     const int result = data_ != nullptr ? HSS_OK : HSS_ERROR;
@@ -206,6 +249,7 @@ bool hssSound::loaded() const { return data_ != nullptr; }
 hssMusic::hssMusic() : serial_(State().nextSerial++) { host::Record("create " + host::Name("music", serial_)); }
 
 hssMusic::~hssMusic() {
+    host::Guard guard(host::MixLock());
     host::Record("delete " + host::Name("music", serial_));
     hssMixer::Forget(this);
     delete wave_;
@@ -215,6 +259,8 @@ hssMusic::~hssMusic() {
 // WAVE data is decoded as for sounds; anything else must be a module libxmp
 // loads from the bytes given (its loaders check their reads against the size).
 int hssMusic::load(const void* data, uint32_t size, bool copy) {
+    host::Guard guard(host::MixLock());
+    hssMixer::Forget(this);
     delete wave_;
     delete module_;
     wave_ = nullptr;
@@ -246,41 +292,50 @@ bool hssMusic::loaded() const { return wave_ != nullptr || module_ != nullptr; }
 // ---- channels ------------------------------------------------------------------
 
 int hssChannel::volume(int value) {
+    host::Guard guard(host::MixLock());
     volume_ = std::clamp(value, 0, 64);
     host::Record(ChannelName(*this) + " volume " + std::to_string(value));
     return HSS_OK;
 }
 
 int hssChannel::panning(int value) {
+    host::Guard guard(host::MixLock());
     panning_ = std::clamp(value, 0, 255);
     host::Record(ChannelName(*this) + " panning " + std::to_string(value));
     return HSS_OK;
 }
 
 int hssChannel::speed(int value) {
+    host::Guard guard(host::MixLock());
     speed_ = std::clamp(value, 0, 65535);
     host::Record(ChannelName(*this) + " speed " + std::to_string(value));
     return HSS_OK;
 }
 
 int hssChannel::stop() {
+    host::Guard guard(host::MixLock());
     delete voice_;
     voice_ = nullptr;
     host::Record(ChannelName(*this) + " stop");
     return HSS_OK;
 }
 
-bool hssChannel::playing() const { return voice_ != nullptr; }
+bool hssChannel::playing() const {
+    host::Guard guard(host::MixLock());
+    return voice_ != nullptr;
+}
 
 // ---- the speaker -----------------------------------------------------------------
 
 hssSpeaker::hssSpeaker() {
+    host::Guard guard(host::MixLock());
     State().speakers.insert(this);
     host::Record("create speaker");
 }
 
 hssSpeaker::~hssSpeaker() {
     if (open_) close();
+    host::Guard guard(host::MixLock());
     State().speakers.erase(this);
     host::Record("delete speaker");
 }
@@ -295,6 +350,16 @@ hssChannel* hssSpeaker::channel(hssChannelKind kind, int index) {
 }
 
 int hssSpeaker::open(unsigned rate, unsigned bits, bool stereo, unsigned musicChannels, unsigned soundChannels) {
+    {
+        host::Guard guard(host::MixLock());
+        if (!Open(rate, bits, stereo, musicChannels, soundChannels)) return HSS_ERROR;
+    }
+    // Without the lock: opening the audio device may wait for its thread.
+    host::SyncSdlAudio();
+    return HSS_OK;
+}
+
+bool hssSpeaker::Open(unsigned rate, unsigned bits, bool stereo, unsigned musicChannels, unsigned soundChannels) {
     host::SoundState& s = State();
     std::string text = "open " + std::to_string(rate) + " " + std::to_string(bits) + " " +
                        (stereo ? "stereo" : "mono") + " " + std::to_string(musicChannels) + " " +
@@ -304,7 +369,7 @@ int hssSpeaker::open(unsigned rate, unsigned bits, bool stereo, unsigned musicCh
     const bool refused = bits == 16 && s.refuse16Bit;
     if (open_ || !valid || refused || (s.output != nullptr && s.output != this)) {
         host::Record(text + " -> -1");
-        return HSS_ERROR;
+        return false;
     }
     rate_ = rate;
     bits_ = bits;
@@ -327,16 +392,26 @@ int hssSpeaker::open(unsigned rate, unsigned bits, bool stereo, unsigned musicCh
     s.dueMilliseconds = 0;
     s.lastTime = host::CurrentTime();
     host::Record(text + " -> 0");
-    host::SyncSdlAudio();
-    return HSS_OK;
+    return true;
 }
 
 int hssSpeaker::close() {
-    if (!open_) {
-        host::Record("close");
-        return HSS_OK;
+    {
+        host::Guard guard(host::MixLock());
+        if (!open_) {
+            host::Record("close");
+            return HSS_OK;
+        }
+        Close();
     }
-    host::PumpSound();
+    // Without the lock: closing the audio device waits for its thread.
+    host::SyncSdlAudio();
+    host::Record("close");
+    return HSS_OK;
+}
+
+void hssSpeaker::Close() {
+    host::MixDue();
     for (unsigned i = 0; i < soundCount_; ++i) {
         delete sounds_[i]->voice_;
         delete sounds_[i];
@@ -352,34 +427,35 @@ int hssSpeaker::close() {
     open_ = false;
     suspended_ = false;
     if (State().output == this) State().output = nullptr;
-    host::SyncSdlAudio();
-    host::Record("close");
-    return HSS_OK;
 }
 
 int hssSpeaker::suspend() {
-    host::PumpSound();
+    host::Guard guard(host::MixLock());
+    host::MixDue();
     if (open_) suspended_ = true;
     host::Record("suspend");
     return open_ ? HSS_OK : HSS_ERROR;
 }
 
 int hssSpeaker::resume() {
-    host::PumpSound();
+    host::Guard guard(host::MixLock());
+    host::MixDue();
     if (open_) suspended_ = false;
     host::Record("resume");
     return open_ ? HSS_OK : HSS_ERROR;
 }
 
 int hssSpeaker::volumeSounds(int value) {
-    host::PumpSound();
+    host::Guard guard(host::MixLock());
+    host::MixDue();
     soundVolume_ = std::clamp(value, 0, 64);
     host::Record("volumeSounds " + std::to_string(value));
     return HSS_OK;
 }
 
 int hssSpeaker::volumeMusics(int value) {
-    host::PumpSound();
+    host::Guard guard(host::MixLock());
+    host::MixDue();
     musicVolume_ = std::clamp(value, 0, 64);
     host::Record("volumeMusics " + std::to_string(value));
     return HSS_OK;
@@ -388,7 +464,7 @@ int hssSpeaker::volumeMusics(int value) {
 int hssSpeaker::play(hssChannelKind kind, hssVoice* voice, uint32_t flags) {
     std::unique_ptr<hssVoice> owned(voice);
     if (!open_ || voice == nullptr) return HSS_ERROR;
-    host::PumpSound();
+    host::MixDue();
     int index = -1;
     if (flags & HSS_ANY_CHANNEL) {
         for (unsigned i = 0; i < channelCount(kind); ++i) {
@@ -411,6 +487,7 @@ int hssSpeaker::play(hssChannelKind kind, hssVoice* voice, uint32_t flags) {
 }
 
 int hssSpeaker::playSound(hssSound* sound, uint32_t flags) {
+    host::Guard guard(host::MixLock());
     int result = HSS_ERROR;
     if (sound != nullptr && sound->loaded()) {
         auto* voice = new hssVoice;
@@ -425,6 +502,7 @@ int hssSpeaker::playSound(hssSound* sound, uint32_t flags) {
 }
 
 int hssSpeaker::playMusic(hssMusic* music, uint32_t flags) {
+    host::Guard guard(host::MixLock());
     int result = HSS_ERROR;
     if (music != nullptr && music->loaded() && open_) {
         auto* voice = new hssVoice;
@@ -487,6 +565,27 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
         return played == 0;
     }
     const hssSoundData& w = *v.wave;
+    auto add = [&](int i, int64_t left, int64_t right) {
+        if (stereo) {
+            mix[i * 2] += static_cast<int32_t>(left * level * gainLeft >> 20);
+            mix[i * 2 + 1] += static_cast<int32_t>(right * level * gainRight >> 20);
+        } else {
+            mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
+        }
+    };
+    // Output frames per data frame.
+    const double ratio = static_cast<double>(speaker.rate_) * 32768.0 / (static_cast<double>(w.rate) * c.speed_);
+    const bool ownRate = w.rate == speaker.rate_ && c.speed_ == 32768;
+    if (v.resampler == nullptr && !ownRate && src_is_valid_ratio(ratio)) {
+        int error = 0;
+        v.resampler = src_new(SRC_SINC_FASTEST, w.channels, &error);
+        v.position >>= 32;
+    }
+    if (v.resampler != nullptr) return Resample(v, ratio, frames, add);
+
+    // At the data's own rate every step is a whole frame and the data is
+    // copied as it is; beyond the resampler's range of rates (above 256
+    // times or below 1/256) linear interpolation stands in.
     const uint64_t length = w.frames();
     const uint64_t end = length << 32;
     const uint64_t step = ((uint64_t{w.rate} << 32) / speaker.rate_) * static_cast<uint64_t>(c.speed_) >> 15;
@@ -511,19 +610,65 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
         };
         // A mono sound plays the same on both sides.
         const int64_t left = between(0), right = channels == 2 ? between(1) : left;
-        if (stereo) {
-            mix[i * 2] += static_cast<int32_t>(left * level * gainLeft >> 20);
-            mix[i * 2 + 1] += static_cast<int32_t>(right * level * gainRight >> 20);
-        } else {
-            mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
-        }
+        add(i, left, right);
         v.position += step;
     }
     return true;
 }
 
-// Mixes `frames` frames of the open speaker and hands them on.
-void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
+// The band-limited path: the resampler reads the data from `position` in
+// short stretches (through the loop's end when the voice loops) and writes
+// up to `frames` frames; a speed change glides over the next stretch. False
+// once the data and the filter's tail have played out.
+template <typename Add>
+bool hssMixer::Resample(hssVoice& v, double ratio, int frames, Add add) {
+    const hssSoundData& w = *v.wave;
+    const uint64_t length = w.frames();
+    const int channels = w.channels;
+    constexpr int kStretch = 256;
+    float input[kStretch * 2];
+    float output[kStretch * 2];
+    int done = 0;
+    while (done < frames) {
+        long count = 0;
+        uint64_t at = v.position;
+        bool last = false;
+        while (count < kStretch) {
+            if (at >= length) {
+                if (!v.loop) {
+                    last = true;
+                    break;
+                }
+                at = 0;
+            }
+            for (int side = 0; side < channels; ++side)
+                input[count * channels + side] = w.samples[at * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)] / 32768.0f;
+            ++at;
+            ++count;
+        }
+        SRC_DATA data{};
+        data.data_in = input;
+        data.input_frames = count;
+        data.data_out = output;
+        data.output_frames = std::min(frames - done, kStretch);
+        data.end_of_input = last ? 1 : 0;
+        data.src_ratio = std::clamp(ratio, 1.0 / 256, 256.0);  // the resampler's range
+        if (src_process(v.resampler, &data) != 0) return false;
+        v.position += static_cast<uint64_t>(data.input_frames_used);
+        if (v.loop) v.position %= length;
+        for (long i = 0; i < data.output_frames_gen; ++i) {
+            const int64_t left = std::lrint(output[i * channels] * 32768.0f);
+            const int64_t right = channels == 2 ? std::lrint(output[i * channels + 1] * 32768.0f) : left;
+            add(done + static_cast<int>(i), left, right);
+        }
+        done += static_cast<int>(data.output_frames_gen);
+        if (last && data.output_frames_gen == 0 && data.input_frames_used == count) return false;
+        if (data.output_frames_gen == 0 && data.input_frames_used == 0) break;  // nothing moves: try again later
+    }
+    return true;
+}
+
+void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames, uint8_t* device) {
     host::SoundState& s = State();
     const int width = speaker.stereo_ ? 2 : 1;
     constexpr int kBlock = 1024;
@@ -541,7 +686,7 @@ void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
                     if (!Render(speaker, c, mix.data(), n)) {
                         delete c.voice_;
                         c.voice_ = nullptr;
-                        host::Record(ChannelName(c) + " end");
+                        s.ended.push_back(ChannelName(c) + " end");
                     }
                 }
             }
@@ -565,7 +710,10 @@ void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
         }
         if (s.capture && s.captured.size() + count <= host::kSoundCaptureLimit)
             s.captured.insert(s.captured.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
-        host::SdlAudioQueue(bytes.data(), static_cast<uint32_t>(byteCount));
+        if (device != nullptr) {
+            std::memcpy(device, bytes.data(), byteCount);
+            device += byteCount;
+        }
         s.mixedFrames += static_cast<uint64_t>(n);
         frames -= static_cast<uint64_t>(n);
     }
@@ -573,38 +721,65 @@ void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames) {
 
 namespace host {
 
-void PumpSound() {
+namespace {
+
+void MixDue() {
     SoundState& s = State();
     hssSpeaker* speaker = s.output;
-    if (speaker == nullptr || !speaker->isOpen()) return;
-    SyncSdlAudio();
-    const uint32_t now = CurrentTime();
-    s.dueMilliseconds += now - s.lastTime;
-    s.lastTime = now;
-    const uint64_t rate = speaker->rate();
-    const uint64_t due = s.dueMilliseconds * rate / 1000;
-    uint64_t frames = due > s.mixedFrames ? due - s.mixedFrames : 0;
-    if (SdlAudioActive()) {
-        // The device plays on by itself: keep at least 150 ms ahead of it,
-        // topping up to 200 ms.
-        const uint64_t queued = SdlAudioQueuedFrames();
-        if (queued + frames < rate * 150 / 1000) frames = rate * 200 / 1000 - queued;
+    if (speaker != nullptr && speaker->isOpen()) {
+        const uint32_t now = CurrentTime();
+        s.dueMilliseconds += now - s.lastTime;
+        s.lastTime = now;
+        // An audio device takes the mix as it plays (MixForDevice).
+        if (!SdlAudioActive()) {
+            const uint64_t due = s.dueMilliseconds * speaker->rate() / 1000;
+            if (due > s.mixedFrames) hssMixer::Mix(*speaker, due - s.mixedFrames, nullptr);
+        }
     }
-    if (frames > 0) hssMixer::Mix(*speaker, frames);
+    RecordEnded();
+}
+
+}  // namespace
+
+void PumpSound() {
+    SyncSdlAudio();
+    Guard guard(MixLock());
+    MixDue();
+}
+
+void MixForDevice(void* stream, uint32_t size, unsigned rate, unsigned bits, unsigned channels) {
+    Guard guard(MixLock());
+    hssSpeaker* speaker = State().output;
+    const uint32_t frameBytes = bits / 8 * channels;
+    if (speaker != nullptr && speaker->isOpen() && speaker->rate() == rate && speaker->bits() == bits &&
+        (speaker->stereo() ? 2u : 1u) == channels && frameBytes > 0) {
+        hssMixer::Mix(*speaker, size / frameBytes, static_cast<uint8_t*>(stream));
+    } else {
+        std::memset(stream, bits == 8 ? 0x80 : 0, size);
+    }
 }
 
 void ResetSound() {
     SoundState& s = State();
-    for (hssSpeaker* speaker : std::vector<hssSpeaker*>(s.speakers.begin(), s.speakers.end())) {
+    std::vector<hssSpeaker*> speakers;
+    {
+        Guard guard(MixLock());
+        speakers.assign(s.speakers.begin(), s.speakers.end());
+    }
+    for (hssSpeaker* speaker : speakers) {
         if (speaker->isOpen()) speaker->close();
     }
-    s.output = nullptr;
-    s.nextSerial = 1;
-    s.refuse16Bit = false;
-    s.capture = false;
-    s.captured.clear();
-    s.mixedFrames = 0;
-    s.dueMilliseconds = 0;
+    {
+        Guard guard(MixLock());
+        s.output = nullptr;
+        s.nextSerial = 1;
+        s.refuse16Bit = false;
+        s.capture = false;
+        s.captured.clear();
+        s.mixedFrames = 0;
+        s.dueMilliseconds = 0;
+        s.ended.clear();
+    }
     SyncSdlAudio();
 }
 
@@ -619,20 +794,28 @@ bool SoundOutputFormat(unsigned* rate, unsigned* bits, unsigned* channels) {
 
 void RefuseSixteenBitSound(bool refuse) { State().refuse16Bit = refuse; }
 
-void CaptureSound(bool on) { State().capture = on; }
+void CaptureSound(bool on) {
+    Guard guard(MixLock());
+    State().capture = on;
+}
 
 void MixSoundNow() { PumpSound(); }
 
 std::vector<int16_t> SoundOutput() {
     PumpSound();
+    Guard guard(MixLock());
     return State().captured;
 }
 
 void ClearSoundOutput() {
     PumpSound();
+    Guard guard(MixLock());
     State().captured.clear();
 }
 
-uint64_t MixedSoundFrames() { return State().mixedFrames; }
+uint64_t MixedSoundFrames() {
+    Guard guard(MixLock());
+    return State().mixedFrames;
+}
 
 }  // namespace host

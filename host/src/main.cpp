@@ -17,9 +17,15 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     std::string executable = std::filesystem::canonical("/proc/self/exe", ignored).string();
     if (executable.empty()) executable = argv[0];
-    if (!host::ParseOptions(arguments, &options, &error) || !host::ApplyOptions(options, executable, &error)) {
+    if (!host::ParseOptions(arguments, &options, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
+    }
+    // Options that were well formed but cannot be carried out (no desktop
+    // window, an unreadable script) are a failure to start, not a usage error.
+    if (!host::ApplyOptions(options, executable, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
 
     // The program's own command line: the remaining arguments, quoted where

@@ -255,6 +255,25 @@ void UpdateTitle() {
     }
 }
 
+// Whether windows of a video driver reach a person's eyes. Without a display
+// SDL falls back to drivers whose windows nobody sees (offscreen, dummy); the
+// back end takes those only when SDL_VIDEODRIVER names them, as tests do.
+bool ShowsSomething(const char* driver) {
+    if (driver == nullptr) return false;
+    if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr) return false;
+    // A list of drivers to try, separated by commas.
+    const std::string names = asked;
+    for (size_t at = 0; at <= names.size();) {
+        size_t end = names.find(',', at);
+        if (end == std::string::npos) end = names.size();
+        if (SDL_strcasecmp(names.substr(at, end - at).c_str(), driver) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SdlBackendRunning() { return GetDesktop().window != nullptr; }
@@ -270,8 +289,16 @@ bool StartSdlBackend(int scale, std::string* error) {
     };
     // Closing the window is the program's business, not a reason for SDL to quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // What to do when there is no window to be had.
+    const std::string remedy =
+        "; start the program in a desktop session, or run it without a window with --backend=headless";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) *error = std::string("cannot open the desktop window (video): ") + SDL_GetError();
+        if (error != nullptr) *error = std::string("cannot open the desktop window (video): ") + SDL_GetError() + remedy;
+        return false;
+    }
+    if (!ShowsSomething(SDL_GetCurrentVideoDriver())) {
+        if (error != nullptr) *error = "cannot open the desktop window: there is no display to show it on" + remedy;
+        SDL_Quit();
         return false;
     }
     int width, height;

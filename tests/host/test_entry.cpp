@@ -6,11 +6,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/common/tempfolder.h"
 
 extern char** environ;
 
@@ -110,6 +114,27 @@ TEST(HostEntry, RunsInTheDesktopWindowOrFailsClearlyWithoutOne) {
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("cannot open the desktop window"), std::string::npos) << output;
     EXPECT_EQ(output.find("testapp:"), std::string::npos) << output;
+}
+
+// With no display SDL would fall back to a driver whose window nobody sees;
+// the program must say so and stop instead of running on unseen (the
+// application here never quits by itself: `timeout` ends a run that hangs).
+// The session has its runtime folder, as a login without a desktop has.
+TEST(HostEntry, RefusesAWindowNobodySees) {
+    TempFolder runtime;
+    ASSERT_TRUE(runtime.ok());
+    int status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = RunProgram("--backend=sdl", &status,
+                                          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" +
+                                              runtime.path() + " timeout 20");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("refused in %.2f s\n", seconds);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find("desktop session"), std::string::npos) << output;
+    EXPECT_NE(output.find("--backend=headless"), std::string::npos) << output;
 }
 
 TEST(HostEntry, ParseOptionsTakesOnlyTheHostsOptions) {

@@ -5,6 +5,8 @@
 #include <hss.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -145,9 +147,85 @@ TEST_F(HssTest, SpeedAndSourceRateSetThePlayingTime) {
         const std::vector<int16_t> out = host::SoundOutput();
         EXPECT_NEAR(static_cast<double>(Audible(out)), static_cast<double>(c.frames), 2.0)
             << c.rate << " " << c.speed;
-        EXPECT_EQ(Peak(out), 10000);
+        // At the data's own rate the data is copied; resampled, a step rings
+        // (by up to 15% of it) at its edges but holds its level between.
+        if (c.rate == 44100 && c.speed == 32768) EXPECT_EQ(Peak(out), 10000);
+        else EXPECT_LE(Peak(out), 11500) << c.rate << " " << c.speed;
+        EXPECT_NEAR(out[c.frames / 2], 10000, 10) << c.rate << " " << c.speed;
         EXPECT_FALSE(speaker_.channel(HSS_CHANNEL_SOUND, channel)->playing());
     }
+}
+
+// The level in dB (of full scale) of one frequency in `n` mono samples from
+// `from`: a Blackman-Harris window (side lobes below -92 dB) and one DFT term.
+double LevelDb(const std::vector<int16_t>& s, size_t from, size_t n, double hz) {
+    const double pi = 3.14159265358979323846;
+    double re = 0, im = 0, gain = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = 2 * pi * static_cast<double>(i) / static_cast<double>(n - 1);
+        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        const double x = s[from + i] / 32768.0 * w, phase = 2 * pi * hz * static_cast<double>(i) / 44100;
+        re += x * std::cos(phase);
+        im -= x * std::sin(phase);
+        gain += w;
+    }
+    return 20 * std::log10(2 * std::hypot(re, im) / gain + 1e-12);
+}
+
+// A pure tone resampled to the output: the tone at its played frequency and
+// level, its images (mirrored about the source's played rate) far below it.
+TEST_F(HssTest, ResampledTonesLeaveNoImages) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    struct Case {
+        uint32_t rate;
+        int speed;
+        double tone;    // in the source
+        double played;  // at the output
+        double image;   // the strongest image linear interpolation leaves
+    } cases[] = {{22050, 32768, 4410, 4410, 17640},
+                 {22050, 32768, 2646, 2646, 19404},
+                 {22050, 16384, 4410, 2205, 8820},
+                 {11025, 32768, 2000, 2000, 9025},
+                 {22050, 49152, 3000, 4500, 15525}};  // 33075 - 4500, folded about 22050
+    for (const Case& c : cases) {
+        std::vector<int16_t> tone(c.rate);  // one second
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * 3.14159265358979323846 * c.tone *
+                                                                         static_cast<double>(i) / c.rate)));
+        const int channel = speaker_.playSound(Sound(MakeWave(c.rate, 16, 1, tone)), HSS_ANY_CHANNEL);
+        ASSERT_GE(channel, 0);
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->speed(c.speed);
+        host::ClearSoundOutput();
+        host::AdvanceClock(300);
+        const std::vector<int16_t> out = host::SoundOutput();
+        ASSERT_GE(out.size(), 2000u + 8192u);
+        const double level = LevelDb(out, 2000, 8192, c.played);
+        const double image = LevelDb(out, 2000, 8192, c.image);
+        std::printf("%5u Hz at speed %5d: tone %.1f dB, image at %.0f Hz %.1f dB below it\n", c.rate, c.speed, level,
+                    c.image, level - image);
+        EXPECT_NEAR(level, 20 * std::log10(16000 / 32768.0), 0.5) << c.rate << " " << c.speed;
+        EXPECT_GE(level - image, 70) << c.rate << " " << c.speed;
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->stop();
+    }
+}
+
+// The resampled mix, with a loop and a speed change on the way, repeats
+// sample for sample from one run to the next.
+TEST_F(HssTest, ResampledMixRepeatsExactly) {
+    auto run = [&] {
+        host::ResetDevice();
+        host::CaptureSound(true);
+        EXPECT_EQ(speaker_.open(44100, 16, true, 2, 8), HSS_OK);
+        const int channel = speaker_.playSound(Sound(MakeWave(22050, 16, 1, Square(441, 12000, 49)), true), 0);
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->panning(60);
+        host::AdvanceClock(70);
+        speaker_.channel(HSS_CHANNEL_SOUND, channel)->speed(45000);
+        host::AdvanceClock(130);
+        return host::SoundOutput();
+    };
+    const std::vector<int16_t> first = run();
+    EXPECT_GT(Peak(first), 5000);
+    EXPECT_EQ(run(), first);
 }
 
 TEST_F(HssTest, StereoAndEightBitSourcesAndTheEightBitFallback) {
@@ -205,7 +283,11 @@ TEST_F(HssTest, ModuleMusicPlaysAndLoopsOrEnds) {
     EXPECT_EQ(speaker_.playMusic(&wave, HSS_ANY_CHANNEL), 0);
     host::ClearSoundOutput();
     host::AdvanceClock(100);
-    EXPECT_EQ(Peak(host::SoundOutput()), 4000);
+    // The square wave's level (its resampled edges ring beyond it).
+    std::vector<int16_t> out = host::SoundOutput();
+    for (int16_t& v : out) v = static_cast<int16_t>(std::abs(v));
+    std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() / 2), out.end());
+    EXPECT_NEAR(out[out.size() / 2], 4000, 20);
 }
 
 TEST_F(HssTest, TruncatedAndMalformedDataFailToLoad) {

@@ -151,9 +151,13 @@ TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
 
     const std::vector<int> peaks = WindowPeaks(file);
     ASSERT_GT(peaks.size(), 80u) << "the driver wrote " << peaks.size() << " windows";
-    // The tone alone at its level, then the tone with the music above it.
-    const auto toneOnly = std::count(peaks.begin(), peaks.end(), kToneLevel);
-    const auto withMusic = std::count_if(peaks.begin(), peaks.end(), [](int p) { return p > kToneLevel + 50; });
+    // The tone alone at its level, then the tone with the music above it. The
+    // tone is a 22050 Hz square wave, resampled band-limited: its edges ring
+    // above its level by up to a quarter.
+    constexpr int kToneRing = kToneLevel * 5 / 4;
+    const auto toneOnly =
+        std::count_if(peaks.begin(), peaks.end(), [](int p) { return p >= kToneLevel && p <= kToneRing; });
+    const auto withMusic = std::count_if(peaks.begin(), peaks.end(), [](int p) { return p > kToneRing + 50; });
     EXPECT_GT(toneOnly, 20);
     EXPECT_GT(withMusic, 10);
 }

@@ -330,5 +330,11 @@ std::vector<int16_t> SoundOutput();
 void ClearSoundOutput();
 // Frames mixed since the speaker opened.
 uint64_t MixedSoundFrames();
+// The SDL audio device, counted by the back end since it opened: the frames
+// it has taken (its own clock), and its gaps (times it found nothing to play
+// between its first and its last frame). Both 0 without an SDL audio device;
+// safe to call from any thread.
+uint64_t AudioDeviceFrames();
+uint64_t AudioDeviceGaps();
 
 }  // namespace host
