@@ -6,13 +6,16 @@
 // its own angle and scale, quads clipped at the destination's edges, at
 // every walk level this processor runs. The source pixel of each
 // destination pixel comes from the rows the rasteriser left in the span
-// buffers, stepped and wrapped as the fillers' rule has it.
+// buffers, stepped and wrapped as the fillers' rule has it. The alpha
+// filler's walks, from alpha words onto every depth, are held against the
+// straight alpha blit of each mapped source pixel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "diff_blit_reference.h"
+#include "engine/graphics/alphasurface.h"
 #include "engine/graphics/spanwalk.h"
 
 namespace {
@@ -172,6 +175,99 @@ TEST_F(RotatedDiff, EveryCombinationMatchesThePixelModelAtEveryLevel) {
         }
     }
     EXPECT_GT(drawn, 5000);
+}
+
+// The alpha filler: straight and premultiplied words with every kind of
+// alpha (none, full, between) onto each depth, plain, weakened and with
+// colour effects, odd and power-of-two sources, at every walk level. Each
+// destination pixel must be what the straight alpha blit draws of the
+// source pixel the span buffers map it to (that blit's arithmetic has its
+// own tests).
+TEST_F(RotatedDiff, AlphaSpansDrawWhatTheStraightAlphaBlitDrawsOfEachMappedPixel) {
+    constexpr int32_t kWidth = 41;
+    constexpr int32_t kHeight = 11;
+    const RECT clip{1, 1, 40, 10};
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{7, 5}, {8, 4}};
+    const Effect modes[] = {
+        {0, 0},
+        {BLIT_OPACITY, 100},
+        {BLIT_TINT | BLIT_OPACITY, (128u << 24) | diffblit::kColor},
+        {BLIT_COLORIZE | BLIT_ADD, (255u << 24) | diffblit::kColor},
+        {BLIT_FILL | BLIT_SUBTRACT, (200u << 24) | diffblit::kColor},
+    };
+    const std::vector<Level> levels = Levels();
+    int drawn = 0;
+    for (uint8_t format : kFormats) {
+        for (const Size& size : sizes) {
+            for (uint32_t storage : {uint32_t{0}, uint32_t{SURFACE_PREMULTIPLIED}}) {
+                ClassAlphaSurface source;
+                source.SetServices(&services);
+                ASSERT_EQ(source.Create(size.w, size.h, format, SURFACE_SYSTEM | storage), RESULT_OK);
+                // Alphas 0, 255 and between, over random colours.
+                uint8_t* words = source.Lock(nullptr);
+                uint32_t state = 71u + format + uint32_t(size.w) + storage;
+                for (int32_t y = 0; y < size.h; ++y) {
+                    for (int32_t x = 0; x < size.w; ++x) {
+                        state = state * 1664525u + 1013904223u;
+                        const uint32_t kinds[] = {0u, 255u, (state >> 24) | 1u};
+                        const uint32_t word = kinds[uint32_t(x + y) % 3] << 24 | (state >> 4 & 0xFFFFFF);
+                        std::memcpy(words + int64_t{y} * source.GetPitch() + int64_t{x} * 4, &word, 4);
+                    }
+                }
+                source.Unlock();
+                TestSurface destination;
+                Make(destination, kWidth, kHeight, format, 81 + format);
+                destination.SetClip(clip);
+                const std::vector<uint32_t> before = diffblit::Snapshot(destination);
+                auto* lastColumns = static_cast<int16_t*>(destination.GetSpanBuffer(1));
+                TestSurface reference;
+                Make(reference, kWidth, kHeight, format);
+                for (size_t m = 0; m < std::size(modes); ++m) {
+                    const Effect& mode = modes[m];
+                    const Transform& t = kTransforms[(m + size_t(size.w)) % 4];
+                    const BlitTransform transform{mode.flags, mode.value,
+                                                  t.scale,    t.scale,
+                                                  t.rotation, uint8_t((m + storage / SURFACE_PREMULTIPLIED) % 4)};
+                    std::vector<uint32_t> want;
+                    for (Level level : levels) {
+                        spanwalk::SetLevelCap(level);
+                        diffblit::Restore(destination, before);
+                        for (int32_t row = 0; row < kHeight; ++row) lastColumns[row] = -1;
+                        ASSERT_EQ(destination.BltAlphaTransformed(t.centre.x, t.centre.y, &source, nullptr,
+                                                                  &transform),
+                                  RESULT_OK)
+                            << "format " << int(format) << " mode " << m;
+                        if (want.empty()) {
+                            const std::vector<diffblit::Source> map = SourceMap(destination, clip.left,
+                                                                                source.GetPhysicalWidth(),
+                                                                                source.GetPhysicalHeight());
+                            diffblit::Restore(reference, before);
+                            for (int32_t y = 0; y < kHeight; ++y) {
+                                for (int32_t x = 0; x < kWidth; ++x) {
+                                    const diffblit::Source at = map[size_t(y) * kWidth + size_t(x)];
+                                    if (!at.drawn) continue;
+                                    const RECT one{at.x, at.y, at.x + 1, at.y + 1};
+                                    reference.BltAlpha(x, y, &source, &one, mode.flags, mode.value);
+                                }
+                            }
+                            want = diffblit::Snapshot(reference);
+                            ASSERT_NE(want, before) << "format " << int(format) << " mode " << m;
+                        }
+                        const std::vector<uint32_t> got = diffblit::Snapshot(destination);
+                        ASSERT_TRUE(got == want)
+                            << "format " << int(format) << " source " << size.w << "x" << size.h << " storage "
+                            << storage << " mode " << m << " level " << int(level) << ": "
+                            << diffblit::FirstDifference(got, want, kWidth);
+                        ++drawn;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(drawn, 100);
 }
 
 }  // namespace
