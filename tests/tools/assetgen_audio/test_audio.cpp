@@ -1,6 +1,7 @@
-// The generator's sound: effects measured as samples, the module writer read
-// back by the same module player the host uses, and every piece of music
-// played through once and into its loop.
+// The generator's sound: effects measured as samples, the loudness meter
+// against its standard's references, the module writer read back by the same
+// module player the host uses, and every piece of music played through once
+// and into its loop.
 #include <xmp.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/assetgen/audio_loudness.h"
 #include "tools/assetgen/audio_module.h"
 #include "tools/assetgen/audio_parts.h"
 
@@ -81,6 +83,43 @@ TEST(AssetgenEffects, WaveHeader) {
     EXPECT_EQ(w[40], 6);   // data bytes
     EXPECT_EQ(w[46] | w[47] << 8, 32767);
     EXPECT_EQ(w[48] | w[49] << 8, 32769);  // -32767
+}
+
+Samples Sine(double hz, double amplitude, double seconds, int rate) {
+    Samples s(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
+    return s;
+}
+
+// The loudness meter against the broadcast standard's own reference: a full
+// scale 1 kHz sine on one channel reads -3.01 LUFS at any rate; the
+// K-weighting lifts the highs by up to 4 dB and cuts the deep bass; silence
+// is gated out of the integrated figure but not out of a 3-second window.
+TEST(AssetgenLoudness, MeasuresTheStandardsReferences) {
+    const struct {
+        double hz, amplitude;
+        int rate;
+        double lufs, tolerance;
+    } cases[] = {
+        {1000, 1.0, 48000, -3.01, 0.05},       {1000, 1.0, 44100, -3.01, 0.05},     {1000, 0.1, 22050, -23.01, 0.05},
+        {10000, 1.0, 44100, -3.01 + 3.5, 1.0}, {20, 1.0, 44100, -3.01 - 13.0, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hz);
+        EXPECT_NEAR(IntegratedLoudness(Sine(c.hz, c.amplitude, 2.0, c.rate), c.rate), c.lufs, c.tolerance);
+    }
+    Samples toneThenSilence = Sine(1000, 1.0, 3.0, 44100);
+    toneThenSilence.resize(toneThenSilence.size() * 2, 0.0f);
+    // (The blocks across the tone's end, partly silent, pass the gate.)
+    EXPECT_NEAR(IntegratedLoudness(toneThenSilence, 44100), -3.01, 0.3);
+    const std::vector<double> windows = ShortTermLoudnesses(toneThenSilence, 44100);
+    ASSERT_EQ(windows.size(), 31u);  // starting from 0 s to 3 s, every 0.1 s
+    EXPECT_NEAR(windows.front(), -3.01, 0.05);
+    EXPECT_NEAR(windows[15], -3.01 - 3.01, 0.1);  // half of the window silent
+    EXPECT_LT(windows.back(), -40.0);             // only the filters' ringing at the cut
+    // A short sound is one block of its own length.
+    EXPECT_NEAR(IntegratedLoudness(Sine(1000, 1.0, 0.1, 44100), 44100), -3.01, 0.1);
 }
 
 struct Player {
