@@ -1,4 +1,5 @@
 // The sound effects, each synthesised from tones and noise with envelopes.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -79,8 +80,10 @@ Samples Arpeggio(const double* notes, int count, double step, double seconds) {
     return s;
 }
 
+// High in the register, where the ear is keenest: heard clearly over the
+// music without a higher peak.
 Samples LineComplete() {
-    const double notes[] = {72, 76, 79, 84};
+    const double notes[] = {79, 84, 88, 91};
     return Arpeggio(notes, 4, 0.07, 0.75);
 }
 
@@ -269,18 +272,18 @@ const EffectInfo kEffects[kEffectCount] = {
     {"ArrowMovedSndFx", List::Menu, 1, false, -18.0},
     {"OptionSelectedSndFx", List::Menu, 2, false, -14.0},
     {"OptionsSndFX", List::Common, 3, true, -16.0},
-    {"ROTATE_DISC_SND", List::GameLoop, 4, false, -16.0},
-    {"LINE_COMPLETE_SND", List::GameLoop, 5, false, -12.0},
+    {"ROTATE_DISC_SND", List::GameLoop, 4, false, -19.0},
+    {"LINE_COMPLETE_SND", List::GameLoop, 5, false, -11.0},
     {"TIC_TAC", List::GameLoop, 6, true, -19.0},
-    {"EXPLOSION_SND", List::GameLoop, 7, false, -11.0},
-    {"BLOCKED_SND", List::GameLoop, 8, false, -16.0},
+    {"EXPLOSION_SND", List::GameLoop, 7, false, -9.0},
+    {"BLOCKED_SND", List::GameLoop, 8, false, -21.5},
     {"3_2_1_COUNTER_SND", List::GameLoop, 9, false, -14.0},
     {"GO_SND", List::GameLoop, 10, false, -13.0},
     {"ALARM_SND", List::GameLoop, 11, true, -17.0},
     {"LEVEL_COMPLETE_SND", List::GameLoop, 12, false, -12.0},
-    {"MEGA_SCORE_SND", List::GameLoop, 13, false, -12.0},
-    {"COMBO_SND", List::GameLoop, 14, false, -11.0},
-    {"GAME_OVER_SND", List::GameLoop, 15, false, -13.0},
+    {"MEGA_SCORE_SND", List::GameLoop, 13, false, -10.5},
+    {"COMBO_SND", List::GameLoop, 14, false, -10.5},
+    {"GAME_OVER_SND", List::GameLoop, 15, false, -11.5},
 };
 
 Samples MakeEffect(const std::string& id) {

@@ -34,8 +34,8 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
         // buzz and a short tick at one peak level differ by 20 dB to the ear.
         EXPECT_LE(20.0 * std::log10(Peak(s)), kEffectPeakCeiling + 0.05);
         EXPECT_NEAR(ShortTermLoudness(s, kEffectRate), e.loudness, 1.0);
-        EXPECT_GE(e.loudness, -20.0);
-        EXPECT_LE(e.loudness, -10.0);
+        EXPECT_GE(e.loudness, -22.0);
+        EXPECT_LE(e.loudness, -9.0);
         EXPECT_TRUE(slots.insert(e.slot).second);
         EXPECT_GE(e.slot, 0);
         EXPECT_LT(e.slot, kEffectCount);
@@ -280,8 +280,10 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         EXPECT_GT(played, 15.0);
         EXPECT_LT(peak, 32000);
         EXPECT_GT(quietest, 1000);  // no half second near silence
-        // The music sits a little below the game's events (about -11 to -14
-        // dBFS short-term): its typical 100 ms, not its loudest, counts.
+        // The music sits below the sounds heard over it (about -11 to -14
+        // dBFS short-term): its typical 100 ms, not its loudest, counts. The
+        // levels' pieces sit lower, under the events of play (the asset
+        // audit balances them as the device's mixer outputs them).
         std::vector<double> windows;
         for (size_t at = 0; at + kRate / 10 <= heard.size(); at += kRate / 10) {
             windows.push_back(
@@ -290,8 +292,9 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         ASSERT_FALSE(windows.empty());
         std::sort(windows.begin(), windows.end());
         const double typical = windows[windows.size() / 2];
-        EXPECT_GT(typical, -20.0);
-        EXPECT_LT(typical, -14.0);
+        const bool level = id.compare(0, 5, "Level") == 0;
+        EXPECT_GT(typical, level ? -23.0 : -20.0);
+        EXPECT_LT(typical, level ? -19.0 : -14.0);
     }
     EXPECT_EQ(previousLevelBpm, 150);
 }

@@ -1,0 +1,248 @@
+// The generated set's sound as a player hears it: every game event against
+// every level's music, both mixed by the device's sound library at the
+// game's default volumes and measured as programme loudness; and the level
+// pieces each a tune of their own, not copies of one another's rows.
+#include <gtest/gtest.h>
+#include <host/harness.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/assetmngr.h"
+#include "game/classmain.h"
+#include "game/utilities.h"
+#include "tests/game/gamefixture.h"
+#include "tools/assetgen/audio_loudness.h"
+
+namespace {
+
+constexpr const char* kGameLoopList = "Assets-QVGA-P/GYGmStGameLoopAssetListBaked-QVGA-P.xml";
+constexpr const char* kIntroList = "Assets-QVGA-P/GYGmStIntroAssetListBaked-QVGA-P.xml";
+constexpr int kLevels = 10;
+// How much of each level's piece is heard for its level: long enough for
+// several phrases, short enough to keep the audit quick.
+constexpr uint32_t kMusicMilliseconds = 30000;
+
+std::string LevelId(int level) {
+    char id[16];
+    std::snprintf(id, sizeof id, "Level%02d", level);
+    return id;
+}
+
+// The events a player is rewarded with, heard clearly over the music, and
+// those heard at nearly every move, which sit level with it.
+const char* const kRewarding[] = {"LINE_COMPLETE_SND", "COMBO_SND",          "MEGA_SCORE_SND",
+                                  "EXPLOSION_SND",     "LEVEL_COMPLETE_SND", "GAME_OVER_SND"};
+const char* const kFrequent[] = {"ROTATE_DISC_SND", "BLOCKED_SND"};
+
+struct Loudness {
+    std::map<std::string, double> events;  // integrated, LUFS
+    std::vector<double> music;             // each level's median short-term, LUFS
+};
+
+class SoundAudit : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        ASSERT_TRUE(CopyGeneratedSet(folder)) << "the generated set is missing";
+        MakeSession();
+        list.SetOwners(session.get(), &session->GetSoundPlayer());
+        ASSERT_EQ(list.LoadAssetListFromFile(kGameLoopList), 0);
+        session->GetSoundPlayer().SetMusicVolume(kDefaultMusicVolume);
+        session->GetSoundPlayer().SetSoundEffectsVolume(kDefaultSoundVolume);
+        unsigned rate = 0, channels = 0;
+        ASSERT_TRUE(host::SoundOutputFormat(&rate, nullptr, &channels));
+        ASSERT_EQ(channels, 1u);
+        outputRate = static_cast<int>(rate);
+        host::CaptureSound(true);
+    }
+    void TearDown() override {
+        for (const std::string& id : list.GetIds()) list.DeleteElement(id);
+        list.FreeAllAssets();
+        GameFixture::TearDown();
+    }
+
+    // What the output carried over the next `milliseconds`, as -1..1.
+    std::vector<float> Listen(uint32_t milliseconds) {
+        host::ClearSoundOutput();
+        host::AdvanceClock(milliseconds);
+        const std::vector<int16_t> out = host::SoundOutput();
+        std::vector<float> heard(out.size());
+        for (size_t i = 0; i < out.size(); ++i) heard[i] = static_cast<float>(out[i]) / 32768.0f;
+        return heard;
+    }
+
+    // Measured once for all the cases: rendering music takes a while.
+    const Loudness& Measure() {
+        static Loudness measured;
+        if (!measured.music.empty()) return measured;
+        CSoundPlayer& player = session->GetSoundPlayer();
+        std::vector<std::string> events(std::begin(kRewarding), std::end(kRewarding));
+        events.insert(events.end(), std::begin(kFrequent), std::end(kFrequent));
+        for (const std::string& id : events) {
+            const int32_t slot = list.GetSoundSlot(id);
+            EXPECT_GE(slot, 0) << id;
+            const Wave wave = StoredWave(list, id);
+            // The event's own length at the output's rate.
+            const size_t length = wave.samples.size() * static_cast<size_t>(outputRate) / wave.rate;
+            player.PlaySoundEffect(slot, 0);
+            std::vector<float> heard = Listen(static_cast<uint32_t>(length * 1000 / outputRate + 50));
+            player.StopAllSoundEffects();
+            heard.resize(std::min(heard.size(), length));
+            measured.events[id] = assetgen::IntegratedLoudness(heard, outputRate);
+        }
+        for (int level = 0; level < kLevels; ++level) {
+            const int32_t slot = list.GetMusicSlot(LevelId(level));
+            EXPECT_GE(slot, 0) << LevelId(level);
+            player.PlayMusic(slot, 1, 0);
+            const std::vector<float> heard = Listen(kMusicMilliseconds);
+            player.StopAllMusic();
+            measured.music.push_back(assetgen::MedianShortTermLoudness(heard, outputRate));
+        }
+        // The table, for whoever balances the sounds.
+        std::string table = "event minus music, dB (levels 1-10)\n";
+        for (const auto& [id, loudness] : measured.events) {
+            char line[256];
+            int at = std::snprintf(line, sizeof line, "%-20s %6.1f LUFS:", id.c_str(), loudness);
+            for (double m : measured.music)
+                at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " %5.1f", loudness - m);
+            table += std::string(line) + "\n";
+        }
+        char line[256];
+        int at = std::snprintf(line, sizeof line, "%-20s %11s", "music", "LUFS:");
+        for (double m : measured.music)
+            at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " %5.1f", m);
+        table += line;
+        std::printf("%s\n", table.c_str());
+        return measured;
+    }
+
+    struct Wave {
+        uint32_t rate = 0;
+        std::vector<int16_t> samples;
+    };
+    // A sound of the list read from its file (16-bit mono PCM).
+    Wave StoredWave(CAssetMngr& assets, const std::string& id) {
+        Wave wave;
+        const std::string bytes = Stored(assets, id);
+        for (size_t at = 12; at + 8 <= bytes.size();) {
+            const std::string tag = bytes.substr(at, 4);
+            const uint32_t size = Le(bytes, at + 4, 4);
+            if (tag == "fmt ") wave.rate = Le(bytes, at + 12, 4);
+            if (tag == "data") {
+                for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
+                    wave.samples.push_back(static_cast<int16_t>(Le(bytes, i, 2)));
+            }
+            at += 8 + size + (size & 1);
+        }
+        EXPECT_GT(wave.rate, 0u) << id;
+        return wave;
+    }
+    // The bytes of an entry stored as a file of its own.
+    std::string Stored(CAssetMngr& assets, const std::string& id) {
+        const AssetLocation* location = assets.GetLocation(id);
+        if (location == nullptr) return "";
+        const std::string device = host::Narrow(location->filePath.Get());
+        const std::string prefix = host::Narrow(folder.Device("")) + "\\";
+        if (device.rfind(prefix, 0) != 0 || location->storageType != STORAGE_REGULAR_FILE) return "";
+        std::string relative = device.substr(prefix.size());
+        for (char& c : relative) c = c == '\\' ? '/' : c;
+        return folder.Read(relative);
+    }
+    static uint32_t Le(const std::string& b, size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes && at + static_cast<size_t>(i) < b.size(); ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + static_cast<size_t>(i)])) << (8 * i);
+        return v;
+    }
+
+    CAssetMngr list;
+    int outputRate = 0;
+};
+
+TEST_F(SoundAudit, RewardingEventsAreHeardClearlyOverEveryLevelsMusic) {
+    const Loudness& l = Measure();
+    ASSERT_EQ(l.music.size(), static_cast<size_t>(kLevels));
+    for (const char* id : kRewarding) {
+        for (int level = 0; level < kLevels; ++level)
+            EXPECT_GE(l.events.at(id) - l.music[static_cast<size_t>(level)], 3.0)
+                << id << " over level " << level + 1;
+    }
+}
+
+TEST_F(SoundAudit, FrequentEventsSitLevelWithEveryLevelsMusic) {
+    const Loudness& l = Measure();
+    ASSERT_EQ(l.music.size(), static_cast<size_t>(kLevels));
+    for (const char* id : kFrequent) {
+        for (int level = 0; level < kLevels; ++level) {
+            const double over = l.events.at(id) - l.music[static_cast<size_t>(level)];
+            EXPECT_GE(over, -3.0) << id << " under level " << level + 1;
+            EXPECT_LE(over, 3.0) << id << " over level " << level + 1;
+        }
+    }
+}
+
+// The extended module's patterns, each row the bytes of its channels'
+// cells, in the order they are stored.
+std::vector<std::string> PatternRows(const std::string& xm) {
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes && at + static_cast<size_t>(i) < xm.size(); ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(xm[at + static_cast<size_t>(i)])) << (8 * i);
+        return v;
+    };
+    std::vector<std::string> rows;
+    if (xm.size() < 80 || xm.compare(0, 17, "Extended Module: ") != 0) return rows;
+    const uint32_t channels = le(68, 2), patterns = le(70, 2);
+    size_t at = 60 + le(60, 4);
+    for (uint32_t p = 0; p < patterns && at + 9 <= xm.size(); ++p) {
+        const uint32_t header = le(at, 4), count = le(at + 5, 2), packed = le(at + 7, 2);
+        size_t cell = at + header;
+        const size_t end = std::min(xm.size(), cell + packed);
+        for (uint32_t r = 0; r < count; ++r) {
+            std::string row;
+            for (uint32_t c = 0; c < channels; ++c) {
+                // Note, instrument, volume, effect, parameter; a first byte
+                // with the top bit set says which of them follow.
+                uint8_t fields[5] = {0, 0, 0, 0, 0};
+                uint8_t mask = 0x1F;
+                if (cell < end && (static_cast<uint8_t>(xm[cell]) & 0x80)) mask = static_cast<uint8_t>(xm[cell++]);
+                for (int f = 0; f < 5; ++f)
+                    if ((mask >> f & 1) && cell < end) fields[f] = static_cast<uint8_t>(xm[cell++]);
+                row.append(reinterpret_cast<const char*>(fields), 5);
+            }
+            rows.push_back(row);
+        }
+        at += header + packed;
+    }
+    return rows;
+}
+
+// Each level its own tune: of the rows of two level pieces, no more than
+// half of the shorter one's are found, as they stand, in the other.
+TEST_F(SoundAudit, EveryLevelPlaysATuneOfItsOwn) {
+    std::vector<std::multiset<std::string>> levels;
+    for (int level = 0; level < kLevels; ++level) {
+        const std::vector<std::string> rows = PatternRows(Stored(list, LevelId(level)));
+        ASSERT_FALSE(rows.empty()) << LevelId(level);
+        levels.emplace_back(rows.begin(), rows.end());
+    }
+    for (int a = 0; a < kLevels; ++a) {
+        for (int b = a + 1; b < kLevels; ++b) {
+            const auto& x = levels[static_cast<size_t>(a)];
+            const auto& y = levels[static_cast<size_t>(b)];
+            std::vector<std::string> shared;
+            std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(shared));
+            const double part = static_cast<double>(shared.size()) /
+                                static_cast<double>(std::min(x.size(), y.size()));
+            std::printf("levels %d and %d share %4.1f %% of their rows\n", a + 1, b + 1, part * 100.0);
+            EXPECT_LE(part, 0.5) << "levels " << a + 1 << " and " << b + 1;
+        }
+    }
+}
+
+}  // namespace
