@@ -1,7 +1,8 @@
 // The generated set's sound as a player hears it: every game event against
 // every level's music, both mixed by the device's sound library at the
-// game's default volumes and measured as programme loudness; and the level
-// pieces each a tune of their own, not copies of one another's rows.
+// game's default volumes and measured as programme loudness; the intro's
+// logo sound against the intro's length; and the level pieces each a tune
+// of their own, not copies of one another's rows.
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
@@ -14,6 +15,7 @@
 
 #include "game/assetmngr.h"
 #include "game/classmain.h"
+#include "game/gmstintro.h"
 #include "game/utilities.h"
 #include "tests/game/gamefixture.h"
 #include "tools/assetgen/audio_loudness.h"
@@ -243,6 +245,40 @@ TEST_F(SoundAudit, EveryLevelPlaysATuneOfItsOwn) {
             EXPECT_LE(part, 0.5) << "levels " << a + 1 << " and " << b + 1;
         }
     }
+}
+
+// The logo's sound lasts as long as the intro (fade in, hold, fade out) and
+// is still heard in its last second and a half, so that the logo never
+// stands in silence; and it has died away before the menu's music starts.
+TEST_F(SoundAudit, TheLogoSoundFillsTheIntro) {
+    CAssetMngr intro;
+    intro.SetOwners(session.get(), &session->GetSoundPlayer());
+    ASSERT_EQ(intro.LoadAssetListFromFile(kIntroList), 0);
+    const Wave wave = StoredWave(intro, "LOGO_SOUND");
+    const double fade = 254.0 / kIntroFadeRate;  // ms
+    const double introSeconds = (2.0 * fade + kIntroHoldTime) / 1000.0;
+    ASSERT_FALSE(wave.samples.empty());
+    const double seconds = static_cast<double>(wave.samples.size()) / wave.rate;
+    // Where the sound is last within 30 dB of its loudest 100 ms.
+    const size_t window = wave.rate / 10;
+    std::vector<double> energy;
+    for (size_t at = 0; at + window <= wave.samples.size(); at += window) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + window; ++i) sum += static_cast<double>(wave.samples[i]) * wave.samples[i];
+        energy.push_back(sum);
+    }
+    ASSERT_FALSE(energy.empty());
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    size_t last = 0;
+    for (size_t i = 0; i < energy.size(); ++i)
+        if (energy[i] >= loudest * 1e-3) last = i;
+    const double heardUntil = static_cast<double>((last + 1) * window) / wave.rate;
+    std::printf("logo sound: %.2f s long, heard until %.2f s; the intro lasts %.2f s\n", seconds, heardUntil,
+                introSeconds);
+    EXPECT_LE(seconds, introSeconds);
+    EXPECT_GE(heardUntil, introSeconds - 1.5);
+    for (const std::string& id : intro.GetIds()) intro.DeleteElement(id);
+    intro.FreeAllAssets();
 }
 
 }  // namespace

@@ -13,24 +13,44 @@ Samples Silence(double seconds) { return Samples(static_cast<size_t>(seconds * k
 
 double T(size_t i) { return static_cast<double>(i) / kEffectRate; }
 
-// A shimmering swell: a wide major chord of slowly beating sines that rises
-// and fades away, with sparkling bell notes over it.
+// A shimmering swell as long as the intro's logo: a wide major chord of
+// slowly beating sines rises as the logo fades in, turns to the chord a
+// fourth above and back while it holds, and dies away with the logo's fade
+// out, with sparkling bell notes over it throughout.
 Samples LogoSound() {
-    Samples s = Silence(4.0);
-    const double notes[] = {57, 64, 69, 71, 73, 76, 81};
+    constexpr double kLength = 8.4, kRise = 2.0, kFall = 2.2;
+    Samples s = Silence(kLength);
+    const double home[] = {57, 64, 69, 71, 73, 76, 81};
+    const double fourth[] = {62, 66, 69, 71, 74, 78, 81};
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = T(i);
-        const double env = std::pow(std::sin(kPi * std::min(t / 4.0, 1.0)), 1.5);
+        double env = 1.0;
+        if (t < kRise) env = std::pow(std::sin(0.5 * kPi * t / kRise), 1.5);
+        else if (t > kLength - kFall) env = std::pow(std::sin(0.5 * kPi * (kLength - t) / kFall), 1.5);
+        // How far the harmony has moved to the second chord: there and
+        // back in smooth crossfades.
+        const double away = std::clamp((t - 3.4) / 0.8, 0.0, 1.0) * std::clamp((6.2 - t) / 0.8, 0.0, 1.0);
         double v = 0.0;
         for (int n = 0; n < 7; ++n) {
-            const double hz = NoteHz(notes[n]);
             const double trem = 0.75 + 0.25 * std::sin(2.0 * kPi * (3.0 + n * 0.7) * t + n);
-            v += trem * (std::sin(2.0 * kPi * hz * t) + std::sin(2.0 * kPi * hz * 1.003 * t)) / (1.0 + n * 0.3);
+            for (int c = 0; c < 2; ++c) {
+                const double weight = c == 0 ? 1.0 - away : away;
+                if (weight <= 0.0) continue;
+                const double hz = NoteHz(c == 0 ? home[n] : fourth[n]);
+                v += weight * trem * (std::sin(2.0 * kPi * hz * t) + std::sin(2.0 * kPi * hz * 1.003 * t)) /
+                     (1.0 + n * 0.3);
+            }
         }
         s[i] = static_cast<float>(env * v);
     }
-    const double sparkle[] = {88, 85, 81, 88, 93, 90, 85, 93};
-    for (int k = 0; k < 8; ++k) AddBell(s, kEffectRate, 0.6 + k * 0.33, NoteHz(sparkle[k]), 1.2, 0.9);
+    // Each a tone of the chord it rings over; those at the turns belong to
+    // both chords.
+    const double sparkle[] = {88, 85, 81, 88, 93, 90, 85, 81, 86, 90, 93, 88, 86, 81, 85, 88};
+    for (int k = 0; k < 16; ++k) {
+        const double at = 0.6 + k * 0.42;
+        const double fade = at > kLength - kFall ? (kLength - at) / kFall : 1.0;
+        AddBell(s, kEffectRate, at, NoteHz(sparkle[k]), 1.2 * fade, 0.9);
+    }
     FadeTail(s, kEffectRate, 0.3);
     return s;
 }

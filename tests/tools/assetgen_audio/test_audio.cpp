@@ -47,9 +47,6 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
         if (id == "GAME_OVER_SND") {
             EXPECT_NEAR(seconds, 5.0, 0.1);
         }
-        if (id == "LOGO_SOUND") {
-            EXPECT_LE(seconds, 8.0);
-        }
         if (!e.loops) {
             // A one-shot ends in silence, so its end makes no click.
             EXPECT_LT(std::fabs(s.back()), 0.01f);
