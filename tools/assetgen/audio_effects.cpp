@@ -299,7 +299,7 @@ const EffectInfo kEffects[kEffectCount] = {
     {"BLOCKED_SND", List::GameLoop, 8, false, -21.5},
     {"3_2_1_COUNTER_SND", List::GameLoop, 9, false, -14.0},
     {"GO_SND", List::GameLoop, 10, false, -13.0},
-    {"ALARM_SND", List::GameLoop, 11, true, -17.0},
+    {"ALARM_SND", List::GameLoop, 11, true, -21.5},
     {"LEVEL_COMPLETE_SND", List::GameLoop, 12, false, -12.0},
     {"MEGA_SCORE_SND", List::GameLoop, 13, false, -10.5},
     {"COMBO_SND", List::GameLoop, 14, false, -10.5},
