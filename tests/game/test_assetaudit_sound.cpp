@@ -224,25 +224,59 @@ std::vector<std::string> PatternRows(const std::string& xm) {
     return rows;
 }
 
+// The rows moved by `semitones`: every note of an instrument the piece plays
+// at more than one pitch, so that the drums, each at its one pitch, stay.
+std::vector<std::string> Transposed(const std::vector<std::string>& rows, int semitones) {
+    std::map<uint8_t, std::set<uint8_t>> pitches;
+    for (const std::string& row : rows) {
+        for (size_t c = 0; c + 5 <= row.size(); c += 5) {
+            const uint8_t note = static_cast<uint8_t>(row[c]), instrument = static_cast<uint8_t>(row[c + 1]);
+            if (note >= 1 && note <= 96) pitches[instrument].insert(note);
+        }
+    }
+    std::vector<std::string> moved = rows;
+    for (std::string& row : moved) {
+        for (size_t c = 0; c + 5 <= row.size(); c += 5) {
+            const int note = static_cast<uint8_t>(row[c]) + semitones;
+            const uint8_t instrument = static_cast<uint8_t>(row[c + 1]);
+            if (static_cast<uint8_t>(row[c]) >= 1 && static_cast<uint8_t>(row[c]) <= 96 && note >= 1 && note <= 96 &&
+                pitches[instrument].size() > 1)
+                row[c] = static_cast<char>(note);
+        }
+    }
+    return moved;
+}
+
 // Each level its own tune: of the rows of two level pieces, no more than
-// half of the shorter one's are found, as they stand, in the other.
+// half of the shorter one's are found in the other, as they stand or with
+// the other moved into any key (a copy in another key is still a copy).
 TEST_F(SoundAudit, EveryLevelPlaysATuneOfItsOwn) {
-    std::vector<std::multiset<std::string>> levels;
+    std::vector<std::vector<std::string>> levels;
     for (int level = 0; level < kLevels; ++level) {
-        const std::vector<std::string> rows = PatternRows(Stored(list, LevelId(level)));
-        ASSERT_FALSE(rows.empty()) << LevelId(level);
-        levels.emplace_back(rows.begin(), rows.end());
+        levels.push_back(PatternRows(Stored(list, LevelId(level))));
+        ASSERT_FALSE(levels.back().empty()) << LevelId(level);
     }
     for (int a = 0; a < kLevels; ++a) {
+        const std::multiset<std::string> x(levels[static_cast<size_t>(a)].begin(),
+                                           levels[static_cast<size_t>(a)].end());
         for (int b = a + 1; b < kLevels; ++b) {
-            const auto& x = levels[static_cast<size_t>(a)];
-            const auto& y = levels[static_cast<size_t>(b)];
-            std::vector<std::string> shared;
-            std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(shared));
-            const double part = static_cast<double>(shared.size()) /
-                                static_cast<double>(std::min(x.size(), y.size()));
-            std::printf("levels %d and %d share %4.1f %% of their rows\n", a + 1, b + 1, part * 100.0);
-            EXPECT_LE(part, 0.5) << "levels " << a + 1 << " and " << b + 1;
+            double most = 0.0;
+            int key = 0;
+            for (int semitones = -12; semitones <= 12; ++semitones) {
+                const std::vector<std::string> moved = Transposed(levels[static_cast<size_t>(b)], semitones);
+                const std::multiset<std::string> y(moved.begin(), moved.end());
+                std::vector<std::string> shared;
+                std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(shared));
+                const double part = static_cast<double>(shared.size()) /
+                                    static_cast<double>(std::min(x.size(), y.size()));
+                if (part > most) {
+                    most = part;
+                    key = semitones;
+                }
+            }
+            std::printf("levels %d and %d share %4.1f %% of their rows (level %d moved by %d semitones)\n", a + 1,
+                        b + 1, most * 100.0, b + 1, key);
+            EXPECT_LE(most, 0.5) << "levels " << a + 1 << " and " << b + 1;
         }
     }
 }
