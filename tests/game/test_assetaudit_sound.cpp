@@ -78,7 +78,7 @@ protected:
         return heard;
     }
 
-    // Measured once for all the cases: rendering music takes a while.
+    // Measured once per run: rendering music takes a while.
     const Loudness& Measure() {
         static Loudness measured;
         if (!measured.music.empty()) return measured;
@@ -166,24 +166,20 @@ protected:
     int outputRate = 0;
 };
 
-TEST_F(SoundAudit, RewardingEventsAreHeardClearlyOverEveryLevelsMusic) {
+// One case for both kinds of event: rendering the music is what takes the
+// time, and each case runs in a process of its own.
+TEST_F(SoundAudit, EveryEventAgainstEveryLevelsMusic) {
     const Loudness& l = Measure();
     ASSERT_EQ(l.music.size(), static_cast<size_t>(kLevels));
-    for (const char* id : kRewarding) {
-        for (int level = 0; level < kLevels; ++level)
-            EXPECT_GE(l.events.at(id) - l.music[static_cast<size_t>(level)], 3.0)
-                << id << " over level " << level + 1;
-    }
-}
-
-TEST_F(SoundAudit, FrequentEventsSitLevelWithEveryLevelsMusic) {
-    const Loudness& l = Measure();
-    ASSERT_EQ(l.music.size(), static_cast<size_t>(kLevels));
-    for (const char* id : kFrequent) {
-        for (int level = 0; level < kLevels; ++level) {
-            const double over = l.events.at(id) - l.music[static_cast<size_t>(level)];
-            EXPECT_GE(over, -3.0) << id << " under level " << level + 1;
-            EXPECT_LE(over, 3.0) << id << " over level " << level + 1;
+    for (int level = 0; level < kLevels; ++level) {
+        const double music = l.music[static_cast<size_t>(level)];
+        // The rewarding events heard clearly over it...
+        for (const char* id : kRewarding)
+            EXPECT_GE(l.events.at(id) - music, 3.0) << id << " over level " << level + 1;
+        // ...and the frequent ones level with it, clear but never tiring.
+        for (const char* id : kFrequent) {
+            EXPECT_GE(l.events.at(id) - music, -3.0) << id << " under level " << level + 1;
+            EXPECT_LE(l.events.at(id) - music, 3.0) << id << " over level " << level + 1;
         }
     }
 }
@@ -256,15 +252,22 @@ TEST_F(SoundAudit, EveryLevelPlaysATuneOfItsOwn) {
         levels.push_back(PatternRows(Stored(list, LevelId(level))));
         ASSERT_FALSE(levels.back().empty()) << LevelId(level);
     }
+    // Every piece in every key, from an octave down to an octave up.
+    std::vector<std::vector<std::multiset<std::string>>> keys(kLevels);
+    for (int level = 0; level < kLevels; ++level) {
+        for (int semitones = -12; semitones <= 12; ++semitones) {
+            const std::vector<std::string> moved = Transposed(levels[static_cast<size_t>(level)], semitones);
+            keys[static_cast<size_t>(level)].emplace_back(moved.begin(), moved.end());
+        }
+    }
     for (int a = 0; a < kLevels; ++a) {
-        const std::multiset<std::string> x(levels[static_cast<size_t>(a)].begin(),
-                                           levels[static_cast<size_t>(a)].end());
+        const std::multiset<std::string>& x = keys[static_cast<size_t>(a)][12];
         for (int b = a + 1; b < kLevels; ++b) {
             double most = 0.0;
             int key = 0;
             for (int semitones = -12; semitones <= 12; ++semitones) {
-                const std::vector<std::string> moved = Transposed(levels[static_cast<size_t>(b)], semitones);
-                const std::multiset<std::string> y(moved.begin(), moved.end());
+                const std::multiset<std::string>& y =
+                    keys[static_cast<size_t>(b)][static_cast<size_t>(semitones + 12)];
                 std::vector<std::string> shared;
                 std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(shared));
                 const double part = static_cast<double>(shared.size()) /
