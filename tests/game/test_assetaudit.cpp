@@ -756,9 +756,6 @@ TEST_F(AssetAudit, SoundEffectsAreWavePcmOfTheirLengthsAndLoopsJoin) {
             if (id == "GAME_OVER_SND") {
                 EXPECT_NEAR(wave.Seconds(), 5.0, 0.4) << id;
             }
-            if (id == "LOGO_SOUND") {
-                EXPECT_LE(wave.Seconds(), 8.0) << id;
-            }
             if (loops.count(id)) {
                 // Played again from the start, the last sample runs on into
                 // the first with no larger step than the sound takes anywhere

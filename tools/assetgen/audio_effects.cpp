@@ -1,4 +1,5 @@
 // The sound effects, each synthesised from tones and noise with envelopes.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -12,24 +13,44 @@ Samples Silence(double seconds) { return Samples(static_cast<size_t>(seconds * k
 
 double T(size_t i) { return static_cast<double>(i) / kEffectRate; }
 
-// A shimmering swell: a wide major chord of slowly beating sines that rises
-// and fades away, with sparkling bell notes over it.
+// A shimmering swell as long as the intro's logo: a wide major chord of
+// slowly beating sines rises as the logo fades in, turns to the chord a
+// fourth above and back while it holds, and dies away with the logo's fade
+// out, with sparkling bell notes over it throughout.
 Samples LogoSound() {
-    Samples s = Silence(4.0);
-    const double notes[] = {57, 64, 69, 71, 73, 76, 81};
+    constexpr double kLength = 8.4, kRise = 2.0, kFall = 2.2;
+    Samples s = Silence(kLength);
+    const double home[] = {57, 64, 69, 71, 73, 76, 81};
+    const double fourth[] = {62, 66, 69, 71, 74, 78, 81};
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = T(i);
-        const double env = std::pow(std::sin(kPi * std::min(t / 4.0, 1.0)), 1.5);
+        double env = 1.0;
+        if (t < kRise) env = std::pow(std::sin(0.5 * kPi * t / kRise), 1.5);
+        else if (t > kLength - kFall) env = std::pow(std::sin(0.5 * kPi * (kLength - t) / kFall), 1.5);
+        // How far the harmony has moved to the second chord: there and
+        // back in smooth crossfades.
+        const double away = std::clamp((t - 3.4) / 0.8, 0.0, 1.0) * std::clamp((6.2 - t) / 0.8, 0.0, 1.0);
         double v = 0.0;
         for (int n = 0; n < 7; ++n) {
-            const double hz = NoteHz(notes[n]);
             const double trem = 0.75 + 0.25 * std::sin(2.0 * kPi * (3.0 + n * 0.7) * t + n);
-            v += trem * (std::sin(2.0 * kPi * hz * t) + std::sin(2.0 * kPi * hz * 1.003 * t)) / (1.0 + n * 0.3);
+            for (int c = 0; c < 2; ++c) {
+                const double weight = c == 0 ? 1.0 - away : away;
+                if (weight <= 0.0) continue;
+                const double hz = NoteHz(c == 0 ? home[n] : fourth[n]);
+                v += weight * trem * (std::sin(2.0 * kPi * hz * t) + std::sin(2.0 * kPi * hz * 1.003 * t)) /
+                     (1.0 + n * 0.3);
+            }
         }
         s[i] = static_cast<float>(env * v);
     }
-    const double sparkle[] = {88, 85, 81, 88, 93, 90, 85, 93};
-    for (int k = 0; k < 8; ++k) AddBell(s, kEffectRate, 0.6 + k * 0.33, NoteHz(sparkle[k]), 1.2, 0.9);
+    // Each a tone of the chord it rings over; those at the turns belong to
+    // both chords.
+    const double sparkle[] = {88, 85, 81, 88, 93, 90, 85, 81, 86, 90, 93, 88, 86, 81, 85, 88};
+    for (int k = 0; k < 16; ++k) {
+        const double at = 0.6 + k * 0.42;
+        const double fade = at > kLength - kFall ? (kLength - at) / kFall : 1.0;
+        AddBell(s, kEffectRate, at, NoteHz(sparkle[k]), 1.2 * fade, 0.9);
+    }
     FadeTail(s, kEffectRate, 0.3);
     return s;
 }
@@ -79,8 +100,10 @@ Samples Arpeggio(const double* notes, int count, double step, double seconds) {
     return s;
 }
 
+// High in the register, where the ear is keenest: heard clearly over the
+// music without a higher peak.
 Samples LineComplete() {
-    const double notes[] = {72, 76, 79, 84};
+    const double notes[] = {79, 84, 88, 91};
     return Arpeggio(notes, 4, 0.07, 0.75);
 }
 
@@ -269,18 +292,18 @@ const EffectInfo kEffects[kEffectCount] = {
     {"ArrowMovedSndFx", List::Menu, 1, false, -18.0},
     {"OptionSelectedSndFx", List::Menu, 2, false, -14.0},
     {"OptionsSndFX", List::Common, 3, true, -16.0},
-    {"ROTATE_DISC_SND", List::GameLoop, 4, false, -16.0},
-    {"LINE_COMPLETE_SND", List::GameLoop, 5, false, -12.0},
+    {"ROTATE_DISC_SND", List::GameLoop, 4, false, -19.0},
+    {"LINE_COMPLETE_SND", List::GameLoop, 5, false, -11.0},
     {"TIC_TAC", List::GameLoop, 6, true, -19.0},
-    {"EXPLOSION_SND", List::GameLoop, 7, false, -11.0},
-    {"BLOCKED_SND", List::GameLoop, 8, false, -16.0},
+    {"EXPLOSION_SND", List::GameLoop, 7, false, -9.0},
+    {"BLOCKED_SND", List::GameLoop, 8, false, -21.5},
     {"3_2_1_COUNTER_SND", List::GameLoop, 9, false, -14.0},
     {"GO_SND", List::GameLoop, 10, false, -13.0},
-    {"ALARM_SND", List::GameLoop, 11, true, -17.0},
+    {"ALARM_SND", List::GameLoop, 11, true, -21.5},
     {"LEVEL_COMPLETE_SND", List::GameLoop, 12, false, -12.0},
-    {"MEGA_SCORE_SND", List::GameLoop, 13, false, -12.0},
-    {"COMBO_SND", List::GameLoop, 14, false, -11.0},
-    {"GAME_OVER_SND", List::GameLoop, 15, false, -13.0},
+    {"MEGA_SCORE_SND", List::GameLoop, 13, false, -10.5},
+    {"COMBO_SND", List::GameLoop, 14, false, -10.5},
+    {"GAME_OVER_SND", List::GameLoop, 15, false, -11.5},
 };
 
 Samples MakeEffect(const std::string& id) {

@@ -2,6 +2,7 @@
 // chords, tempo, arrangement) into a tracker module with the generator's own
 // synthesised instruments.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -161,6 +162,14 @@ struct Style {
     int density;              // lead notes per bar, about
     uint32_t seed;            // the tune
     uint32_t variation = 0;   // a family member's own turn of phrase
+    double gain = 1.0;        // scales every note's volume, to balance the pieces
+    // The bass's own figure, one bar of sixteenths in place of the bass
+    // style: '.' rest, 'r' the chord's root, 'o' its octave, 'f' its fifth,
+    // a capital letter accented.
+    std::string bassFigure = "";
+    // The pad's tones over one bar ('t' the chord's third, 'f' its fifth,
+    // 'r' its root, 'o' its octave), in place of the third held through.
+    std::string padFigure = "";
 };
 
 class Composer {
@@ -213,7 +222,7 @@ private:
         ModCell& c = cells_[static_cast<size_t>(row * kChannels + channel)];
         c.note = static_cast<uint8_t>(std::clamp(midi - 11, 1, 96));
         c.instrument = static_cast<uint8_t>(instrument);
-        c.volume = static_cast<uint8_t>(volume + 1);
+        c.volume = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(volume * st_.gain)), 0, 64) + 1);
     }
     // A drum hit, unless a stronger one holds the row: the kick outranks the
     // snare and the snare the hat.
@@ -312,18 +321,37 @@ private:
 
     void Accompany(int bar, int chord, bool lastOfPhrase) {
         const int row = bar * 16;
-        // Pad: the chord's third held through the bar; in a piece with a
-        // counter-line, that line takes every second bar: the chord broken
-        // upwards in eighths, an octave above the lead.
+        // Pad: the chord's third held through the bar, or the piece's own
+        // figure of the chord's tones; in a piece with a counter-line, that
+        // line takes every second bar: the chord broken upwards in eighths,
+        // an octave above the lead.
         if (st_.bell && bar % 2) {
             static const int kArp[] = {0, 2, 4, 7, 4, 2, 4, 7};
             for (int s = 0; s < 8; ++s) Put(row + s * 2, kChPad, Midi(chord + kArp[s], chord) + 12, kBell, 30);
+        } else if (!st_.padFigure.empty()) {
+            // The pad breathing the chord: each tone swells in anew.
+            for (int step = 0; step < 16; ++step) {
+                const char f = st_.padFigure[static_cast<size_t>(step) % st_.padFigure.size()];
+                const int degree = f == 't' ? 2 : f == 'f' ? 4 : f == 'o' ? 7 : f == 'r' ? 0 : -1;
+                if (degree >= 0) Put(row + step, kChPad, Midi(chord + degree, chord) - 12, kPad, 30);
+            }
         } else {
             Put(row, kChPad, Midi(chord + 2, chord) - 12, kPad, 30);
         }
         // Bass.
         const int root = Midi(chord, chord) - 24;
         const int fifth = Midi(chord + 4, chord) - 24;
+        if (!st_.bassFigure.empty()) {
+            for (int step = 0; step < 16; ++step) {
+                const char f = st_.bassFigure[static_cast<size_t>(step) % st_.bassFigure.size()];
+                if (f == '.') continue;
+                const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(f)));
+                const int note = lower == 'f' ? fifth : lower == 'o' ? root + 12 : root;
+                Put(row + step, kChBass, note, kBass, std::isupper(static_cast<unsigned char>(f)) ? 52 : 40);
+            }
+            Drums(bar, lastOfPhrase);
+            return;
+        }
         switch (st_.bass) {
             case 0:
                 Put(row, kChBass, root, kBass, 52);
@@ -383,30 +411,48 @@ private:
     std::vector<ModCell> cells_;
 };
 
-// The ten level pieces are one family: the same chords and motif, a key that
-// climbs, a tempo from 96 to 150 BPM, drums from the third level and the
-// counter-line from the sixth.
+// The ten level pieces are one family: minor keys, the same instruments and
+// the same form (a motif, the motif on the next chords, an answer and a
+// cadence), a tempo from 96 to 150 BPM, drums from the third level and the
+// counter-line from the sixth; each level has its own key, chords, motif
+// and groove, so that no two are heard as the same tune.
 Style LevelStyle(int level) {
-    static const int kRoots[] = {69, 71, 72, 74, 69, 71, 72, 74, 76, 77};
+    static const int kRoots[] = {69, 74, 71, 76, 72, 77, 73, 67, 75, 70};
+    static const std::vector<int> kChords[] = {
+        {0, 5, 2, 6, 0, 5, 3, 4}, {0, 3, 4, 0, 5, 6, 4, 4}, {0, 6, 5, 4, 0, 6, 5, 4}, {0, 3, 0, 4, 5, 3, 6, 4},
+        {0, 5, 6, 0, 3, 5, 4, 4}, {0, 2, 6, 3, 0, 5, 1, 4}, {0, 4, 5, 2, 3, 0, 1, 4}, {0, 6, 3, 5, 0, 2, 3, 4},
+        {5, 6, 0, 0, 5, 6, 4, 4}, {0, 3, 6, 2, 5, 1, 4, 4}};
+    // Each level's bass ostinato, busier as the levels climb: from a few
+    // syncopated notes to driving sixteenths.
+    static const char* const kBass[] = {
+        "R..r..F.O.r..f..", "R..f..r.R..o..f.", "R.r..oF.R.r..oF.", "R..rO..rF..rO..f", "Rr..O.r.Ff..O.r.",
+        "R.oR..F.R.oR..F.", "R..Or.F.R..Or.F.", "RroRfrorRroRfrof", "RorRForrRorRForf", "RrfrOrfrRrfrOfro"};
+    // The levels before the counter-line move their pad.
+    static const char* const kPad[] = {"t...f.......o...", "t...f....r...f..", "t..f.......o....",
+                                       "t.f......t....o.", "t..f.......o...."};
+    // Each piece's note volumes scaled so that every level plays equally
+    // loud, a few dB under the events that reward the player (balanced as
+    // the device's mixer outputs them, at the game's default volumes).
+    static const double kTrim[] = {0.617, 0.646, 0.617, 0.575, 0.624, 0.550, 0.543, 0.575, 0.556, 0.575};
     Style s{"Level",
             96 + level * 6,
             kRoots[level],
             true,
-            {0, 5, 2, 6, 0, 5, 3, 4},
+            kChords[level],
             2,
             level < 2   ? 0
             : level < 4 ? 1
             : level < 7 ? 2
                         : 3,
-            level < 2   ? 1
-            : level < 5 ? 2
-                        : 3,
+            0,  // the level's own bass figure below plays instead
             level >= 5,
             4 + level / 2,
-            1234,
-            0};
+            static_cast<uint32_t>(1234 + level * 7919)};
     s.name = "Level " + std::to_string(level + 1);
     s.variation = static_cast<uint32_t>(level);
+    s.gain = kTrim[level];
+    s.bassFigure = kBass[level];
+    if (level < 5) s.padFigure = kPad[level];
     return s;
 }
 

@@ -24,8 +24,10 @@ extern const EffectInfo kEffects[kEffectCount];
 
 // The effect's samples at kEffectRate at its loudness, peaking at -3 dBFS
 // at most. The levels balance the effects against each other and against
-// the music: the game's events a little above the music, the menu's ticks
-// and the loops that run under play below it.
+// the music: the events that reward the player at least 3 dB over every
+// level's piece, the turn and the blocked disc level with it (the asset
+// audit measures both through the device's mixer), the menu's ticks and
+// the loops that run under play below it.
 constexpr double kEffectPeakCeiling = -3.0;
 Samples MakeEffect(const std::string& id);
 

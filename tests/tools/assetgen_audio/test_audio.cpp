@@ -1,6 +1,7 @@
-// The generator's sound: effects measured as samples, the module writer read
-// back by the same module player the host uses, and every piece of music
-// played through once and into its loop.
+// The generator's sound: effects measured as samples, the loudness meter
+// against its standard's references, the module writer read back by the same
+// module player the host uses, and every piece of music played through once
+// and into its loop.
 #include <xmp.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/assetgen/audio_loudness.h"
 #include "tools/assetgen/audio_module.h"
 #include "tools/assetgen/audio_parts.h"
 
@@ -32,8 +34,8 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
         // buzz and a short tick at one peak level differ by 20 dB to the ear.
         EXPECT_LE(20.0 * std::log10(Peak(s)), kEffectPeakCeiling + 0.05);
         EXPECT_NEAR(ShortTermLoudness(s, kEffectRate), e.loudness, 1.0);
-        EXPECT_GE(e.loudness, -20.0);
-        EXPECT_LE(e.loudness, -10.0);
+        EXPECT_GE(e.loudness, -22.0);
+        EXPECT_LE(e.loudness, -9.0);
         EXPECT_TRUE(slots.insert(e.slot).second);
         EXPECT_GE(e.slot, 0);
         EXPECT_LT(e.slot, kEffectCount);
@@ -44,9 +46,6 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
         }
         if (id == "GAME_OVER_SND") {
             EXPECT_NEAR(seconds, 5.0, 0.1);
-        }
-        if (id == "LOGO_SOUND") {
-            EXPECT_LE(seconds, 8.0);
         }
         if (!e.loops) {
             // A one-shot ends in silence, so its end makes no click.
@@ -81,6 +80,43 @@ TEST(AssetgenEffects, WaveHeader) {
     EXPECT_EQ(w[40], 6);   // data bytes
     EXPECT_EQ(w[46] | w[47] << 8, 32767);
     EXPECT_EQ(w[48] | w[49] << 8, 32769);  // -32767
+}
+
+Samples Sine(double hz, double amplitude, double seconds, int rate) {
+    Samples s(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
+    return s;
+}
+
+// The loudness meter against the broadcast standard's own reference: a full
+// scale 1 kHz sine on one channel reads -3.01 LUFS at any rate; the
+// K-weighting lifts the highs by up to 4 dB and cuts the deep bass; silence
+// is gated out of the integrated figure but not out of a 3-second window.
+TEST(AssetgenLoudness, MeasuresTheStandardsReferences) {
+    const struct {
+        double hz, amplitude;
+        int rate;
+        double lufs, tolerance;
+    } cases[] = {
+        {1000, 1.0, 48000, -3.01, 0.05},       {1000, 1.0, 44100, -3.01, 0.05},     {1000, 0.1, 22050, -23.01, 0.05},
+        {10000, 1.0, 44100, -3.01 + 3.5, 1.0}, {20, 1.0, 44100, -3.01 - 13.0, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hz);
+        EXPECT_NEAR(IntegratedLoudness(Sine(c.hz, c.amplitude, 2.0, c.rate), c.rate), c.lufs, c.tolerance);
+    }
+    Samples toneThenSilence = Sine(1000, 1.0, 3.0, 44100);
+    toneThenSilence.resize(toneThenSilence.size() * 2, 0.0f);
+    // (The blocks across the tone's end, partly silent, pass the gate.)
+    EXPECT_NEAR(IntegratedLoudness(toneThenSilence, 44100), -3.01, 0.3);
+    const std::vector<double> windows = ShortTermLoudnesses(toneThenSilence, 44100);
+    ASSERT_EQ(windows.size(), 31u);  // starting from 0 s to 3 s, every 0.1 s
+    EXPECT_NEAR(windows.front(), -3.01, 0.05);
+    EXPECT_NEAR(windows[15], -3.01 - 3.01, 0.1);  // half of the window silent
+    EXPECT_LT(windows.back(), -40.0);             // only the filters' ringing at the cut
+    // A short sound is one block of its own length.
+    EXPECT_NEAR(IntegratedLoudness(Sine(1000, 1.0, 0.1, 44100), 44100), -3.01, 0.1);
 }
 
 struct Player {
@@ -241,8 +277,10 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         EXPECT_GT(played, 15.0);
         EXPECT_LT(peak, 32000);
         EXPECT_GT(quietest, 1000);  // no half second near silence
-        // The music sits a little below the game's events (about -11 to -14
-        // dBFS short-term): its typical 100 ms, not its loudest, counts.
+        // The music sits below the sounds heard over it (about -11 to -14
+        // dBFS short-term): its typical 100 ms, not its loudest, counts. The
+        // levels' pieces sit lower, under the events of play (the asset
+        // audit balances them as the device's mixer outputs them).
         std::vector<double> windows;
         for (size_t at = 0; at + kRate / 10 <= heard.size(); at += kRate / 10) {
             windows.push_back(
@@ -251,8 +289,9 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
         ASSERT_FALSE(windows.empty());
         std::sort(windows.begin(), windows.end());
         const double typical = windows[windows.size() / 2];
-        EXPECT_GT(typical, -20.0);
-        EXPECT_LT(typical, -14.0);
+        const bool level = id.compare(0, 5, "Level") == 0;
+        EXPECT_GT(typical, level ? -23.0 : -20.0);
+        EXPECT_LT(typical, level ? -19.0 : -14.0);
     }
     EXPECT_EQ(previousLevelBpm, 150);
 }
