@@ -416,6 +416,17 @@ bool InReadOnlyFolder(const Files& f, const std::string& path) {
     return stat(folder.c_str(), &info) == 0 && info.st_dev == f.readOnlyDevice && info.st_ino == f.readOnlyInode;
 }
 
+// Why a file may not be deleted or moved away, as the device answers: a
+// folder, a read-only file or one in a read-only folder, or a file that is
+// open. ERROR_SUCCESS when nothing stops it.
+DWORD LeaveRefusal(const Files& f, const Resolved& file) {
+    if (S_ISDIR(file.info.st_mode) || (file.info.st_mode & S_IWUSR) == 0 || InReadOnlyFolder(f, file.path))
+        return ERROR_ACCESS_DENIED;
+    for (const auto& entry : f.files)
+        if (SameFile(entry.second, file.info)) return ERROR_SHARING_VIOLATION;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool CloseFileHandle(HANDLE handle) {
@@ -854,16 +865,9 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(f.lock);
-    if (S_ISDIR(target.info.st_mode) || (target.info.st_mode & S_IWUSR) == 0 ||
-        host::InReadOnlyFolder(f, target.path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (const DWORD refused = host::LeaveRefusal(f, target); refused != ERROR_SUCCESS) {
+        SetLastError(refused);
         return FALSE;
-    }
-    for (const auto& entry : f.files) {
-        if (host::SameFile(entry.second, target.info)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
     }
     if (unlink(target.path.c_str()) != 0) {
         SetLastError(host::ErrorFromErrno(errno));
@@ -899,16 +903,11 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR targetPath) {
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(f.lock);
-    if (S_ISDIR(source.info.st_mode) || (source.info.st_mode & S_IWUSR) == 0 ||
-        host::InReadOnlyFolder(f, source.path) || host::InReadOnlyFolder(f, target.path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    const DWORD refused =
+        host::InReadOnlyFolder(f, target.path) ? DWORD(ERROR_ACCESS_DENIED) : host::LeaveRefusal(f, source);
+    if (refused != ERROR_SUCCESS) {
+        SetLastError(refused);
         return FALSE;
-    }
-    for (const auto& entry : f.files) {
-        if (host::SameFile(entry.second, source.info)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
     }
     if (rename(source.path.c_str(), target.path.c_str()) != 0) {
         SetLastError(host::ErrorFromErrno(errno));
