@@ -18,7 +18,7 @@ namespace {
 
 ClassDisplay* DisplayOf(CGYGameSession* session) {
     if (session == nullptr || session->GetServices() == nullptr) return nullptr;
-    return session->GetServices()->Get<ClassDisplay>(SERVICE_DISPLAY);
+    return session->GetServices()->Get<ClassDisplay>();
 }
 
 void LogLoadError(const char16_t* what, const ClassString& path, const char16_t* separator, uint32_t result) {

@@ -33,7 +33,7 @@ int32_t ClampVolume(int32_t volume) { return volume < 0 ? 0 : volume > 100 ? 100
 
 ClassString SettingsPath(EngineServices* services) {
     ClassString path;
-    ClassFile* file = services->Get<ClassFile>(SERVICE_FILE);
+    ClassFile* file = services->Get<ClassFile>();
     if (file != nullptr) path = file->GetBaseFolder();
     path.Append("Settings.dat");
     return path;
@@ -161,7 +161,7 @@ uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const Game
 
 uint32_t ClassMain::OnDisplayConfig(DisplayConfig* config) {
     GameSettings settings;
-    if (IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE)) {
+    if (IniFile* ini = GetServices()->Get<IniFile>()) {
         settings = ReadSettingsFile(*ini, SettingsPath(GetServices()).Get());
     }
     musicVolume_ = settings.musicVolume;
@@ -236,7 +236,7 @@ uint32_t ClassMain::OnFrame(ClassDisplay*, uint32_t elapsed) {
 }
 
 void ClassMain::OnExit(HINSTANCE) {
-    IniFile* ini = GetServices()->Get<IniFile>(SERVICE_INIFILE);
+    IniFile* ini = GetServices()->Get<IniFile>();
     GameSettings settings;
     if (session_ != nullptr) {
         settings.musicVolume = session_->pausedMusicVolume >= 0 ? session_->pausedMusicVolume

@@ -122,8 +122,7 @@ int32_t CDisc::Render(CDrawHelper* drawHelper, CAssetMngr* assets, uint32_t leve
 
     int32_t halfWidth = 120;
     if (services_ != nullptr) {
-        if (ClassDisplay* display = services_->Get<ClassDisplay>(SERVICE_DISPLAY))
-            halfWidth = display->GetWidth() / 2;
+        if (ClassDisplay* display = services_->Get<ClassDisplay>()) halfWidth = display->GetWidth() / 2;
     }
     const int32_t turning = rotating_ ? rotatingDisc_ : -1;
     for (const GemRecord& gem : gems_) {

@@ -17,7 +17,7 @@ int32_t CentreY(const RECT* rect) { return (rect->top + rect->bottom) >> 1; }
 }  // namespace
 
 ClassDisplay* CDrawHelper::Display() const {
-    return services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    return services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
 }
 
 uint16_t CDrawHelper::RotationOf(float angle) {

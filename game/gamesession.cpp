@@ -5,20 +5,20 @@
 CGYGameSession::CGYGameSession(EngineServices* services, std::string language)
     : services_(services), language_(std::move(language)) {
     ClassString path;
-    ClassFile* file = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
+    ClassFile* file = services_ != nullptr ? services_->Get<ClassFile>() : nullptr;
     if (file != nullptr) path = file->GetBaseFolder();
     path.Append("HS.dat");
     highScores_.CreateDefault(path);
     highScores_.Load(path);
     if (services_ != nullptr) {
-        input_.Attach(services_->Get<InputManager>(SERVICE_INPUT));
+        input_.Attach(services_->Get<InputManager>());
         drawHelper_.Attach(services_);
-        soundPlayer_.Open(services_->Get<SoundManager>(SERVICE_SOUND));
+        soundPlayer_.Open(services_->Get<SoundManager>());
     }
 }
 
 const WCHAR* CGYGameSession::ProgramFolder() const {
-    const StartInfo* info = services_ != nullptr ? services_->Get<StartInfo>(SERVICE_STARTINFO) : nullptr;
+    const StartInfo* info = services_ != nullptr ? services_->Get<StartInfo>() : nullptr;
     return info != nullptr ? info->programFolder : u"";
 }
 

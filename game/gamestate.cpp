@@ -37,7 +37,7 @@ int32_t CGYGmStBase::LoadAssetList(const std::string& name) {
 }
 
 int32_t CGYGmStBase::LoadAssetListFromVORNPacket(const std::string& pack, const std::string& entry) {
-    ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
+    ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>() : nullptr;
     if (clock != nullptr) clock->Update();
     assets_.SetOwners(session_, soundPlayer_);
     assets_.LoadAssetListFromVORNPacket(pack, entry);
@@ -45,7 +45,7 @@ int32_t CGYGmStBase::LoadAssetListFromVORNPacket(const std::string& pack, const 
 }
 
 uint32_t CGYGmStBase::Now() const {
-    const ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>(SERVICE_CLOCK) : nullptr;
+    const ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>() : nullptr;
     return clock != nullptr ? clock->GetTime() : 0;
 }
 

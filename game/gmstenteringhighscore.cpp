@@ -135,7 +135,7 @@ int32_t CGYGmStEnteringHighScore::Render() {
     };
     if (drawAlpha("YOUR_SCORE") == -1 || drawAlpha("ENTER_YOUR_NAME") == -1) return -1;
 
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
     if (display != nullptr) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", score_);

@@ -87,7 +87,7 @@ CGYGmStGameLoop::~CGYGmStGameLoop() {
 }
 
 void CGYGmStGameLoop::InitProgress(uint8_t resume) {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
     const float halfWidth = static_cast<float>(display != nullptr ? display->GetWidth() : 240) / 2.0f;
     const float halfHeight = static_cast<float>(display != nullptr ? display->GetHeight() : 320) / 2.0f;
     GameLoopProgress& p = progress_;

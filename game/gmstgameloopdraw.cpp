@@ -14,7 +14,7 @@
 #include "game/gmstgameloop.h"
 
 int32_t CGYGmStGameLoop::Render() {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
     if (display == nullptr) return -1;
     display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
     if (progress_.subState == GAME_LOOP_COUNTDOWN) return RenderCountdown();
@@ -91,7 +91,7 @@ int32_t CGYGmStGameLoop::RenderHud() {
     if (core_ == nullptr) return 0;
     if (DrawBar("PROGRESS_BAR", core_->GetDisc()->GetFillRatio()) == -1) return -1;
 
-    ClassDisplay* display = services_->Get<ClassDisplay>(SERVICE_DISPLAY);
+    ClassDisplay* display = services_->Get<ClassDisplay>();
     if (font_ != nullptr && display != nullptr) {
         const struct {
             HudPoint at;

@@ -58,7 +58,7 @@ int32_t CGYGmStHighScores::Render() {
         const RECT rect = image->GetRect();
         if (drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000) == -1) return -1;
     }
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
     const CGYHighScores& table = session_->GetHighScores();
     for (int32_t k = 0; k < kHighScoreEntries; ++k) {
         const HighScoreEntry& entry = table.GetEntry(k);

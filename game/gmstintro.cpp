@@ -54,7 +54,7 @@ int32_t CGYGmStIntro::Animate(uint32_t, uint32_t elapsed) {
 }
 
 int32_t CGYGmStIntro::Render() {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
     if (display == nullptr) return -1;
     display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
     CStaticImageAsset* logo = assets_.GetImage("LOGO");

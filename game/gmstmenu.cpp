@@ -245,7 +245,7 @@ int32_t CGYGmStMenu::DrawAlpha(const std::string& id, const RECT& rect) {
 }
 
 int32_t CGYGmStMenu::DrawBackground() {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
     if (display != nullptr) display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND_CLEAN");
     if (background == nullptr || drawHelper_ == nullptr) return -1;

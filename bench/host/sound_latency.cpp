@@ -80,7 +80,7 @@ public:
     void OnKeyDown(uint32_t, DeviceKeyTable*) override { Sound().PlaySound(0, 0, 0, 0, 0, 0); }
 
 private:
-    SoundManager& Sound() { return *GetServices()->Get<SoundManager>(SERVICE_SOUND); }
+    SoundManager& Sound() { return *GetServices()->Get<SoundManager>(); }
 };
 
 // Pushes a key press (down and up) into SDL's event queue for the desktop window.

@@ -60,7 +60,7 @@ constexpr int64_t kPositionLimit = int64_t{1} << 30;
 // The sine tables: the engine's, or the same tables built here when the
 // services hold none (surfaces used without an application).
 const ClassMath& Math(const EngineServices* services) {
-    const ClassMath* math = services != nullptr ? services->Get<ClassMath>(SERVICE_MATH) : nullptr;
+    const ClassMath* math = services != nullptr ? services->Get<ClassMath>() : nullptr;
     if (math != nullptr && math->HasTable()) return *math;
     static ClassMath own;
     if (!own.HasTable()) own.Init();

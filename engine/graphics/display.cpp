@@ -120,17 +120,16 @@ ClassDisplay::~ClassDisplay() {
 }
 
 const DisplayConfig* ClassDisplay::GetConfig() const {
-    return services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG) : nullptr;
+    return services_ != nullptr ? services_->Get<DisplayConfig>() : nullptr;
 }
 
 uint32_t ClassDisplay::GetFrameworkFlags() const {
-    const FrameworkConfig* config = services_ != nullptr ? services_->Get<FrameworkConfig>(SERVICE_FRAMEWORKCONFIG)
-                                                         : nullptr;
+    const FrameworkConfig* config = services_ != nullptr ? services_->Get<FrameworkConfig>() : nullptr;
     return config != nullptr ? config->flags : 0;
 }
 
 ClassMemory* ClassDisplay::GetMemory() const {
-    return services_ != nullptr ? services_->Get<ClassMemory>(SERVICE_MEMORY) : nullptr;
+    return services_ != nullptr ? services_->Get<ClassMemory>() : nullptr;
 }
 
 const uint8_t* ClassDisplay::GetDriverOrder(uint8_t preference) {
@@ -154,7 +153,7 @@ uint32_t ClassDisplay::Open(PlatformInstance* platform, WindowConfig* windowConf
     if (platform == nullptr || platform->GetWindow() == nullptr) return RESULT_BADARG;
     platform_ = platform;
     Close();
-    DisplayConfig* config = services != nullptr ? services->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG) : nullptr;
+    DisplayConfig* config = services != nullptr ? services->Get<DisplayConfig>() : nullptr;
     if (config == nullptr) return RESULT_BADARG;
 
     config->surfaceMemory &= SURFACE_KIND_MASK;

@@ -54,7 +54,7 @@ uint32_t WalkPixels(ClassSurface* destination, int32_t x, int32_t y, ClassSurfac
     // The walk runs in storage coordinates; each pixel's logical position
     // undoes the display's mapping (mirrors first, then the axis swap).
     const ClassDisplay* display = destination->GetServices() != nullptr
-                                      ? destination->GetServices()->Get<ClassDisplay>(SERVICE_DISPLAY)
+                                      ? destination->GetServices()->Get<ClassDisplay>()
                                       : nullptr;
     const bool mirrorX = display != nullptr && display->GetMirrorX() < 0;
     const bool mirrorY = display != nullptr && display->GetMirrorY() < 0;

@@ -48,11 +48,11 @@ uint32_t ClassSurfaceBase::AddImagePalette(ImageDesc*) { return RESULT_UNSUPPORT
 uint32_t ClassSurfaceBase::WriteImageRows(ImageDesc*) { return RESULT_UNSUPPORTED; }
 
 ClassDisplay* ClassSurfaceBase::GetDisplay() const {
-    return services_ != nullptr ? services_->Get<ClassDisplay>(SERVICE_DISPLAY) : nullptr;
+    return services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
 }
 
 ClassMemory* ClassSurfaceBase::GetMemory() const {
-    return services_ != nullptr ? services_->Get<ClassMemory>(SERVICE_MEMORY) : nullptr;
+    return services_ != nullptr ? services_->Get<ClassMemory>() : nullptr;
 }
 
 int32_t ClassSurfaceBase::GetWidth() const {
@@ -161,7 +161,7 @@ uint32_t ClassSurfaceBase::RunFormatLoaders(const void* data, uint32_t size, uin
 
 uint32_t ClassSurfaceBase::LoadImageFile(const WCHAR* path, uint8_t format, uint32_t flags, MemoryLoad load) {
     ClassFile file;
-    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>(SERVICE_FILE) : nullptr;
+    ClassFile* shared = services_ != nullptr ? services_->Get<ClassFile>() : nullptr;
     if (shared != nullptr) file.SetBaseFolder(shared->GetBaseFolder());
     uint32_t openFlags = FILE_READ | FILE_NOPACK;
     if ((flags & SURFACE_FILE_RESERVED) != 0) openFlags |= FILE_RESERVED;
@@ -301,8 +301,7 @@ void ClassSurface::FreeSpanBuffers() {
 
 uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uint32_t flags) {
     if ((flags & SURFACE_KIND_MASK) == 0) {
-        const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG)
-                                                           : nullptr;
+        const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>() : nullptr;
         flags |= config != nullptr ? (config->surfaceMemory & SURFACE_KIND_MASK) : SURFACE_SYSTEM;
     }
     uint32_t kind = flags & SURFACE_KIND_MASK;

@@ -242,8 +242,7 @@ void ClassSurface::FillRect(const RECT* rect, uint32_t color, uint32_t flags, ui
 uint8_t ClassSurface::DriverBlitsAllowed(uint32_t flags) const {
     if ((flags & BLIT_HARDWARE) != 0) return 1;
     if ((flags & BLIT_NOHARDWARE) != 0) return 0;
-    const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG)
-                                                       : nullptr;
+    const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>() : nullptr;
     return config == nullptr || config->driverBlits != 0 ? 1 : 0;
 }
 

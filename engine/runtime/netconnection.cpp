@@ -289,7 +289,7 @@ void NetConnection::Send(uint32_t event, uintptr_t client, uintptr_t p1, uintptr
 
 void NetConnection::Log(const char* text) const {
     if (application_ == nullptr || !application_->GetFrameworkConfig().networkLog) return;
-    if (const DebugOutput* debug = application_->GetServices()->Get<DebugOutput>(SERVICE_DEBUG)) debug->Output(text);
+    if (const DebugOutput* debug = application_->GetServices()->Get<DebugOutput>()) debug->Output(text);
 }
 
 // ---- opening -----------------------------------------------------------------------------

@@ -167,7 +167,7 @@ public:
         if (probe_) probe_(*this);
         return result;
     }
-    InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
+    InputManager* Input() { return GetServices()->Get<InputManager>(); }
     // The key mapped to an action, 0 if none.
     uint32_t KeyOf(uint32_t action) { return ::KeyOf(Input(), action); }
     CGYGmStBase* Top() { return GetStateStack()->GetActiveState(); }

@@ -30,7 +30,7 @@ public:
         probe_(*this, ++frames_);
         return result;
     }
-    InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
+    InputManager* Input() { return GetServices()->Get<InputManager>(); }
     // A device key of an action.
     uint32_t KeyOf(uint32_t action) { return ::KeyOf(Input(), action); }
     CGYGmStGameLoop* Loop() { return dynamic_cast<CGYGmStGameLoop*>(GetStateStack()->GetActiveState()); }

@@ -230,7 +230,7 @@ public:
         probe_(*this, ++frames_);
         return result;
     }
-    InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
+    InputManager* Input() { return GetServices()->Get<InputManager>(); }
     uint32_t KeyOf(uint32_t action) { return ::KeyOf(Input(), action); }
 
 private:

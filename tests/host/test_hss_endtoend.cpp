@@ -26,7 +26,7 @@ namespace {
 // 16000 x channel 64 x master 24 (96 of 255) / 4096.
 constexpr int kToneLevel = 6000;
 
-SoundManager& Sound(ClassApplication& app) { return *app.GetServices()->Get<SoundManager>(SERVICE_SOUND); }
+SoundManager& Sound(ClassApplication& app) { return *app.GetServices()->Get<SoundManager>(); }
 
 void* Copy(const std::vector<uint8_t>& bytes) {
     void* block = ClassMemory::Alloc(static_cast<uint32_t>(bytes.size()));

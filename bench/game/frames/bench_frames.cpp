@@ -172,7 +172,7 @@ public:
         if (gRun != nullptr) gRun->BeforeFrame(*this);
         return ClassMain::OnFrame(display, elapsed);
     }
-    InputManager* Input() { return GetServices()->Get<InputManager>(SERVICE_INPUT); }
+    InputManager* Input() { return GetServices()->Get<InputManager>(); }
     uint32_t KeyOf(uint32_t action) {
         for (uint32_t key = 1; key < 256; ++key) {
             if (Input()->IsMapped(action, key)) return key;

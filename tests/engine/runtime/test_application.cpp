@@ -200,10 +200,12 @@ TEST_F(Application, DefaultsGiveAFullScreenWindowAndTheStartRecord) {
         for (uint32_t i = 0; i < 16; ++i) {
             ASSERT_NE(app.GetConnection(i), nullptr);
             EXPECT_EQ(app.GetConnection(i)->GetIndex(), i);
-            EXPECT_EQ(app.GetServices()->Get<NetConnection>(SERVICE_CONNECTIONS + i), app.GetConnection(i));
+            EXPECT_EQ(app.GetServices()->GetConnection(i), app.GetConnection(i));
         }
-        EXPECT_EQ(app.GetServices()->Get<ClassClock>(SERVICE_CLOCK), &app.GetClock());
-        EXPECT_EQ(app.GetServices()->Get<DisplayConfig>(SERVICE_DISPLAYCONFIG), &app.GetDisplayConfig());
+        // The block's connections end where its configurations begin.
+        EXPECT_EQ(app.GetServices()->GetConnection(SERVICE_CONNECTION_COUNT), nullptr);
+        EXPECT_EQ(app.GetServices()->Get<ClassClock>(), &app.GetClock());
+        EXPECT_EQ(app.GetServices()->Get<DisplayConfig>(), &app.GetDisplayConfig());
         EXPECT_TRUE(app.GetMath().HasTable());
         EXPECT_EQ(FindWindowW(u"VORNLIB Application_class", u"VORNLIB Application"), app.GetWindow());
     };
