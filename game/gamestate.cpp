@@ -15,8 +15,8 @@ CGYGmStBase::CGYGmStBase(CGYGameSession* session, CGYGameStateStack* stack, std:
     : session_(session),
       stack_(stack),
       services_(session != nullptr ? session->GetServices() : nullptr),
-      soundPlayer_(session != nullptr ? &session->GetSoundPlayer() : nullptr),
-      drawHelper_(session != nullptr ? &session->GetDrawHelper() : nullptr),
+      soundPlayer_(session != nullptr ? session->GetSoundPlayer() : silentPlayer_),
+      drawHelper_(session != nullptr ? session->GetDrawHelper() : blindDrawHelper_),
       language_(std::move(language)),
       variant_(std::move(variant)) {}
 
@@ -31,21 +31,20 @@ int32_t CGYGmStBase::Update(uint32_t now, uint32_t elapsed) {
 }
 
 int32_t CGYGmStBase::LoadAssetList(const std::string& name) {
-    assets_.SetOwners(session_, soundPlayer_);
+    assets_.SetOwners(session_, &soundPlayer_);
     assets_.LoadAssetListFromFile(name + "-" + variant_ + ".xml");
     return 0;
 }
 
 int32_t CGYGmStBase::LoadAssetListFromVORNPacket(const std::string& pack, const std::string& entry) {
-    ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>() : nullptr;
-    if (clock != nullptr) clock->Update();
-    assets_.SetOwners(session_, soundPlayer_);
+    if (ClassClock* clock = Service<ClassClock>()) clock->Update();
+    assets_.SetOwners(session_, &soundPlayer_);
     assets_.LoadAssetListFromVORNPacket(pack, entry);
     return 0;
 }
 
 uint32_t CGYGmStBase::Now() const {
-    const ClassClock* clock = services_ != nullptr ? services_->Get<ClassClock>() : nullptr;
+    const ClassClock* clock = Service<ClassClock>();
     return clock != nullptr ? clock->GetTime() : 0;
 }
 

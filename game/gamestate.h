@@ -14,14 +14,20 @@
 
 #include "engine/runtime/application.h"
 #include "game/assetmngr.h"
+#include "game/drawhelper.h"
 #include "game/gyinput.h"
+#include "game/soundplayer.h"
 #include "game/xmlreader.h"
 
-class CDrawHelper;
+class ClassDisplay;
 class CGYGameSession;
 class CGYGameStateStack;
-class CSoundPlayer;
 
+// The game's screens are made with the session: they reach its input, its
+// flags and its high scores through session_ without asking. The base alone
+// is made without one (to read a string table): it then plays its sounds on
+// a player of its own that was never opened and draws through a helper that
+// has no display, so that what the states hold is always there.
 class CGYGmStBase {
 public:
     CGYGmStBase(CGYGameSession* session, CGYGameStateStack* stack, std::string language, std::string variant);
@@ -67,11 +73,27 @@ protected:
     MenuActions ReadMenuActions(uint32_t now);
     void DropPointer();
 
+    // The engine's part of type T from the session's services; null without
+    // a session.
+    template <typename T>
+    T* Service() const {
+        return services_ != nullptr ? services_->Get<T>() : nullptr;
+    }
+    // The display, read at each call: a screenless run takes it out of the
+    // services while the states live. Null then, and without a session.
+    ClassDisplay* Display() const { return Service<ClassDisplay>(); }
+
     CGYGameSession* session_;
     CGYGameStateStack* stack_;
     EngineServices* services_;
-    CSoundPlayer* soundPlayer_;
-    CDrawHelper* drawHelper_;
+
+private:
+    CSoundPlayer silentPlayer_;
+    CDrawHelper blindDrawHelper_;
+
+protected:
+    CSoundPlayer& soundPlayer_;  // the session's, or silentPlayer_
+    CDrawHelper& drawHelper_;    // the session's, or blindDrawHelper_
     CAssetMngr assets_;
     std::string language_;
     std::string variant_;

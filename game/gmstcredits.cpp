@@ -18,18 +18,16 @@ CGYGmStCredits::CGYGmStCredits(CGYGameSession* session, CGYGameStateStack* stack
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
     ResetMenuInput();
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(assets_.GetMusicSlot(kCreditsMusic), 1, 0);
+    soundPlayer_.PlayMusic(assets_.GetMusicSlot(kCreditsMusic), 1, 0);
 }
 
-CGYGmStCredits::~CGYGmStCredits() {
-    if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(assets_.GetMusicSlot(kCreditsMusic));
-}
+CGYGmStCredits::~CGYGmStCredits() { soundPlayer_.UnloadMusic(assets_.GetMusicSlot(kCreditsMusic)); }
 
 void CGYGmStCredits::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 int32_t CGYGmStCredits::HandleInput(uint32_t, uint32_t) {
     DropPointer();
-    const uint8_t held = session_ != nullptr ? session_->GetInput().pointerHeld : 0;
+    const uint8_t held = session_->GetInput().pointerHeld;
     if (held || actions_.back || actions_.select) {
         stack_->PopState();
         return 1;
@@ -54,18 +52,17 @@ int32_t CGYGmStCredits::Animate(uint32_t, uint32_t elapsed) {
 }
 
 int32_t CGYGmStCredits::Render() {
-    if (drawHelper_ == nullptr) return -1;
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND");
     if (background == nullptr) return -1;
     const RECT backRect = background->GetRect();
-    if (drawHelper_->DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
+    if (drawHelper_.DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
     char page[16];
     std::snprintf(page, sizeof page, "Credits_%d", static_cast<int>(page_));
     for (const char* id : {"GYRELL_LOGO", static_cast<const char*>(page)}) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
         if (image == nullptr) return -1;
         const RECT rect = image->GetRect();
-        if (drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000) == -1) return -1;
+        if (drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000) == -1) return -1;
     }
     return 0;
 }

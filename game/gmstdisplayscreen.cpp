@@ -36,18 +36,17 @@ CGYGmStDisplayScreen::CGYGmStDisplayScreen(CGYGameSession* session, CGYGameState
         timer_ = 0;
         exitAfter_ = mode_ == DISPLAY_MODE_ADVERTISEMENT_EXIT ? 1 : 0;
     }
-    button_ = session_ != nullptr && session_->softButtonsMode ? kDisplayButtonNone : kDisplayButtonYes;
+    button_ = session_->softButtonsMode ? kDisplayButtonNone : kDisplayButtonYes;
     ResetMenuInput();
 }
 
 CGYGmStDisplayScreen::~CGYGmStDisplayScreen() {
-    if (mode_ == DISPLAY_MODE_MASTER && soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(musicSlot_);
+    if (mode_ == DISPLAY_MODE_MASTER) soundPlayer_.UnloadMusic(musicSlot_);
 }
 
 void CGYGmStDisplayScreen::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStDisplayScreen::HitTestButtons() {
-    if (session_ == nullptr) return;
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
@@ -75,7 +74,7 @@ int32_t CGYGmStDisplayScreen::HandleInput(uint32_t, uint32_t) {
         if (++button_ > kDisplayButtonNo) button_ = kDisplayButtonNo;
         return 0;
     }
-    const uint8_t held = session_ != nullptr ? session_->GetInput().pointerHeld : 0;
+    const uint8_t held = session_->GetInput().pointerHeld;
     if (!actions_.select && !(held && !IsQuestion())) return 0;
     switch (mode_) {
         case DISPLAY_MODE_END_GAME:
@@ -132,16 +131,15 @@ int32_t CGYGmStDisplayScreen::Animate(uint32_t, uint32_t elapsed) {
 }
 
 int32_t CGYGmStDisplayScreen::Render() {
-    if (drawHelper_ == nullptr) return -1;
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND");
     if (background == nullptr) return -1;
     const RECT backRect = background->GetRect();
-    if (drawHelper_->DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
+    if (drawHelper_.DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
     auto drawAlpha = [this](const std::string& id) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
         if (image == nullptr) return -1;
         const RECT rect = image->GetRect();
-        return drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
+        return drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
     };
     if (IsQuestion() && drawAlpha("GYRELL_LOGO") == -1) return -1;
     if (drawAlpha(textId_) == -1) return -1;

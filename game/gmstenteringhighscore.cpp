@@ -43,17 +43,14 @@ CGYGmStEnteringHighScore::CGYGmStEnteringHighScore(CGYGameSession* session, CGYG
     nameFontOff_ = PrepareFont(assets_, "NAME_FONT_OFF", nameOrder, true);
     musicSlot_ = assets_.GetMusicSlot("EnteringHSMusic");
     ResetMenuInput();
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
+    soundPlayer_.PlayMusic(musicSlot_, 1, 0);
 }
 
-CGYGmStEnteringHighScore::~CGYGmStEnteringHighScore() {
-    if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(musicSlot_);
-}
+CGYGmStEnteringHighScore::~CGYGmStEnteringHighScore() { soundPlayer_.UnloadMusic(musicSlot_); }
 
 void CGYGmStEnteringHighScore::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStEnteringHighScore::HitTestButtons() {
-    if (session_ == nullptr) return;
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
@@ -122,20 +119,19 @@ int32_t CGYGmStEnteringHighScore::Animate(uint32_t, uint32_t elapsed) {
 }
 
 int32_t CGYGmStEnteringHighScore::Render() {
-    if (drawHelper_ == nullptr) return -1;
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND");
     if (background == nullptr) return -1;
     const RECT backRect = background->GetRect();
-    if (drawHelper_->DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
+    if (drawHelper_.DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
     auto drawAlpha = [this](const char* id) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
         if (image == nullptr) return -1;
         const RECT rect = image->GetRect();
-        return drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
+        return drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
     };
     if (drawAlpha("YOUR_SCORE") == -1 || drawAlpha("ENTER_YOUR_NAME") == -1) return -1;
 
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
+    ClassDisplay* display = Display();
     if (display != nullptr) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", score_);
@@ -151,12 +147,12 @@ int32_t CGYGmStEnteringHighScore::Render() {
         if (display != nullptr)
             display->DrawStringAlpha(x, kEntryNameY, current ? nameFontOn_ : nameFontOff_, character, 0);
         CStaticImageAlphaAsset* cursor = current ? cursorOn : cursorOff;
-        if (cursor != nullptr) drawHelper_->DrawAlphaImageAt(cursor->surface, x, kEntryCursorY, nullptr);
+        if (cursor != nullptr) drawHelper_.DrawAlphaImageAt(cursor->surface, x, kEntryCursorY, nullptr);
     }
-    if (session_ != nullptr && session_->softButtonsMode) {
+    if (session_->softButtonsMode) {
         for (const char* id : {"ARROW_LEFT", "ARROW_RIGHT", "ARROW_UP", "ARROW_DOWN"}) {
             CStaticImageAlphaAsset* arrow = assets_.GetAlphaImage(id);
-            if (arrow != nullptr) drawHelper_->DrawAlphaImageAt(arrow->surface, arrow->x, arrow->y, nullptr);
+            if (arrow != nullptr) drawHelper_.DrawAlphaImageAt(arrow->surface, arrow->x, arrow->y, nullptr);
         }
     }
     drawAlpha(onOk_ ? "OK_ON" : "OK");

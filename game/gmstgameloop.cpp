@@ -30,19 +30,16 @@ uint32_t Capped(uint32_t elapsed) { return elapsed < kGameLoopMaxStep ? elapsed 
 
 CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGameStateStack* stack,
                                  std::string language, std::string variant)
-    : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
+    : CGYGmStBase(session, stack, std::move(language), std::move(variant)), core_(session->GetGameCore()) {
     LoadAssetList("Assets-QVGA-P/GYGmStGameLoopAssetListBaked");
-    core_ = session_ != nullptr ? &session_->GetGameCore() : nullptr;
     // Level 0, unless a test has set another start level.
-    const uint32_t level = !resume && session_ != nullptr && session_->startLevel <= kLastLevel
-                               ? session_->startLevel
-                               : 0;
-    if (core_ != nullptr && core_->Init(services_, level, soundPlayer_, &assets_, resume) == -1) {
+    const uint32_t level = !resume && session_->startLevel <= kLastLevel ? session_->startLevel : 0;
+    if (core_.Init(services_, level, &soundPlayer_, &assets_, resume) == -1) {
         ClassApplication::Log("CGYGmStGameLoop::CGYGmStGameLoop() - World Initialization failed", 1);
     }
-    if (core_ != nullptr && level != 0) core_->CountLinesBeforeLevel();
+    if (level != 0) core_.CountLinesBeforeLevel();
     InitProgress(resume);
-    PlayLevelMusic(core_ != nullptr ? core_->GetLevel() : 0);
+    PlayLevelMusic(core_.GetLevel());
     ResetGameInput(Now());
     // The pen point of the tap that chose the game on the screen before is
     // not a tap on the board.
@@ -63,22 +60,20 @@ CGYGmStGameLoop::CGYGmStGameLoop(uint8_t resume, CGYGameSession* session, CGYGam
         progress_.playingSoundsReleased = 0;
         counterSound_ = assets_.GetSoundSlot("3_2_1_COUNTER_SND");
         goSound_ = assets_.GetSoundSlot("GO_SND");
-        if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(counterSound_, 0);
+        soundPlayer_.PlaySoundEffect(counterSound_, 0);
     }
 }
 
 CGYGmStGameLoop::~CGYGmStGameLoop() {
     // Closed with the pause panel open: the session's volume is whole again.
     RestoreMusicVolume();
-    if (core_ != nullptr) core_->Release();
-    if (soundPlayer_ != nullptr) {
-        if (!progress_.playingSoundsReleased) {
-            for (int32_t slot : {alarmSound_, levelCompleteSound_, megaScoreSound_, comboSound_}) {
-                soundPlayer_->UnloadSoundEffect(slot);
-            }
+    core_.Release();
+    if (!progress_.playingSoundsReleased) {
+        for (int32_t slot : {alarmSound_, levelCompleteSound_, megaScoreSound_, comboSound_}) {
+            soundPlayer_.UnloadSoundEffect(slot);
         }
-        if (gameOverSound_ != -1) soundPlayer_->UnloadSoundEffect(gameOverSound_);
     }
+    if (gameOverSound_ != -1) soundPlayer_.UnloadSoundEffect(gameOverSound_);
     // The list keeps the master music past the state; its object goes with
     // the state all the same. Handed on, the music stays loaded and playing
     // for the next screen (which has its slot); never started, nothing of it
@@ -87,7 +82,7 @@ CGYGmStGameLoop::~CGYGmStGameLoop() {
 }
 
 void CGYGmStGameLoop::InitProgress(uint8_t resume) {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
+    ClassDisplay* display = Display();
     const float halfWidth = static_cast<float>(display != nullptr ? display->GetWidth() : 240) / 2.0f;
     const float halfHeight = static_cast<float>(display != nullptr ? display->GetHeight() : 320) / 2.0f;
     GameLoopProgress& p = progress_;
@@ -141,37 +136,32 @@ void CGYGmStGameLoop::LoadPhaseSounds() {
 
 void CGYGmStGameLoop::PlayLevelMusic(uint32_t level) {
     levelMusic_ = assets_.GetMusicSlot(LevelMusicId(level));
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(levelMusic_, 1, 0);
+    soundPlayer_.PlayMusic(levelMusic_, 1, 0);
 }
 
 void CGYGmStGameLoop::ResetGameInput(uint32_t now) {
-    if (session_ == nullptr) return;
-    session_->GetInput().ReadGameInput(now, core_ != nullptr ? core_->GetDisc() : nullptr,
-                                       static_cast<uint8_t>(session_->softButtonsMode != 0), &assets_, 1);
+    session_->GetInput().ReadGameInput(now, core_.GetDisc(), static_cast<uint8_t>(session_->softButtonsMode != 0),
+                                       &assets_, 1);
 }
 
 // ---- the sounds that loop in play -----------------------------------------------------------
 
-bool CGYGmStGameLoop::TimeStopTicks() const {
-    return core_ != nullptr && core_->GetDisc()->GetMode() == DISC_MODE_TIME_STOPPER;
-}
+bool CGYGmStGameLoop::TimeStopTicks() const { return core_.GetDisc()->GetMode() == DISC_MODE_TIME_STOPPER; }
 
 void CGYGmStGameLoop::StopLoopingSounds() {
-    if (soundPlayer_ == nullptr) return;
-    if (progress_.alarmLooping) soundPlayer_->StopSoundEffect(alarmSound_);
-    if (TimeStopTicks()) soundPlayer_->StopSoundEffect(static_cast<int32_t>(core_->GetDisc()->GetTicTacSound()));
+    if (progress_.alarmLooping) soundPlayer_.StopSoundEffect(alarmSound_);
+    if (TimeStopTicks()) soundPlayer_.StopSoundEffect(static_cast<int32_t>(core_.GetDisc()->GetTicTacSound()));
 }
 
 void CGYGmStGameLoop::RestartLoopingSounds() {
-    if (soundPlayer_ == nullptr) return;
-    if (progress_.alarmLooping) soundPlayer_->PlaySoundEffect(alarmSound_, 1);
+    if (progress_.alarmLooping) soundPlayer_.PlaySoundEffect(alarmSound_, 1);
     // The time stop's countdown stood still meanwhile: its ticking is still due.
-    if (TimeStopTicks()) soundPlayer_->PlaySoundEffect(static_cast<int32_t>(core_->GetDisc()->GetTicTacSound()), 1);
+    if (TimeStopTicks()) soundPlayer_.PlaySoundEffect(static_cast<int32_t>(core_.GetDisc()->GetTicTacSound()), 1);
 }
 
 void CGYGmStGameLoop::RestoreMusicVolume() {
-    if (session_ == nullptr || session_->pausedMusicVolume < 0) return;
-    if (soundPlayer_ != nullptr) soundPlayer_->SetMusicVolume(session_->pausedMusicVolume);
+    if (session_->pausedMusicVolume < 0) return;
+    soundPlayer_.SetMusicVolume(session_->pausedMusicVolume);
     session_->pausedMusicVolume = -1;
 }
 
@@ -179,7 +169,7 @@ void CGYGmStGameLoop::RestoreMusicVolume() {
 
 int32_t CGYGmStGameLoop::Pause() {
     CGYGmStBase::Pause();
-    if (soundPlayer_ != nullptr) soundPlayer_->StopMusic(levelMusic_);
+    soundPlayer_.StopMusic(levelMusic_);
     StopLoopingSounds();
     RestoreMusicVolume();
     return 0;
@@ -187,25 +177,24 @@ int32_t CGYGmStGameLoop::Pause() {
 
 int32_t CGYGmStGameLoop::Resume() {
     CGYGmStBase::Resume();
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(levelMusic_, 1, 0);
+    soundPlayer_.PlayMusic(levelMusic_, 1, 0);
     RestartLoopingSounds();
     ResetGameInput(Now());
     return 0;
 }
 
 int32_t CGYGmStGameLoop::Update(uint32_t now, uint32_t elapsed) {
-    if (core_ != nullptr) core_->SetFrameTime(elapsed);
+    core_.SetFrameTime(elapsed);
     return CGYGmStBase::Update(now, elapsed);
 }
 
 void CGYGmStGameLoop::ReadInput(uint32_t now) {
-    if (session_ == nullptr) return;
     CGYInput& input = session_->GetInput();
     if (progress_.subState == GAME_LOOP_PAUSED) {
         actions_ = *input.ReadPauseInput();
     } else {
-        actions_ = *input.ReadGameInput(now, core_ != nullptr ? core_->GetDisc() : nullptr,
-                                        static_cast<uint8_t>(session_->softButtonsMode != 0), &assets_, 0);
+        actions_ = *input.ReadGameInput(now, core_.GetDisc(), static_cast<uint8_t>(session_->softButtonsMode != 0),
+                                        &assets_, 0);
     }
 }
 
@@ -214,15 +203,13 @@ void CGYGmStGameLoop::ReadInput(uint32_t now) {
 void CGYGmStGameLoop::OpenPausePanel() {
     progress_.pausedSubState = GAME_LOOP_PLAYING;
     progress_.subState = GAME_LOOP_PAUSED;
-    progress_.pauseSelection = session_ != nullptr && session_->softButtonsMode ? kPauseNone : kPauseMenu;
+    progress_.pauseSelection = session_->softButtonsMode ? kPauseNone : kPauseMenu;
     StopLoopingSounds();
-    if (soundPlayer_ != nullptr && session_ != nullptr) {
-        const int32_t volume = soundPlayer_->GetMusicVolume();
-        // Kept by the session, so that what the program stores on closing
-        // is the player's volume, not this quarter of it.
-        session_->pausedMusicVolume = volume;
-        soundPlayer_->SetMusicVolume(volume / 4);
-    }
+    const int32_t volume = soundPlayer_.GetMusicVolume();
+    // Kept by the session, so that what the program stores on closing is
+    // the player's volume, not this quarter of it.
+    session_->pausedMusicVolume = volume;
+    soundPlayer_.SetMusicVolume(volume / 4);
 }
 
 void CGYGmStGameLoop::HitTestPauseButtons() {
@@ -249,12 +236,12 @@ void CGYGmStGameLoop::HitTestPauseButtons() {
 
 int32_t CGYGmStGameLoop::HandleInput(uint32_t now, uint32_t) {
     if (progress_.subState == GAME_LOOP_PLAYING) {
-        if (core_ != nullptr) core_->HandleInput(&actions_);
+        core_.HandleInput(&actions_);
         if (!actions_.pause) return 0;
         OpenPausePanel();
         return 1;
     }
-    if (progress_.subState != GAME_LOOP_PAUSED || session_ == nullptr) return 0;
+    if (progress_.subState != GAME_LOOP_PAUSED) return 0;
     HitTestPauseButtons();
     if (actions_.pauseRight) {
         progress_.pauseSelection = kPauseContinue;
@@ -277,19 +264,17 @@ int32_t CGYGmStGameLoop::HandleInput(uint32_t now, uint32_t) {
 // ---- the board's answer -----------------------------------------------------------------------------
 
 int32_t CGYGmStGameLoop::UpdateWorld(uint32_t, uint32_t) {
-    if (progress_.subState != GAME_LOOP_PLAYING || core_ == nullptr) return 0;
-    const uint32_t bits = core_->Update();
+    if (progress_.subState != GAME_LOOP_PLAYING) return 0;
+    const uint32_t bits = core_.Update();
     if (bits & CORE_GAME_OVER) {
         progress_.subState = GAME_LOOP_GAME_OVER;
-        if (soundPlayer_ != nullptr) {
-            soundPlayer_->StopMusic(levelMusic_);
-            for (int32_t slot : {alarmSound_, levelCompleteSound_, megaScoreSound_, comboSound_}) {
-                soundPlayer_->UnloadSoundEffect(slot);
-            }
+        soundPlayer_.StopMusic(levelMusic_);
+        for (int32_t slot : {alarmSound_, levelCompleteSound_, megaScoreSound_, comboSound_}) {
+            soundPlayer_.UnloadSoundEffect(slot);
         }
         progress_.playingSoundsReleased = 1;
         gameOverSound_ = assets_.GetSoundSlot("GAME_OVER_SND");
-        if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(gameOverSound_, 0);
+        soundPlayer_.PlaySoundEffect(gameOverSound_, 0);
         return 0;
     }
     const bool levelComplete = (bits & CORE_LEVEL_COMPLETE) != 0;
@@ -297,24 +282,24 @@ int32_t CGYGmStGameLoop::UpdateWorld(uint32_t, uint32_t) {
     if (bits & (CORE_MEGA_SCORE | CORE_COMBO)) {
         progress_.subState = GAME_LOOP_BONUS;
         if (bits & CORE_MEGA_SCORE) {
-            if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(megaScoreSound_, 0);
+            soundPlayer_.PlaySoundEffect(megaScoreSound_, 0);
             progress_.bonusKind = 0;
         } else {
-            if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(comboSound_, 0);
+            soundPlayer_.PlaySoundEffect(comboSound_, 0);
             progress_.bonusKind = 1;
-            core_->GetDisc()->SetHoldLineDetection(1);
+            core_.GetDisc()->SetHoldLineDetection(1);
         }
         progress_.afterBonusSubState = levelComplete ? GAME_LOOP_LEVEL_CHANGE : GAME_LOOP_PLAYING;
     }
-    if (levelComplete && core_->GetLevel() == kLastLevel) {
+    if (levelComplete && core_.GetLevel() == kLastLevel) {
         progress_.subState = GAME_LOOP_MASTER;
-        if (soundPlayer_ != nullptr) soundPlayer_->StopMusic(levelMusic_);
+        soundPlayer_.StopMusic(levelMusic_);
         // Kept past this state's assets: it plays on into the next screen.
         if (CAsset* music = assets_.RetrieveElement(kMasterMusic); music != nullptr) music->freeOnShutdown = 0;
         masterMusic_ = assets_.GetMusicSlot(kMasterMusic);
-        if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(masterMusic_, 1, 0);
+        soundPlayer_.PlayMusic(masterMusic_, 1, 0);
     }
-    if (levelComplete && soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(levelCompleteSound_, 0);
+    if (levelComplete) soundPlayer_.PlaySoundEffect(levelCompleteSound_, 0);
     return 0;
 }
 
@@ -363,11 +348,8 @@ void CGYGmStGameLoop::AnimateCountdown(uint32_t elapsed) {
     if (progress_.countdownTimer <= kCountdownStepTime) return;
     progress_.countdownTimer = 0;
     ++progress_.countdownStep;
-    if (soundPlayer_ != nullptr) {
-        if (progress_.countdownStep == 1 || progress_.countdownStep == 2)
-            soundPlayer_->PlaySoundEffect(counterSound_, 0);
-        if (progress_.countdownStep == 3) soundPlayer_->PlaySoundEffect(goSound_, 0);
-    }
+    if (progress_.countdownStep == 1 || progress_.countdownStep == 2) soundPlayer_.PlaySoundEffect(counterSound_, 0);
+    if (progress_.countdownStep == 3) soundPlayer_.PlaySoundEffect(goSound_, 0);
     if (progress_.countdownStep == 4) {
         for (const char* id : {"3", "2", "1", "GO"}) assets_.DeleteElement(id);
         progress_.subState = GAME_LOOP_SLIDE_OUT;
@@ -393,10 +375,8 @@ void CGYGmStGameLoop::AnimateLevelIntro(uint32_t elapsed) {
     if (progress_.levelIntroTimer <= kLevelIntroTime) return;
     assets_.DeleteElement("LEVEL_1");
     progress_.subState = GAME_LOOP_PLAYING;
-    if (soundPlayer_ != nullptr) {
-        soundPlayer_->UnloadSoundEffect(counterSound_);
-        soundPlayer_->UnloadSoundEffect(goSound_);
-    }
+    soundPlayer_.UnloadSoundEffect(counterSound_);
+    soundPlayer_.UnloadSoundEffect(goSound_);
     alarmSound_ = assets_.GetSoundSlot("ALARM_SND");
     levelCompleteSound_ = assets_.GetSoundSlot("LEVEL_COMPLETE_SND");
     megaScoreSound_ = assets_.GetSoundSlot("MEGA_SCORE_SND");
@@ -404,11 +384,10 @@ void CGYGmStGameLoop::AnimateLevelIntro(uint32_t elapsed) {
 }
 
 void CGYGmStGameLoop::AnimatePlaying(uint32_t elapsed) {
-    if (core_ == nullptr) return;
-    core_->Animate();
-    if (core_->GetDisc()->GetFillRatio() >= kDangerFillRatio) {
+    core_.Animate();
+    if (core_.GetDisc()->GetFillRatio() >= kDangerFillRatio) {
         if (!progress_.alarmLooping) {
-            if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(alarmSound_, 1);
+            soundPlayer_.PlaySoundEffect(alarmSound_, 1);
             progress_.alarmLooping = 1;
         }
         progress_.dangerTimer += elapsed;
@@ -418,7 +397,7 @@ void CGYGmStGameLoop::AnimatePlaying(uint32_t elapsed) {
         }
         return;
     }
-    if (progress_.alarmLooping && soundPlayer_ != nullptr) soundPlayer_->StopSoundEffect(alarmSound_);
+    if (progress_.alarmLooping) soundPlayer_.StopSoundEffect(alarmSound_);
     progress_.alarmLooping = 0;
     progress_.dangerOn = 0;
 }
@@ -441,17 +420,17 @@ void CGYGmStGameLoop::AnimateLevelChange(uint32_t elapsed) {
             ++p.fadeHalfCycles;
         }
     }
-    if (p.fadeHalfCycles < kLevelFadeHalfCycles || core_ == nullptr) return;
+    if (p.fadeHalfCycles < kLevelFadeHalfCycles) return;
     p.fadeHalfCycles = 0;
     p.fadeValue = 0.0f;
     p.fadeRising = 1;
     p.subState = GAME_LOOP_PLAYING;
-    const uint32_t level = core_->GetLevel();
+    const uint32_t level = core_.GetLevel();
     char id[32];
     std::snprintf(id, sizeof id, "LEVEL_BACKGROUND_%02u", level + 1);
     assets_.DeleteElement(id);
-    core_->SetLevel(level + 1);
-    if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(levelMusic_);
+    core_.SetLevel(level + 1);
+    soundPlayer_.UnloadMusic(levelMusic_);
     PlayLevelMusic(level + 1);
 }
 
@@ -465,7 +444,7 @@ void CGYGmStGameLoop::AnimateBonus(uint32_t elapsed) {
     p.bonusToggles = 0;
     p.subState = static_cast<eGameLoopStateT>(p.afterBonusSubState);
     p.afterBonusSubState = 0;
-    if (p.bonusKind == 1 && core_ != nullptr) core_->GetDisc()->SetHoldLineDetection(0);
+    if (p.bonusKind == 1) core_.GetDisc()->SetHoldLineDetection(0);
 }
 
 void CGYGmStGameLoop::AnimateGameOver(uint32_t elapsed) {
@@ -476,7 +455,7 @@ void CGYGmStGameLoop::AnimateGameOver(uint32_t elapsed) {
         progress_.gameOverX = kGameOverEndX;
         progress_.gameOverY = kGameOverEndY;
     }
-    if (soundPlayer_ == nullptr || soundPlayer_->GetSoundEffectTime(gameOverSound_) <= kGameOverSoundWait) return;
+    if (soundPlayer_.GetSoundEffectTime(gameOverSound_) <= kGameOverSoundWait) return;
     HandOverResults(0);
     stack_->ChangeState(new (std::nothrow) CGYGmStDisplayScreen(session_, stack_, language_, variant_,
                                                                 DISPLAY_MODE_PLAYER_LOSES, -1));
@@ -492,6 +471,6 @@ void CGYGmStGameLoop::AnimateMaster(uint32_t elapsed) {
 }
 
 void CGYGmStGameLoop::HandOverResults(uint8_t master) {
-    if (core_ != nullptr) core_->KeepFinalResults(master);
-    if (session_ != nullptr) session_->gameInProgress = 0;
+    core_.KeepFinalResults(master);
+    session_->gameInProgress = 0;
 }

@@ -125,7 +125,7 @@ private:
 
     GameActions actions_{};  // this frame's
     uint32_t elapsed_ = 0;
-    CGameCore* core_ = nullptr;
+    CGameCore& core_;  // the session's
     int32_t levelMusic_ = -1;
     int32_t masterMusic_ = -1;
     ClassAlphaSurface* font_ = nullptr;

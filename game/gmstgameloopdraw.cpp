@@ -14,7 +14,7 @@
 #include "game/gmstgameloop.h"
 
 int32_t CGYGmStGameLoop::Render() {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
+    ClassDisplay* display = Display();
     if (display == nullptr) return -1;
     display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
     if (progress_.subState == GAME_LOOP_COUNTDOWN) return RenderCountdown();
@@ -44,42 +44,42 @@ int32_t CGYGmStGameLoop::Render() {
 // A colour-keyed image at its rectangle moved by (dx, dy).
 int32_t CGYGmStGameLoop::DrawImageAt(const char* id, int32_t dx, int32_t dy) {
     CStaticImageAsset* image = assets_.GetImage(id);
-    if (image == nullptr || drawHelper_ == nullptr) return 0;
+    if (image == nullptr) return 0;
     RECT rect = image->GetRect();
     rect.left += dx;
     rect.right += dx;
     rect.top += dy;
     rect.bottom += dy;
-    return drawHelper_->DrawImage(image->surface, &rect, 0.0f, 255, 0x10000);
+    return drawHelper_.DrawImage(image->surface, &rect, 0.0f, 255, 0x10000);
 }
 
 int32_t CGYGmStGameLoop::DrawAlphaAtRect(const std::string& id) {
     CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
-    if (image == nullptr || drawHelper_ == nullptr) return 0;
+    if (image == nullptr) return 0;
     const RECT rect = image->GetRect();
-    return drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
+    return drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
 }
 
 int32_t CGYGmStGameLoop::DrawAlphaAtPosition(const std::string& id, const RECT* source) {
     CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
-    if (image == nullptr || drawHelper_ == nullptr) return 0;
-    return drawHelper_->DrawAlphaImageAt(image->surface, image->x, image->y, source);
+    if (image == nullptr) return 0;
+    return drawHelper_.DrawAlphaImageAt(image->surface, image->x, image->y, source);
 }
 
 int32_t CGYGmStGameLoop::DrawBar(const char* id, float share) {
     CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
-    if (image == nullptr || image->surface == nullptr || drawHelper_ == nullptr) return 0;
+    if (image == nullptr || image->surface == nullptr) return 0;
     const RECT source{0, 0, static_cast<int32_t>(share * static_cast<float>(image->surface->GetWidth())),
                       image->surface->GetHeight()};
-    return drawHelper_->DrawAlphaImageAt(image->surface, image->x, image->y, &source);
+    return drawHelper_.DrawAlphaImageAt(image->surface, image->x, image->y, &source);
 }
 
 // ---- the board and the heads-up display ---------------------------------------------------------
 
-int32_t CGYGmStGameLoop::RenderBoard() { return core_ != nullptr ? core_->Render(drawHelper_, &assets_) : 0; }
+int32_t CGYGmStGameLoop::RenderBoard() { return core_.Render(&drawHelper_, &assets_); }
 
 int32_t CGYGmStGameLoop::RenderHud() {
-    if (session_ != nullptr && session_->softButtonsMode) {
+    if (session_->softButtonsMode) {
         for (const char* id : {"SB_UP", "SB_DOWN", "SB_LEFT", "SB_RIGHT", "PAUSE"}) {
             if (DrawAlphaAtPosition(id) == -1) return -1;
         }
@@ -88,17 +88,16 @@ int32_t CGYGmStGameLoop::RenderHud() {
     if (DrawBar("BATTERY_BAR", static_cast<float>(ClassStd::GetBatteryLevel()) * (1.0f / 255.0f)) == -1) return -1;
     if (DrawAlphaAtPosition("DISC_COMPLETE") == -1) return -1;
     if (DrawAlphaAtPosition("PROGRESS_BAR_HOLDER") == -1) return -1;
-    if (core_ == nullptr) return 0;
-    if (DrawBar("PROGRESS_BAR", core_->GetDisc()->GetFillRatio()) == -1) return -1;
+    if (DrawBar("PROGRESS_BAR", core_.GetDisc()->GetFillRatio()) == -1) return -1;
 
-    ClassDisplay* display = services_->Get<ClassDisplay>();
+    ClassDisplay* display = Display();
     if (font_ != nullptr && display != nullptr) {
         const struct {
             HudPoint at;
             int32_t value;
-        } numbers[3] = {{levelPoint_, static_cast<int32_t>(core_->GetLevel()) + 1},
-                        {linesPoint_, static_cast<int32_t>(core_->GetLines())},
-                        {scorePoint_, core_->GetScore()}};
+        } numbers[3] = {{levelPoint_, static_cast<int32_t>(core_.GetLevel()) + 1},
+                        {linesPoint_, static_cast<int32_t>(core_.GetLines())},
+                        {scorePoint_, core_.GetScore()}};
         for (const auto& number : numbers) {
             char text[16];
             std::snprintf(text, sizeof text, "%d", number.value);
@@ -107,11 +106,11 @@ int32_t CGYGmStGameLoop::RenderHud() {
     }
 
     char next[32];
-    std::snprintf(next, sizeof next, "%s_%02d", eKindOfGemT2String(core_->GetGenerator()->GetNextKind()), 0);
-    if (CStaticImageAlphaAsset* gem = assets_.GetAlphaImage(next); gem != nullptr && drawHelper_ != nullptr) {
-        const int32_t ring = core_->GetDisc()->GetRingWidth();
+    std::snprintf(next, sizeof next, "%s_%02d", eKindOfGemT2String(core_.GetGenerator()->GetNextKind()), 0);
+    if (CStaticImageAlphaAsset* gem = assets_.GetAlphaImage(next); gem != nullptr) {
+        const int32_t ring = core_.GetDisc()->GetRingWidth();
         const RECT rect{nextGemPoint_.x, nextGemPoint_.y, nextGemPoint_.x + ring, nextGemPoint_.y + ring};
-        if (drawHelper_->DrawAlphaImage(gem->surface, &rect, 0.0f, 0x10000) == -1) return -1;
+        if (drawHelper_.DrawAlphaImage(gem->surface, &rect, 0.0f, 0x10000) == -1) return -1;
     }
     return DrawAlphaAtPosition(progress_.dangerOn ? "DANGER" : "DANGER_OFF");
 }
@@ -138,13 +137,13 @@ int32_t CGYGmStGameLoop::RenderSlideOut() {
                      {"GO_BACKGROUND_BL", -1, 1}};
     for (const auto& q : quarters) {
         CStaticImageAsset* image = assets_.GetImage(q.id);
-        if (image == nullptr || image->surface == nullptr || drawHelper_ == nullptr) continue;
+        if (image == nullptr || image->surface == nullptr) continue;
         const int32_t w = image->surface->GetWidth();
         const int32_t h = image->surface->GetHeight();
         const int32_t left = q.sx < 0 ? -dx : w + dx;
         const int32_t top = q.sy < 0 ? -dy : h + dy;
         const RECT rect{left, top, left + w, top + h};
-        if (drawHelper_->DrawImage(image->surface, &rect, 0.0f, 255, 0x10000) == -1) return -1;
+        if (drawHelper_.DrawImage(image->surface, &rect, 0.0f, 255, 0x10000) == -1) return -1;
     }
     return 0;
 }
@@ -152,16 +151,15 @@ int32_t CGYGmStGameLoop::RenderSlideOut() {
 int32_t CGYGmStGameLoop::RenderLevelIntro() { return DrawAlphaAtRect("LEVEL_1"); }
 
 int32_t CGYGmStGameLoop::RenderLevelChange() {
-    if (core_ == nullptr || drawHelper_ == nullptr) return 0;
     char current[32], next[32];
-    std::snprintf(current, sizeof current, "LEVEL_BACKGROUND_%02u", core_->GetLevel() + 1);
-    std::snprintf(next, sizeof next, "LEVEL_BACKGROUND_%02u", core_->GetLevel() + 2);
+    std::snprintf(current, sizeof current, "LEVEL_BACKGROUND_%02u", core_.GetLevel() + 1);
+    std::snprintf(next, sizeof next, "LEVEL_BACKGROUND_%02u", core_.GetLevel() + 2);
     CStaticImageAsset* a = assets_.GetImage(current);
     CStaticImageAsset* b = assets_.GetImage(next);
     if (a == nullptr) return 0;
     const RECT rect = a->GetRect();
-    return drawHelper_->CrossFade(a->surface, b != nullptr ? b->surface : nullptr, &rect,
-                                  static_cast<int32_t>(progress_.fadeValue));
+    return drawHelper_.CrossFade(a->surface, b != nullptr ? b->surface : nullptr, &rect,
+                                 static_cast<int32_t>(progress_.fadeValue));
 }
 
 int32_t CGYGmStGameLoop::RenderPausePanel() {

@@ -21,7 +21,7 @@ CGYGmStHighScores::CGYGmStHighScores(CGYGameSession* session, CGYGameStateStack*
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
     ResetMenuInput();
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(assets_.GetMusicSlot(kHighScoresMusic), 1, 0);
+    soundPlayer_.PlayMusic(assets_.GetMusicSlot(kHighScoresMusic), 1, 0);
     if (CStaticImageAlphaAsset* image = assets_.GetAlphaImage("HIGH_SCORES_FONT"); image != nullptr) {
         font_ = image->surface;
         if (font_ != nullptr) {
@@ -32,33 +32,30 @@ CGYGmStHighScores::CGYGmStHighScores(CGYGameSession* session, CGYGameStateStack*
     }
 }
 
-CGYGmStHighScores::~CGYGmStHighScores() {
-    if (soundPlayer_ != nullptr) soundPlayer_->UnloadMusic(assets_.GetMusicSlot(kHighScoresMusic));
-}
+CGYGmStHighScores::~CGYGmStHighScores() { soundPlayer_.UnloadMusic(assets_.GetMusicSlot(kHighScoresMusic)); }
 
 void CGYGmStHighScores::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 int32_t CGYGmStHighScores::HandleInput(uint32_t, uint32_t) {
     DropPointer();
-    const uint8_t held = session_ != nullptr ? session_->GetInput().pointerHeld : 0;
+    const uint8_t held = session_->GetInput().pointerHeld;
     if (!actions_.select && !held && !actions_.back) return 0;
     stack_->PopState();
     return 1;
 }
 
 int32_t CGYGmStHighScores::Render() {
-    if (drawHelper_ == nullptr) return -1;
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND");
     if (background == nullptr) return -1;
     const RECT backRect = background->GetRect();
-    if (drawHelper_->DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
+    if (drawHelper_.DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
     for (const char* id : {"GYRELL_LOGO", "PANEL"}) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
         if (image == nullptr) return -1;
         const RECT rect = image->GetRect();
-        if (drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000) == -1) return -1;
+        if (drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000) == -1) return -1;
     }
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
+    ClassDisplay* display = Display();
     const CGYHighScores& table = session_->GetHighScores();
     for (int32_t k = 0; k < kHighScoreEntries; ++k) {
         const HighScoreEntry& entry = table.GetEntry(k);
@@ -70,7 +67,7 @@ int32_t CGYGmStHighScores::Render() {
             RECT rect = trophy->GetRect();
             rect.bottom += y - rect.top;
             rect.top = y;
-            if (drawHelper_->DrawAlphaImage(trophy->surface, &rect, 0.0f, 0x10000) == -1) return -1;
+            if (drawHelper_.DrawAlphaImage(trophy->surface, &rect, 0.0f, 0x10000) == -1) return -1;
         }
         if (display == nullptr) continue;
         char text[16];

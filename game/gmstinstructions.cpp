@@ -19,19 +19,17 @@ CGYGmStInstructions::CGYGmStInstructions(CGYGameSession* session, CGYGameStateSt
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStCommonAssetListBaked");
     ResetMenuInput();
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(assets_.GetMusicSlot(kInstructionsMusic), 1, 0);
+    soundPlayer_.PlayMusic(assets_.GetMusicSlot(kInstructionsMusic), 1, 0);
 }
 
 CGYGmStInstructions::~CGYGmStInstructions() {
-    if (soundPlayer_ == nullptr) return;
-    soundPlayer_->StopMusic(assets_.GetMusicSlot(kInstructionsMusic));
-    soundPlayer_->UnloadMusic(assets_.GetMusicSlot(kInstructionsMusic));
+    soundPlayer_.StopMusic(assets_.GetMusicSlot(kInstructionsMusic));
+    soundPlayer_.UnloadMusic(assets_.GetMusicSlot(kInstructionsMusic));
 }
 
 void CGYGmStInstructions::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStInstructions::HitTestButtons() {
-    if (session_ == nullptr) return;
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
@@ -79,17 +77,16 @@ int32_t CGYGmStInstructions::HandleInput(uint32_t, uint32_t) {
 }
 
 int32_t CGYGmStInstructions::Render() {
-    if (drawHelper_ == nullptr) return -1;
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND");
     if (background == nullptr) return -1;
     const RECT backRect = background->GetRect();
-    if (drawHelper_->DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
+    if (drawHelper_.DrawImage(background->surface, &backRect, 0.0f, 255, 0x10000) == -1) return -1;
 
     auto draw = [this](const char* id) {
         CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
         if (image == nullptr) return -1;
         const RECT rect = image->GetRect();
-        return drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
+        return drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
     };
     char id[32];
     std::snprintf(id, sizeof id, "INSTRUCTIONS_%d", static_cast<int>(page_));

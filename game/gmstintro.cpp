@@ -10,19 +10,15 @@ CGYGmStIntro::CGYGmStIntro(CGYGameSession* session, CGYGameStateStack* stack, st
                            std::string variant)
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
     LoadAssetList("Assets-QVGA-P/GYGmStIntroAssetListBaked");
-    if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(assets_.GetSoundSlot("LOGO_SOUND"), 0);
+    soundPlayer_.PlaySoundEffect(assets_.GetSoundSlot("LOGO_SOUND"), 0);
 }
 
-CGYGmStIntro::~CGYGmStIntro() {
-    if (soundPlayer_ != nullptr) soundPlayer_->UnloadSoundEffect(assets_.GetSoundSlot("LOGO_SOUND"));
-}
+CGYGmStIntro::~CGYGmStIntro() { soundPlayer_.UnloadSoundEffect(assets_.GetSoundSlot("LOGO_SOUND")); }
 
-void CGYGmStIntro::ReadInput(uint32_t) {
-    if (session_ != nullptr) session_->GetInput().PollPointer();
-}
+void CGYGmStIntro::ReadInput(uint32_t) { session_->GetInput().PollPointer(); }
 
 int32_t CGYGmStIntro::HandleInput(uint32_t, uint32_t) {
-    const uint8_t held = session_ != nullptr ? session_->GetInput().pointerHeld : 0;
+    const uint8_t held = session_->GetInput().pointerHeld;
     if (held && skipArmed_) {
         GoToMenu();
         return 1;
@@ -54,14 +50,13 @@ int32_t CGYGmStIntro::Animate(uint32_t, uint32_t elapsed) {
 }
 
 int32_t CGYGmStIntro::Render() {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
+    ClassDisplay* display = Display();
     if (display == nullptr) return -1;
     display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
     CStaticImageAsset* logo = assets_.GetImage("LOGO");
-    if (logo == nullptr || drawHelper_ == nullptr) return 0;
+    if (logo == nullptr) return 0;
     const RECT rect = logo->GetRect();
-    return drawHelper_->DrawImage(logo->surface, &rect, 0.0f, static_cast<int32_t>(opacity_), 0x10000) == -1 ? -1
-                                                                                                             : 0;
+    return drawHelper_.DrawImage(logo->surface, &rect, 0.0f, static_cast<int32_t>(opacity_), 0x10000) == -1 ? -1 : 0;
 }
 
 void CGYGmStIntro::Restart() {

@@ -42,24 +42,23 @@ CGYGmStMenu::CGYGmStMenu(uint8_t startSavedGame, CGYGameSession* session, CGYGam
         phase_ = MENU_PHASE_MENU;
         return;
     }
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
+    soundPlayer_.PlayMusic(musicSlot_, 1, 0);
     ResetMenuInput();
 }
 
 CGYGmStMenu::~CGYGmStMenu() {
-    if (soundPlayer_ == nullptr) return;
-    soundPlayer_->UnloadMusic(musicSlot_);
-    soundPlayer_->UnloadSoundEffect(arrowSlot_);
-    soundPlayer_->UnloadSoundEffect(selectSlot_);
+    soundPlayer_.UnloadMusic(musicSlot_);
+    soundPlayer_.UnloadSoundEffect(arrowSlot_);
+    soundPlayer_.UnloadSoundEffect(selectSlot_);
 }
 
 int32_t CGYGmStMenu::Pause() {
-    if (soundPlayer_ != nullptr) soundPlayer_->StopMusic(musicSlot_);
+    soundPlayer_.StopMusic(musicSlot_);
     return 0;
 }
 
 int32_t CGYGmStMenu::Resume() {
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
+    soundPlayer_.PlayMusic(musicSlot_, 1, 0);
     // The game that the resume item brought back has ended meanwhile: the
     // highlight does not stay on the item it disabled.
     if (selection_ == MENU_ITEM_RESUME_GAME && !GameInProgress()) selection_ = MENU_ITEM_NEW_GAME;
@@ -75,7 +74,7 @@ void CGYGmStMenu::BeginSlideIn() {
     phase_ = MENU_PHASE_SLIDE_IN;
 }
 
-bool CGYGmStMenu::GameInProgress() const { return session_ != nullptr && session_->gameInProgress != 0; }
+bool CGYGmStMenu::GameInProgress() const { return session_->gameInProgress != 0; }
 
 bool CGYGmStMenu::ItemRect(int32_t item, RECT* rect) {
     CStaticImageAlphaAsset* image = assets_.GetAlphaImage(ItemId(item, "ON"));
@@ -87,7 +86,6 @@ bool CGYGmStMenu::ItemRect(int32_t item, RECT* rect) {
 void CGYGmStMenu::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); }
 
 void CGYGmStMenu::HitTestItems() {
-    if (session_ == nullptr) return;
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
@@ -112,7 +110,7 @@ int32_t CGYGmStMenu::HandleInput(uint32_t, uint32_t) {
         stack_->PushState(new (std::nothrow) CGYGmStStartGame(1, session_, stack_, language_, variant_));
         return 1;
     }
-    const uint8_t held = session_ != nullptr ? session_->GetInput().pointerHeld : 0;
+    const uint8_t held = session_->GetInput().pointerHeld;
     // Pen points that arrive before the items are in (the tap that left the
     // intro, or one that skipped the fade) are not taps on the items.
     if (phase_ == MENU_PHASE_FADE_IN || phase_ == MENU_PHASE_SLIDE_IN) DropPointer();
@@ -120,13 +118,13 @@ int32_t CGYGmStMenu::HandleInput(uint32_t, uint32_t) {
         case MENU_PHASE_FADE_IN:
             if (held || actions_.select) {
                 BeginSlideIn();
-                if (session_ != nullptr) session_->GetInput().pointerReleased = 0;
+                session_->GetInput().pointerReleased = 0;
             }
             return 0;
         case MENU_PHASE_SLIDE_IN:
             if (held || actions_.select) {
                 phase_ = MENU_PHASE_MENU;
-                if (session_ != nullptr) session_->GetInput().pointerReleased = 0;
+                session_->GetInput().pointerReleased = 0;
             }
             return 0;
         case MENU_PHASE_MENU:
@@ -144,12 +142,12 @@ int32_t CGYGmStMenu::HandleInput(uint32_t, uint32_t) {
             return 0;
         }
         selection_ = next;
-        if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(arrowSlot_, 0);
+        soundPlayer_.PlaySoundEffect(arrowSlot_, 0);
         return 0;
     }
     if (!actions_.select) return 0;
 
-    if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(selectSlot_, 0);
+    soundPlayer_.PlaySoundEffect(selectSlot_, 0);
     switch (selection_) {
         case MENU_ITEM_NEW_GAME:
             if (GameInProgress()) {
@@ -166,8 +164,8 @@ int32_t CGYGmStMenu::HandleInput(uint32_t, uint32_t) {
             stack_->PushState(new (std::nothrow) CGYGmStInstructions(session_, stack_, language_, variant_));
             break;
         case MENU_ITEM_OPTIONS: {
-            const int32_t effects = soundPlayer_ != nullptr ? soundPlayer_->GetSoundEffectsVolume() : 0;
-            const int32_t music = soundPlayer_ != nullptr ? soundPlayer_->GetMusicVolume() : 0;
+            const int32_t effects = soundPlayer_.GetSoundEffectsVolume();
+            const int32_t music = soundPlayer_.GetMusicVolume();
             stack_->PushState(new (std::nothrow)
                                   CGYGmStOptions(session_, stack_, language_, variant_, effects, music));
             break;
@@ -240,17 +238,17 @@ int32_t CGYGmStMenu::Animate(uint32_t, uint32_t elapsed) {
 
 int32_t CGYGmStMenu::DrawAlpha(const std::string& id, const RECT& rect) {
     CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
-    if (image == nullptr || drawHelper_ == nullptr) return -1;
-    return drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
+    if (image == nullptr) return -1;
+    return drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
 }
 
 int32_t CGYGmStMenu::DrawBackground() {
-    ClassDisplay* display = services_ != nullptr ? services_->Get<ClassDisplay>() : nullptr;
+    ClassDisplay* display = Display();
     if (display != nullptr) display->GetBackBuffer()->FillRect(nullptr, 0, 0, 0);
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND_CLEAN");
-    if (background == nullptr || drawHelper_ == nullptr) return -1;
+    if (background == nullptr) return -1;
     const RECT rect = background->GetRect();
-    return drawHelper_->DrawImage(background->surface, &rect, 0.0f, int32_t(opacity_), 0x10000);
+    return drawHelper_.DrawImage(background->surface, &rect, 0.0f, int32_t(opacity_), 0x10000);
 }
 
 int32_t CGYGmStMenu::DrawAnimatedItems() {

@@ -24,40 +24,35 @@ CGYGmStOptions::CGYGmStOptions(CGYGameSession* session, CGYGameStateStack* stack
     volumes_[OPTIONS_ROW_SOUNDS] = float(effectsVolume);
     musicSlot_ = assets_.GetMusicSlot("OptionsMusic");
     effectSlot_ = assets_.GetSoundSlot("OptionsSndFX");
-    if (soundPlayer_ != nullptr) soundPlayer_->PlayMusic(musicSlot_, 1, 0);
+    soundPlayer_.PlayMusic(musicSlot_, 1, 0);
 }
 
 CGYGmStOptions::~CGYGmStOptions() {
-    if (soundPlayer_ == nullptr) return;
-    soundPlayer_->UnloadMusic(musicSlot_);
-    soundPlayer_->UnloadSoundEffect(effectSlot_);
+    soundPlayer_.UnloadMusic(musicSlot_);
+    soundPlayer_.UnloadSoundEffect(effectSlot_);
 }
 
 void CGYGmStOptions::PreviewMusic() {
-    if (soundPlayer_ == nullptr) return;
-    soundPlayer_->StopSoundEffect(effectSlot_);
-    soundPlayer_->PlayMusic(musicSlot_, 1, 0);
+    soundPlayer_.StopSoundEffect(effectSlot_);
+    soundPlayer_.PlayMusic(musicSlot_, 1, 0);
 }
 
 void CGYGmStOptions::PreviewEffect() {
-    if (soundPlayer_ == nullptr) return;
-    soundPlayer_->StopMusic(musicSlot_);
-    soundPlayer_->PlaySoundEffect(effectSlot_, 1);
+    soundPlayer_.StopMusic(musicSlot_);
+    soundPlayer_.PlaySoundEffect(effectSlot_, 1);
 }
 
 void CGYGmStOptions::StopPreviews() {
-    if (soundPlayer_ == nullptr) return;
-    soundPlayer_->StopMusic(musicSlot_);
-    soundPlayer_->StopSoundEffect(effectSlot_);
+    soundPlayer_.StopMusic(musicSlot_);
+    soundPlayer_.StopSoundEffect(effectSlot_);
 }
 
 void CGYGmStOptions::ApplyVolume() {
-    if (soundPlayer_ == nullptr) return;
     const int32_t value = int32_t(volumes_[focus_]);
     if (focus_ == OPTIONS_ROW_MUSIC) {
-        soundPlayer_->SetMusicVolume(value);
+        soundPlayer_.SetMusicVolume(value);
     } else {
-        soundPlayer_->SetSoundEffectsVolume(value);
+        soundPlayer_.SetSoundEffectsVolume(value);
     }
 }
 
@@ -66,7 +61,6 @@ void CGYGmStOptions::ReadInput(uint32_t now) { actions_ = ReadMenuActions(now); 
 void CGYGmStOptions::HitTestRows() {
     dragging_ = 0;
     const int32_t previous = focus_;
-    if (session_ == nullptr) return;
     CGYInput& input = session_->GetInput();
     const int32_t x = input.TakePointerX();
     const int32_t y = input.TakePointerY();
@@ -98,7 +92,7 @@ int32_t CGYGmStOptions::HandleInput(uint32_t, uint32_t elapsed) {
         if (focus_ == OPTIONS_ROW_SOFT_BUTTONS || focus_ == OPTIONS_ROW_SOFT_BUTTONS_VALUE) {
             // Every mode but 0 reads as on (the file may hold any number): on
             // goes to 0, off to 1.
-            if (session_ != nullptr) session_->softButtonsMode = session_->softButtonsMode != 0 ? 0 : 1;
+            session_->softButtonsMode = session_->softButtonsMode != 0 ? 0 : 1;
         } else if (focus_ == OPTIONS_ROW_OK) {
             stack_->PopState();
             return 1;
@@ -111,7 +105,7 @@ int32_t CGYGmStOptions::HandleInput(uint32_t, uint32_t elapsed) {
                 PreviewEffect();
                 break;
             case OPTIONS_ROW_SOFT_BUTTONS:
-                if (soundPlayer_ != nullptr) soundPlayer_->StopSoundEffect(effectSlot_);
+                soundPlayer_.StopSoundEffect(effectSlot_);
                 break;
             case OPTIONS_ROW_OK + 1:
                 focus_ = OPTIONS_ROW_SOFT_BUTTONS_VALUE;
@@ -128,7 +122,7 @@ int32_t CGYGmStOptions::HandleInput(uint32_t, uint32_t elapsed) {
                 PreviewMusic();
                 break;
             case OPTIONS_ROW_SOUNDS:
-                if (soundPlayer_ != nullptr) soundPlayer_->PlaySoundEffect(effectSlot_, 1);
+                soundPlayer_.PlaySoundEffect(effectSlot_, 1);
                 break;
             case OPTIONS_ROW_SOFT_BUTTONS:
                 StopPreviews();
@@ -155,9 +149,9 @@ int32_t CGYGmStOptions::HandleInput(uint32_t, uint32_t elapsed) {
 
 int32_t CGYGmStOptions::DrawAlpha(const std::string& id) {
     CStaticImageAlphaAsset* image = assets_.GetAlphaImage(id);
-    if (image == nullptr || drawHelper_ == nullptr) return -1;
+    if (image == nullptr) return -1;
     const RECT rect = image->GetRect();
-    return drawHelper_->DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
+    return drawHelper_.DrawAlphaImage(image->surface, &rect, 0.0f, 0x10000);
 }
 
 int32_t CGYGmStOptions::DrawVolumeRow(const char* prefix, bool focused, float volume) {
@@ -170,24 +164,24 @@ int32_t CGYGmStOptions::DrawVolumeRow(const char* prefix, bool focused, float vo
     const RECT barRect = bar->GetRect();
     const int32_t filled = int32_t(float(barRect.right - barRect.left) * volume * 0.01f);
     const RECT source{0, 0, filled, barRect.bottom - barRect.top};
-    drawHelper_->DrawAlphaImageAt(bar->surface, barRect.left, barRect.top, &source);
+    drawHelper_.DrawAlphaImageAt(bar->surface, barRect.left, barRect.top, &source);
     RECT handleRect = handle->GetRect();
     handleRect.left += filled;
     handleRect.right += filled;
-    return drawHelper_->DrawAlphaImage(handle->surface, &handleRect, 0.0f, 0x10000);
+    return drawHelper_.DrawAlphaImage(handle->surface, &handleRect, 0.0f, 0x10000);
 }
 
 int32_t CGYGmStOptions::Render() {
     CStaticImageAsset* background = assets_.GetImage("BACKGROUND");
-    if (background == nullptr || drawHelper_ == nullptr) return -1;
+    if (background == nullptr) return -1;
     const RECT rect = background->GetRect();
-    if (drawHelper_->DrawImage(background->surface, &rect, 0.0f, 255, 0x10000) == -1) return -1;
+    if (drawHelper_.DrawImage(background->surface, &rect, 0.0f, 255, 0x10000) == -1) return -1;
     if (DrawAlpha("GYRELL_LOGO") == -1) return -1;
     if (DrawVolumeRow("MUSIC", focus_ == OPTIONS_ROW_MUSIC, volumes_[OPTIONS_ROW_MUSIC]) == -1) return -1;
     if (DrawVolumeRow("SOUNDS", focus_ == OPTIONS_ROW_SOUNDS, volumes_[OPTIONS_ROW_SOUNDS]) == -1) return -1;
     if (DrawAlpha(focus_ == OPTIONS_ROW_SOFT_BUTTONS ? "SOFT_BUTTONS_ON" : "SOFT_BUTTONS") == -1) return -1;
     const bool valueFocused = focus_ == OPTIONS_ROW_SOFT_BUTTONS || focus_ == OPTIONS_ROW_SOFT_BUTTONS_VALUE;
-    const bool on = session_ != nullptr && session_->softButtonsMode != 0;
+    const bool on = session_->softButtonsMode != 0;
     const std::string value = std::string(on ? "YES" : "NO") + (valueFocused ? "_ON" : "");
     if (DrawAlpha(value) == -1) return -1;
     return DrawAlpha(focus_ == OPTIONS_ROW_OK ? "OK_ON" : "OK");

@@ -24,5 +24,5 @@ int32_t CGYGmStStartGame::Update(uint32_t, uint32_t) {
 CGYGmStExit::CGYGmStExit(CGYGameSession* session, CGYGameStateStack* stack, std::string language,
                          std::string variant)
     : CGYGmStBase(session, stack, std::move(language), std::move(variant)) {
-    if (session_ != nullptr) session_->running = 0;
+    session_->running = 0;
 }
