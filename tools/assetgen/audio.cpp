@@ -5,8 +5,8 @@ namespace assetgen {
 
 void AddAudio(AssetSet& set) {
     for (const EffectInfo& e : kEffects)
-        set.AddSoundEffect(e.list, e.id, e.slot, EncodeWave(MakeEffect(e.id), kEffectRate));
-    for (const MusicInfo& m : kMusic) set.AddMusic(m.list, m.id, m.slot, MakeModule(m.id), "xm", m.freeOnShutdown);
+        set.AddSoundEffect(e.list, e.id, e.slot, EncodeWave(MakeEffect(e), kEffectRate));
+    for (const MusicInfo& m : kMusic) set.AddMusic(m.list, m.id, m.slot, MakeModule(m), "xm", m.freeOnShutdown);
 }
 
 }  // namespace assetgen

@@ -1,7 +1,6 @@
 // The sound effects, each synthesised from tones and noise with envelopes.
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "tools/assetgen/audio_parts.h"
@@ -285,49 +284,32 @@ Samples GameOver() {
     return s;
 }
 
-}  // namespace
-
-const EffectInfo kEffects[kEffectCount] = {
-    {"LOGO_SOUND", List::Intro, 0, false, -13.0},
-    {"ArrowMovedSndFx", List::Menu, 1, false, -18.0},
-    {"OptionSelectedSndFx", List::Menu, 2, false, -14.0},
-    {"OptionsSndFX", List::Common, 3, true, -16.0},
-    {"ROTATE_DISC_SND", List::GameLoop, 4, false, -19.0},
-    {"LINE_COMPLETE_SND", List::GameLoop, 5, false, -11.0},
-    {"TIC_TAC", List::GameLoop, 6, true, -19.0},
-    {"EXPLOSION_SND", List::GameLoop, 7, false, -9.0},
-    {"BLOCKED_SND", List::GameLoop, 8, false, -21.5},
-    {"3_2_1_COUNTER_SND", List::GameLoop, 9, false, -14.0},
-    {"GO_SND", List::GameLoop, 10, false, -13.0},
-    {"ALARM_SND", List::GameLoop, 11, true, -21.5},
-    {"LEVEL_COMPLETE_SND", List::GameLoop, 12, false, -12.0},
-    {"MEGA_SCORE_SND", List::GameLoop, 13, false, -10.5},
-    {"COMBO_SND", List::GameLoop, 14, false, -10.5},
-    {"GAME_OVER_SND", List::GameLoop, 15, false, -11.5},
+constexpr EffectInfo kEffectRows[] = {
+    {"LOGO_SOUND", LogoSound, List::Intro, 0, false, -13.0},
+    {"ArrowMovedSndFx", ArrowMoved, List::Menu, 1, false, -18.0},
+    {"OptionSelectedSndFx", OptionSelected, List::Menu, 2, false, -14.0},
+    {"OptionsSndFX", OptionsTone, List::Common, 3, true, -16.0},
+    {"ROTATE_DISC_SND", RotateDisc, List::GameLoop, 4, false, -19.0},
+    {"LINE_COMPLETE_SND", LineComplete, List::GameLoop, 5, false, -11.0},
+    {"TIC_TAC", TicTac, List::GameLoop, 6, true, -19.0},
+    {"EXPLOSION_SND", Explosion, List::GameLoop, 7, false, -9.0},
+    {"BLOCKED_SND", Blocked, List::GameLoop, 8, false, -21.5},
+    {"3_2_1_COUNTER_SND", Counter, List::GameLoop, 9, false, -14.0},
+    {"GO_SND", Go, List::GameLoop, 10, false, -13.0},
+    {"ALARM_SND", Alarm, List::GameLoop, 11, true, -21.5},
+    {"LEVEL_COMPLETE_SND", LevelComplete, List::GameLoop, 12, false, -12.0},
+    {"MEGA_SCORE_SND", MegaScore, List::GameLoop, 13, false, -10.5},
+    {"COMBO_SND", Combo, List::GameLoop, 14, false, -10.5},
+    {"GAME_OVER_SND", GameOver, List::GameLoop, 15, false, -11.5},
 };
 
-Samples MakeEffect(const std::string& id) {
-    Samples s;
-    if (id == "LOGO_SOUND") s = LogoSound();
-    else if (id == "ArrowMovedSndFx") s = ArrowMoved();
-    else if (id == "OptionSelectedSndFx") s = OptionSelected();
-    else if (id == "OptionsSndFX") s = OptionsTone();
-    else if (id == "ROTATE_DISC_SND") s = RotateDisc();
-    else if (id == "LINE_COMPLETE_SND") s = LineComplete();
-    else if (id == "TIC_TAC") s = TicTac();
-    else if (id == "EXPLOSION_SND") s = Explosion();
-    else if (id == "BLOCKED_SND") s = Blocked();
-    else if (id == "3_2_1_COUNTER_SND") s = Counter();
-    else if (id == "GO_SND") s = Go();
-    else if (id == "ALARM_SND") s = Alarm();
-    else if (id == "LEVEL_COMPLETE_SND") s = LevelComplete();
-    else if (id == "MEGA_SCORE_SND") s = MegaScore();
-    else if (id == "COMBO_SND") s = Combo();
-    else if (id == "GAME_OVER_SND") s = GameOver();
-    else throw std::runtime_error("no sound effect " + id);
-    for (const EffectInfo& e : kEffects) {
-        if (id == e.id) Level(s, kEffectRate, e.loudness, kEffectPeakCeiling);
-    }
+}  // namespace
+
+const std::span<const EffectInfo> kEffects{kEffectRows};
+
+Samples MakeEffect(const EffectInfo& effect) {
+    Samples s = effect.make();
+    Level(s, kEffectRate, effect.loudness, kEffectPeakCeiling);
     return s;
 }
 

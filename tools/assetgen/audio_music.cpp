@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "tools/assetgen/audio_module.h"
@@ -456,44 +455,61 @@ Style LevelStyle(int level) {
     return s;
 }
 
-Style PieceStyle(const std::string& id) {
-    if (id == "MenuMusic") return {"Menu", 100, 69, true, {0, 5, 3, 4, 0, 5, 3, 4}, 2, 1, 1, false, 4, 101};
-    if (id == "OptionsMusic") return {"Options", 112, 77, false, {0, 4, 5, 3}, 2, 1, 1, true, 6, 202};
-    if (id == "InstructionsMusic")
-        return {"Instructions", 84, 74, false, {0, 2, 3, 4, 0, 5, 1, 4}, 2, 0, 0, true, 3, 303};
-    if (id == "CreditsMusic") return {"Credits", 128, 79, false, {0, 4, 5, 3, 0, 4, 3, 4}, 2, 2, 2, true, 6, 404};
-    if (id == "HighScoresMusic")
-        return {"High scores", 92, 70, false, {0, 3, 0, 4, 0, 5, 3, 4}, 1, 1, 1, false, 4, 505};
-    if (id == "EnteringHSMusic") return {"Name entry", 108, 76, true, {0, 3, 5, 4}, 2, 1, 2, false, 5, 606};
-    if (id == "GyrellMasterMusic")
-        return {"Master", 120, 72, false, {0, 3, 4, 0, 5, 3, 1, 4}, 2, 3, 3, true, 7, 707};
-    if (id.size() == 7 && id.compare(0, 5, "Level") == 0) return LevelStyle(std::stoi(id.substr(5)));
-    throw std::runtime_error("no piece of music " + id);
+std::vector<uint8_t> Piece(const Style& style) { return WriteModule(Composer(style).Compose()); }
+
+// The screens' pieces, each with its own tempo, key, chords and arrangement,
+// and the levels' family.
+std::vector<uint8_t> MenuMusic() {
+    return Piece({"Menu", 100, 69, true, {0, 5, 3, 4, 0, 5, 3, 4}, 2, 1, 1, false, 4, 101});
 }
+std::vector<uint8_t> OptionsMusic() {
+    return Piece({"Options", 112, 77, false, {0, 4, 5, 3}, 2, 1, 1, true, 6, 202});
+}
+std::vector<uint8_t> InstructionsMusic() {
+    return Piece({"Instructions", 84, 74, false, {0, 2, 3, 4, 0, 5, 1, 4}, 2, 0, 0, true, 3, 303});
+}
+std::vector<uint8_t> CreditsMusic() {
+    return Piece({"Credits", 128, 79, false, {0, 4, 5, 3, 0, 4, 3, 4}, 2, 2, 2, true, 6, 404});
+}
+std::vector<uint8_t> HighScoresMusic() {
+    return Piece({"High scores", 92, 70, false, {0, 3, 0, 4, 0, 5, 3, 4}, 1, 1, 1, false, 4, 505});
+}
+std::vector<uint8_t> EnteringHSMusic() {
+    return Piece({"Name entry", 108, 76, true, {0, 3, 5, 4}, 2, 1, 2, false, 5, 606});
+}
+std::vector<uint8_t> MasterMusic() {
+    return Piece({"Master", 120, 72, false, {0, 3, 4, 0, 5, 3, 1, 4}, 2, 3, 3, true, 7, 707});
+}
+template <int LEVEL>
+std::vector<uint8_t> LevelMusic() {
+    return Piece(LevelStyle(LEVEL));
+}
+
+constexpr MusicInfo kMusicRows[] = {
+    {"MenuMusic", MenuMusic, List::Menu, 0, true},
+    {"OptionsMusic", OptionsMusic, List::Common, 1, true},
+    {"InstructionsMusic", InstructionsMusic, List::Common, 2, true},
+    {"CreditsMusic", CreditsMusic, List::Common, 3, true},
+    {"HighScoresMusic", HighScoresMusic, List::Common, 4, true},
+    {"EnteringHSMusic", EnteringHSMusic, List::EnteringHighScore, 5, true},
+    {"Level00", LevelMusic<0>, List::GameLoop, 6, true},
+    {"Level01", LevelMusic<1>, List::GameLoop, 7, true},
+    {"Level02", LevelMusic<2>, List::GameLoop, 8, true},
+    {"Level03", LevelMusic<3>, List::GameLoop, 9, true},
+    {"Level04", LevelMusic<4>, List::GameLoop, 10, true},
+    {"Level05", LevelMusic<5>, List::GameLoop, 11, true},
+    {"Level06", LevelMusic<6>, List::GameLoop, 12, true},
+    {"Level07", LevelMusic<7>, List::GameLoop, 13, true},
+    {"Level08", LevelMusic<8>, List::GameLoop, 14, true},
+    {"Level09", LevelMusic<9>, List::GameLoop, 15, true},
+    // Outlives the game loop: it plays on into the closing message screen.
+    {"GyrellMasterMusic", MasterMusic, List::GameLoop, 16, false},
+};
 
 }  // namespace
 
-const MusicInfo kMusic[kMusicCount] = {
-    {"MenuMusic", List::Menu, 0, true},
-    {"OptionsMusic", List::Common, 1, true},
-    {"InstructionsMusic", List::Common, 2, true},
-    {"CreditsMusic", List::Common, 3, true},
-    {"HighScoresMusic", List::Common, 4, true},
-    {"EnteringHSMusic", List::EnteringHighScore, 5, true},
-    {"Level00", List::GameLoop, 6, true},
-    {"Level01", List::GameLoop, 7, true},
-    {"Level02", List::GameLoop, 8, true},
-    {"Level03", List::GameLoop, 9, true},
-    {"Level04", List::GameLoop, 10, true},
-    {"Level05", List::GameLoop, 11, true},
-    {"Level06", List::GameLoop, 12, true},
-    {"Level07", List::GameLoop, 13, true},
-    {"Level08", List::GameLoop, 14, true},
-    {"Level09", List::GameLoop, 15, true},
-    // Outlives the game loop: it plays on into the closing message screen.
-    {"GyrellMasterMusic", List::GameLoop, 16, false},
-};
+const std::span<const MusicInfo> kMusic{kMusicRows};
 
-std::vector<uint8_t> MakeModule(const std::string& id) { return WriteModule(Composer(PieceStyle(id)).Compose()); }
+std::vector<uint8_t> MakeModule(const MusicInfo& piece) { return piece.make(); }
 
 }  // namespace assetgen

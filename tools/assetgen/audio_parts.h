@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
 #include <vector>
 
 #include "tools/assetgen/assetset.h"
@@ -12,15 +12,17 @@ namespace assetgen {
 
 constexpr int kEffectRate = 22050;
 
+// A sound effect: its row in the asset lists, how it is played and how
+// loud it is heard, and the function that makes its samples.
 struct EffectInfo {
     const char* id;
+    Samples (*make)();  // at kEffectRate, before MakeEffect levels it
     List list;
     int slot;
     bool loops;       // played looped: whole periods, joins itself without a click
     double loudness;  // short-term loudness in dBFS (see ShortTermLoudness)
 };
-constexpr int kEffectCount = 16;
-extern const EffectInfo kEffects[kEffectCount];
+extern const std::span<const EffectInfo> kEffects;
 
 // The effect's samples at kEffectRate at its loudness, peaking at -3 dBFS
 // at most. The levels balance the effects against each other and against
@@ -29,18 +31,20 @@ extern const EffectInfo kEffects[kEffectCount];
 // audit measures both through the device's mixer), the menu's ticks and
 // the loops that run under play below it.
 constexpr double kEffectPeakCeiling = -3.0;
-Samples MakeEffect(const std::string& id);
+Samples MakeEffect(const EffectInfo& effect);
 
+// A piece of music: its row in the asset lists and the function that
+// composes it.
 struct MusicInfo {
     const char* id;
+    std::vector<uint8_t> (*make)();  // the piece as an extended tracker module's bytes
     List list;
     int slot;
     bool freeOnShutdown;
 };
-constexpr int kMusicCount = 17;
-extern const MusicInfo kMusic[kMusicCount];
+extern const std::span<const MusicInfo> kMusic;
 
 // The piece as an extended tracker module's bytes.
-std::vector<uint8_t> MakeModule(const std::string& id);
+std::vector<uint8_t> MakeModule(const MusicInfo& piece);
 
 }  // namespace assetgen

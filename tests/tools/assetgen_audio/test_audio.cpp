@@ -29,7 +29,7 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
     std::set<int> slots;
     for (const EffectInfo& e : kEffects) {
         SCOPED_TRACE(e.id);
-        const Samples s = MakeEffect(e.id);
+        const Samples s = MakeEffect(e);
         // Balanced by how loud each is heard, not by its peak: a sustained
         // buzz and a short tick at one peak level differ by 20 dB to the ear.
         EXPECT_LE(20.0 * std::log10(Peak(s)), kEffectPeakCeiling + 0.05);
@@ -38,7 +38,7 @@ TEST(AssetgenEffects, LevelsLengthsAndSlots) {
         EXPECT_LE(e.loudness, -9.0);
         EXPECT_TRUE(slots.insert(e.slot).second);
         EXPECT_GE(e.slot, 0);
-        EXPECT_LT(e.slot, kEffectCount);
+        EXPECT_LT(e.slot, static_cast<int>(kEffects.size()));
         const double seconds = static_cast<double>(s.size()) / kEffectRate;
         const std::string id = e.id;
         if (id == "TIC_TAC") {
@@ -58,7 +58,7 @@ TEST(AssetgenEffects, LoopsJoinWithoutAClick) {
     for (const EffectInfo& e : kEffects) {
         if (!e.loops) continue;
         SCOPED_TRACE(e.id);
-        const Samples s = MakeEffect(e.id);
+        const Samples s = MakeEffect(e);
         float largestStep = 0.0f;
         for (size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
         // The jump from the last sample back to the first is no larger than
@@ -225,9 +225,9 @@ TEST(AssetgenMusic, EveryPieceLoopsCleanly) {
     for (const MusicInfo& info : kMusic) {
         SCOPED_TRACE(info.id);
         EXPECT_TRUE(slots.insert(info.slot).second);
-        EXPECT_LT(info.slot, kMusicCount);
+        EXPECT_LT(info.slot, static_cast<int>(kMusic.size()));
         EXPECT_EQ(info.freeOnShutdown, std::string(info.id) != "GyrellMasterMusic");
-        Player player(MakeModule(info.id));
+        Player player(MakeModule(info));
         ASSERT_TRUE(player.loaded);
         xmp_module_info mi;
         xmp_get_module_info(player.context, &mi);
