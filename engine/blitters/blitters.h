@@ -15,6 +15,8 @@
 //                      the kernels of the 8-bit, 16-bit (444, 565) and
 //                      32-bit families
 //   blitframe.h        the one-pixel row walks, straight and stepped
+//   blitterslots.h     the one list of slots: each slot's routine in each
+//                      family, from which every family's table is filled
 //   straight/, stepped/ the families themselves, one file a format, each
 //                      with its table filler
 //   blitters.cpp       the blitter level and the installation of the tables
