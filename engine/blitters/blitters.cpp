@@ -4,6 +4,25 @@
 
 #include "engine/runtime/classmemory.h"
 
+namespace {
+
+// The fillers of each family, BLITTER_FAMILY_NONE's none.
+struct Fillers {
+    void (*straight)(PixelBlitter* table);
+    void (*stepped)(SteppedPixelBlitter* table);
+};
+constexpr Fillers kFillers[BLITTER_FAMILIES] = {
+    {nullptr, nullptr},
+    {&InstallStraightBlitters8, &InstallSteppedBlitters8},
+    {&InstallStraightBlitters444, &InstallSteppedBlitters444},
+    {&InstallStraightBlitters565, &InstallSteppedBlitters565},
+    {&InstallStraightBlitters32, &InstallSteppedBlitters32},
+};
+static_assert(BLITTER_FAMILY_8 == 1 && BLITTER_FAMILY_444 == 2 && BLITTER_FAMILY_565 == 3 && BLITTER_FAMILY_32 == 4,
+              "the fillers in family order");
+
+}  // namespace
+
 int32_t GetBlitterLevel() { return 1000; }
 
 uint8_t InstallBlitterTables(BlitterTable* block, uint8_t format) {
@@ -11,25 +30,9 @@ uint8_t InstallBlitterTables(BlitterTable* block, uint8_t format) {
     ClassMemory::Set(block->stepped, 0, sizeof(block->stepped));
     block->format = format;
     if (GetBlitterLevel() > BLITTER_LEVEL_MAX) return 0;
-    switch (format) {
-        case PIXFMT_8:
-            InstallStraightBlitters8(block->straight);
-            InstallSteppedBlitters8(block->stepped);
-            return 1;
-        case PIXFMT_444:
-            InstallStraightBlitters444(block->straight);
-            InstallSteppedBlitters444(block->stepped);
-            return 1;
-        case PIXFMT_565:
-            InstallStraightBlitters565(block->straight);
-            InstallSteppedBlitters565(block->stepped);
-            return 1;
-        case PIXFMT_32:
-        case PIXFMT_32_BGR:
-            InstallStraightBlitters32(block->straight);
-            InstallSteppedBlitters32(block->stepped);
-            return 1;
-        default:
-            return 0;
-    }
+    const Fillers& fillers = kFillers[BlitterFamilyOf(format)];
+    if (fillers.straight == nullptr) return 0;
+    fillers.straight(block->straight);
+    fillers.stepped(block->stepped);
+    return 1;
 }

@@ -15,6 +15,8 @@
 //                      the kernels of the 8-bit, 16-bit (444, 565) and
 //                      32-bit families
 //   blitframe.h        the one-pixel row walks, straight and stepped
+//   blitterslots.h     the one list of slots: each slot's routine in each
+//                      family, from which every family's table is filled
 //   straight/, stepped/ the families themselves, one file a format, each
 //                      with its table filler
 //   blitters.cpp       the blitter level and the installation of the tables
@@ -155,6 +157,36 @@ struct BlitterTable {
 static_assert(offsetof(BlitterTable, straight) == 0);
 static_assert(offsetof(BlitterTable, stepped) == BLITTER_SLOTS * sizeof(PixelBlitter));
 
+// The blitter families: the pixel layouts a pair of tables, a pair of
+// dispatchers and their generic loops are made for. Both 32-bit orders share
+// one; the other formats have none.
+enum : uint8_t {
+    BLITTER_FAMILY_NONE = 0,
+    BLITTER_FAMILY_8 = 1,
+    BLITTER_FAMILY_444 = 2,
+    BLITTER_FAMILY_565 = 3,
+    BLITTER_FAMILY_32 = 4,
+    BLITTER_FAMILIES = 5,  // BLITTER_FAMILY_NONE included
+};
+
+// The family of a drawing format: BLITTER_FAMILY_NONE for any format but
+// PIXFMT_8, PIXFMT_444, PIXFMT_565, PIXFMT_32 and PIXFMT_32_BGR.
+constexpr uint8_t BlitterFamilyOf(uint8_t format) {
+    switch (format) {
+        case PIXFMT_8:
+            return BLITTER_FAMILY_8;
+        case PIXFMT_444:
+            return BLITTER_FAMILY_444;
+        case PIXFMT_565:
+            return BLITTER_FAMILY_565;
+        case PIXFMT_32:
+        case PIXFMT_32_BGR:
+            return BLITTER_FAMILY_32;
+        default:
+            return BLITTER_FAMILY_NONE;
+    }
+}
+
 // Fillers: each copies its format's 168-slot template over the start of the
 // table it is given (the first slot of the straight or the stepped table).
 // Slots 168-255 are not written. The 32-bit families serve both PIXFMT_32 and
@@ -174,7 +206,7 @@ int32_t GetBlitterLevel();
 
 // Prepares both tables of the block for a drawing format: empties every slot
 // of both, records the format, and when the blitter level allows it runs the
-// straight and the stepped filler of the format (PIXFMT_8, PIXFMT_444,
-// PIXFMT_565, PIXFMT_32 and PIXFMT_32_BGR; any other format leaves both
-// tables empty). Answers 1 when a pair of fillers ran, else 0.
+// straight and the stepped filler of the format's family (BlitterFamilyOf;
+// a format without one leaves both tables empty). Answers 1 when a pair of
+// fillers ran, else 0.
 uint8_t InstallBlitterTables(BlitterTable* block, uint8_t format);

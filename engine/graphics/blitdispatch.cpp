@@ -57,18 +57,14 @@ template <class Format>
 uint32_t Dispatch(int32_t width, uint32_t height, void* destination, const void* source, int32_t destinationPitch,
                   int32_t sourcePitch, uint32_t colorKey, uint32_t color, uint32_t opacity,
                   const PixelBlitter* table, uint32_t flags) {
-    uint32_t slot = flags & BLIT_EFFECT_MASK;
     const auto offer = [&](uint32_t index) {
         const PixelBlitter routine = table != nullptr ? table[index] : nullptr;
         return routine != nullptr && (routine(width, height, destination, source, destinationPitch, sourcePitch,
                                               colorKey, color, opacity) &
                                       0xFF) != 0;
     };
-    if (offer(slot)) return 1;
-    if ((slot & BLIT_SHORTCUT_MASK) != 0) {
-        slot = PlainOpacityFlags(slot);
-        if (offer(slot)) return 1;
-    }
+    uint32_t slot = 0;
+    if (TakeTableRoads(flags, &slot, offer)) return 1;
     if (width <= 0 || height == 0) return 1;
     const LoopArgs args{width,
                         height,
@@ -111,4 +107,10 @@ uint32_t BlitDispatch32(int32_t width, uint32_t height, void* destination, const
                         uint32_t opacity, const PixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format32>(width, height, destination, source, destinationPitch, sourcePitch,
                                            colorKey, color, opacity, table, flags);
+}
+
+BlitDispatcher BlitDispatcherOf(uint8_t format) {
+    static constexpr BlitDispatcher kDispatchers[BLITTER_FAMILIES] = {nullptr, &BlitDispatch8, &BlitDispatch444,
+                                                                      &BlitDispatch565, &BlitDispatch32};
+    return kDispatchers[BlitterFamilyOf(format)];
 }

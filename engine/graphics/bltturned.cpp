@@ -120,28 +120,13 @@ uint32_t ClassSurface::BltTurned(int32_t x, int32_t y, ClassSurface* source, con
     const int32_t width = static_cast<int32_t>(imageWidth);
     const uint32_t height = static_cast<uint32_t>(imageHeight);
     uint32_t result = RESULT_OK;
-    switch (format_) {
-        case PIXFMT_8:
-            StepBlitDispatch8(xPixels, yPixels, width, height, to, from, pitch_, source->pitch_, key, color, opacity,
-                              table, dispatchFlags);
-            break;
-        case PIXFMT_444:
-            StepBlitDispatch444(xPixels, yPixels, width, height, to, from, pitch_, source->pitch_, key, color,
-                                opacity, table, dispatchFlags);
-            break;
-        case PIXFMT_565:
-            StepBlitDispatch565(xPixels, yPixels, width, height, to, from, pitch_, source->pitch_, key, color,
-                                opacity, table, dispatchFlags);
-            break;
-        case PIXFMT_32:
-        case PIXFMT_32_BGR:
-            StepBlitDispatch32(xPixels, yPixels, width, height, to, from, pitch_, source->pitch_, key, color,
-                               opacity, table, dispatchFlags);
-            break;
-        default:
-            // No stepped loops exist for this format.
-            result = RESULT_UNSUPPORTED;
-            break;
+    const StepBlitDispatcher dispatch = StepBlitDispatcherOf(format_);
+    if (dispatch != nullptr) {
+        dispatch(xPixels, yPixels, width, height, to, from, pitch_, source->pitch_, key, color, opacity, table,
+                 dispatchFlags);
+    } else {
+        // No stepped loops exist for this format.
+        result = RESULT_UNSUPPORTED;
     }
     source->Unlock();
     Unlock();

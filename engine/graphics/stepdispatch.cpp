@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "engine/graphics/blitdispatch.h"
 #include "engine/graphics/blitpixel.h"
 
 namespace {
@@ -51,18 +52,14 @@ template <class Format>
 uint32_t Dispatch(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                   const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                   uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
-    uint32_t slot = flags & BLIT_EFFECT_MASK;
     const auto offer = [&](uint32_t index) {
         const SteppedPixelBlitter routine = table != nullptr ? table[index] : nullptr;
         return routine != nullptr && (routine(xStep, yStep, width, height, destination, source, destinationPitch,
                                               sourcePitch, colorKey, color, opacity) &
                                       0xFF) != 0;
     };
-    if (offer(slot)) return 1;
-    if ((slot & BLIT_SHORTCUT_MASK) != 0) {
-        slot = PlainOpacityFlags(slot);
-        if (offer(slot)) return 1;
-    }
+    uint32_t slot = 0;
+    if (TakeTableRoads(flags, &slot, offer)) return 1;
     if (width <= 0 || height == 0) return 1;
     constexpr intptr_t kBytes = Format::kBytes;
     const StepArgs args{xStep,
@@ -107,4 +104,10 @@ uint32_t StepBlitDispatch32(int32_t xStep, int32_t yStep, int32_t width, uint32_
                             uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags) {
     return Dispatch<pixeltraits::Format32>(xStep, yStep, width, height, destination, source, destinationPitch,
                                            sourcePitch, colorKey, color, opacity, table, flags);
+}
+
+StepBlitDispatcher StepBlitDispatcherOf(uint8_t format) {
+    static constexpr StepBlitDispatcher kDispatchers[BLITTER_FAMILIES] = {
+        nullptr, &StepBlitDispatch8, &StepBlitDispatch444, &StepBlitDispatch565, &StepBlitDispatch32};
+    return kDispatchers[BlitterFamilyOf(format)];
 }

@@ -15,13 +15,12 @@
 // stepped table (256 slots) or null; only the low byte of flags selects the
 // slot. Every dispatcher answers 1.
 //
-// Road: the routine of slot flags & 0xFF; for an opacity shortcut then the
-// plain-opacity slot of the same column and blend (PlainOpacityFlags in
-// blitflags.h); then the generic loop with the flags of the last slot chosen. The generic
-// loop forms each source address from the row and column offsets, so it
-// forms no address the walk does not read. The destination pitch is a signed
-// byte count, whole pixels (a remainder is dropped); the source pitch is not
-// read. Width 0 or below, or height 0, draws nothing.
+// Road: the table roads (TakeTableRoads in blitdispatch.h); then the generic
+// loop with the flags of the last slot chosen. The generic loop forms each
+// source address from the row and column offsets, so it forms no address the
+// walk does not read. The destination pitch is a signed byte count, whole
+// pixels (a remainder is dropped); the source pitch is not read. Width 0 or
+// below, or height 0, draws nothing.
 uint32_t StepBlitDispatch8(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                            const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                            uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags);
@@ -35,6 +34,15 @@ uint32_t StepBlitDispatch565(int32_t xStep, int32_t yStep, int32_t width, uint32
 uint32_t StepBlitDispatch32(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination,
                             const void* source, int32_t destinationPitch, int32_t sourcePitch, uint32_t colorKey,
                             uint32_t color, uint32_t opacity, const SteppedPixelBlitter* table, uint32_t flags);
+
+// A stepped dispatcher, as StepBlitDispatch8 to StepBlitDispatch32.
+using StepBlitDispatcher = uint32_t (*)(int32_t xStep, int32_t yStep, int32_t width, uint32_t height,
+                                        void* destination, const void* source, int32_t destinationPitch,
+                                        int32_t sourcePitch, uint32_t colorKey, uint32_t color, uint32_t opacity,
+                                        const SteppedPixelBlitter* table, uint32_t flags);
+// The stepped dispatcher of a drawing format's family (BlitterFamilyOf);
+// null for a format without one.
+StepBlitDispatcher StepBlitDispatcherOf(uint8_t format);
 
 // The walk of a quarter-turned, mirrored source rectangle of w x h pixels
 // (storage terms, quarter 0-3, mirror bits 1 x and 2 y): the signed byte

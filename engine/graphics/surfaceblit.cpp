@@ -133,28 +133,13 @@ uint32_t ClassSurface::Blt(int32_t x, int32_t y, ClassSurface* source, const REC
         const BlitterTable* tables = display != nullptr ? display->GetBlitterTables() : nullptr;
         const PixelBlitter* table = tables != nullptr && tables->format == format_ ? tables->straight : nullptr;
         const uint32_t key = source->colorKey_;
-        switch (format_) {
-            case PIXFMT_8:
-                BlitDispatch8(width, static_cast<uint32_t>(height), to, from, pitch_, source->pitch_, key, color,
-                              opacity, table, dispatchFlags);
-                break;
-            case PIXFMT_444:
-                BlitDispatch444(width, static_cast<uint32_t>(height), to, from, pitch_, source->pitch_, key, color,
-                                opacity, table, dispatchFlags);
-                break;
-            case PIXFMT_565:
-                BlitDispatch565(width, static_cast<uint32_t>(height), to, from, pitch_, source->pitch_, key, color,
-                                opacity, table, dispatchFlags);
-                break;
-            case PIXFMT_32:
-            case PIXFMT_32_BGR:
-                BlitDispatch32(width, static_cast<uint32_t>(height), to, from, pitch_, source->pitch_, key, color,
-                               opacity, table, dispatchFlags);
-                break;
-            default:
-                // No effect loops exist for this format.
-                result = RESULT_UNSUPPORTED;
-                break;
+        const BlitDispatcher dispatch = BlitDispatcherOf(format_);
+        if (dispatch != nullptr) {
+            dispatch(width, static_cast<uint32_t>(height), to, from, pitch_, source->pitch_, key, color, opacity,
+                     table, dispatchFlags);
+        } else {
+            // No effect loops exist for this format.
+            result = RESULT_UNSUPPORTED;
         }
     } else if (effect == 0) {
         ConvertPixels(to, from, pitch_, source->pitch_, format_, source->format_, width, height,

@@ -3,100 +3,15 @@
 // shared stepped walk over the RGB565 pixel kernel of its slot, so a pixel
 // comes out exactly as from the straight routine of the same slot.
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/blitterslots.h"
 #include "engine/blitters/pixel16.h"
 #include "engine/blitters/steppedwalk.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
 
-// The family, one routine a filled slot: name, slot (group bits + column).
-// Slot 0 holds the plain copy.
-#define VORN_STEPBLIT565_FAMILY(X) \
-    X(StepBlit565_Copy, 0x00) \
-    X(StepBlit565_Key, 0x01) \
-    X(StepBlit565_KeyFill, 0x03) \
-    X(StepBlit565_Tint, 0x04) \
-    X(StepBlit565_KeyTint, 0x05) \
-    X(StepBlit565_Colorize, 0x06) \
-    X(StepBlit565_KeyColorize, 0x07) \
-    X(StepBlit565_Opacity_Copy, 0x08) \
-    X(StepBlit565_Opacity_Key, 0x09) \
-    X(StepBlit565_Opacity_KeyFill, 0x0B) \
-    X(StepBlit565_Opacity_Tint, 0x0C) \
-    X(StepBlit565_Opacity_KeyTint, 0x0D) \
-    X(StepBlit565_Opacity_Colorize, 0x0E) \
-    X(StepBlit565_Opacity_KeyColorize, 0x0F) \
-    X(StepBlit565_Add_Copy, 0x10) \
-    X(StepBlit565_Add_Key, 0x11) \
-    X(StepBlit565_Add_KeyFill, 0x13) \
-    X(StepBlit565_Add_Tint, 0x14) \
-    X(StepBlit565_Add_KeyTint, 0x15) \
-    X(StepBlit565_Add_Colorize, 0x16) \
-    X(StepBlit565_Add_KeyColorize, 0x17) \
-    X(StepBlit565_AddOpacity_Copy, 0x18) \
-    X(StepBlit565_AddOpacity_Key, 0x19) \
-    X(StepBlit565_AddOpacity_KeyFill, 0x1B) \
-    X(StepBlit565_AddOpacity_Tint, 0x1C) \
-    X(StepBlit565_AddOpacity_KeyTint, 0x1D) \
-    X(StepBlit565_AddOpacity_Colorize, 0x1E) \
-    X(StepBlit565_AddOpacity_KeyColorize, 0x1F) \
-    X(StepBlit565_Sub_Copy, 0x20) \
-    X(StepBlit565_Sub_Key, 0x21) \
-    X(StepBlit565_Sub_KeyFill, 0x23) \
-    X(StepBlit565_Sub_Tint, 0x24) \
-    X(StepBlit565_Sub_KeyTint, 0x25) \
-    X(StepBlit565_Sub_Colorize, 0x26) \
-    X(StepBlit565_Sub_KeyColorize, 0x27) \
-    X(StepBlit565_SubOpacity_Copy, 0x28) \
-    X(StepBlit565_SubOpacity_Key, 0x29) \
-    X(StepBlit565_SubOpacity_KeyFill, 0x2B) \
-    X(StepBlit565_SubOpacity_Tint, 0x2C) \
-    X(StepBlit565_SubOpacity_KeyTint, 0x2D) \
-    X(StepBlit565_SubOpacity_Colorize, 0x2E) \
-    X(StepBlit565_SubOpacity_KeyColorize, 0x2F) \
-    X(StepBlit565_OpacityHigh_Copy, 0x40) \
-    X(StepBlit565_OpacityHigh_Key, 0x41) \
-    X(StepBlit565_OpacityHigh_KeyFill, 0x43) \
-    X(StepBlit565_OpacityHigh_Tint, 0x44) \
-    X(StepBlit565_OpacityHigh_KeyTint, 0x45) \
-    X(StepBlit565_OpacityHigh_Colorize, 0x46) \
-    X(StepBlit565_OpacityHigh_KeyColorize, 0x47) \
-    X(StepBlit565_AddOpacityHigh_Copy, 0x50) \
-    X(StepBlit565_AddOpacityHigh_Key, 0x51) \
-    X(StepBlit565_AddOpacityHigh_KeyFill, 0x53) \
-    X(StepBlit565_AddOpacityHigh_Tint, 0x54) \
-    X(StepBlit565_AddOpacityHigh_KeyTint, 0x55) \
-    X(StepBlit565_AddOpacityHigh_Colorize, 0x56) \
-    X(StepBlit565_AddOpacityHigh_KeyColorize, 0x57) \
-    X(StepBlit565_SubOpacityHigh_Copy, 0x60) \
-    X(StepBlit565_SubOpacityHigh_Key, 0x61) \
-    X(StepBlit565_SubOpacityHigh_KeyFill, 0x63) \
-    X(StepBlit565_SubOpacityHigh_Tint, 0x64) \
-    X(StepBlit565_SubOpacityHigh_KeyTint, 0x65) \
-    X(StepBlit565_SubOpacityHigh_Colorize, 0x66) \
-    X(StepBlit565_SubOpacityHigh_KeyColorize, 0x67) \
-    X(StepBlit565_OpacityLow_Copy, 0x80) \
-    X(StepBlit565_OpacityLow_Key, 0x81) \
-    X(StepBlit565_OpacityLow_KeyFill, 0x83) \
-    X(StepBlit565_OpacityLow_Tint, 0x84) \
-    X(StepBlit565_OpacityLow_KeyTint, 0x85) \
-    X(StepBlit565_OpacityLow_Colorize, 0x86) \
-    X(StepBlit565_OpacityLow_KeyColorize, 0x87) \
-    X(StepBlit565_AddOpacityLow_Copy, 0x90) \
-    X(StepBlit565_AddOpacityLow_Key, 0x91) \
-    X(StepBlit565_AddOpacityLow_KeyFill, 0x93) \
-    X(StepBlit565_AddOpacityLow_Tint, 0x94) \
-    X(StepBlit565_AddOpacityLow_KeyTint, 0x95) \
-    X(StepBlit565_AddOpacityLow_Colorize, 0x96) \
-    X(StepBlit565_AddOpacityLow_KeyColorize, 0x97) \
-    X(StepBlit565_SubOpacityLow_Copy, 0xA0) \
-    X(StepBlit565_SubOpacityLow_Key, 0xA1) \
-    X(StepBlit565_SubOpacityLow_KeyFill, 0xA3) \
-    X(StepBlit565_SubOpacityLow_Tint, 0xA4) \
-    X(StepBlit565_SubOpacityLow_KeyTint, 0xA5) \
-    X(StepBlit565_SubOpacityLow_Colorize, 0xA6) \
-    X(StepBlit565_SubOpacityLow_KeyColorize, 0xA7)
-
+// The family, one routine a filled slot, named and numbered by its row of
+// the slot list (blitterslots.h). Slot 0 holds the plain copy.
 #define VORN_STEPBLIT565_DEFINE(name, slot) \
     uint32_t name(int32_t xStep, int32_t yStep, int32_t width, uint32_t height, void* destination, \
                   const void* source, int32_t destinationPitch, int32_t /*sourcePitch*/, uint32_t colorKey, \
@@ -104,19 +19,14 @@ namespace {
         return steppedwalk::Rows(pixel16::Effect<pixeltraits::Format565, slot>(colorKey, color, opacity), xStep, \
                                  yStep, width, height, destination, source, destinationPitch); \
     }
-VORN_STEPBLIT565_FAMILY(VORN_STEPBLIT565_DEFINE)
+VORN_BLITTER_FAMILY(STEPBLIT565, VORN_STEPBLIT565_DEFINE)
 #undef VORN_STEPBLIT565_DEFINE
 
 // The stepped 565 template, slots 0-167: each routine in its slot, every
 // other slot (the fill column, the groups never filled) null.
-constexpr BlitterRow<SteppedPixelBlitter> kRows[] = {
-#define VORN_STEPBLIT565_ROW(name, slot) {&name, slot},
-    VORN_STEPBLIT565_FAMILY(VORN_STEPBLIT565_ROW)
-#undef VORN_STEPBLIT565_ROW
-};
+constexpr BlitterRow<SteppedPixelBlitter> kRows[] = {VORN_BLITTER_FAMILY(STEPBLIT565, VORN_BLITTER_TEMPLATE_ROW)};
 constexpr BlitterTemplate<SteppedPixelBlitter> kTemplate = MakeBlitterTemplate(kRows);
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == 84 &&
-                  BlitterTemplateMatchesLayout(kTemplate, sizeof(kRows) / sizeof(kRows[0]), true),
+static_assert(BlitterTemplateMatchesLayout(kTemplate, sizeof(kRows) / sizeof(kRows[0]), true),
               "one routine in every filled slot, each in one slot");
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The blitter-table block, its fillers, the installation for a drawing
-// format and the blitter level.
+// format, the blitter level and the family of each format.
 #include "engine/blitters/blitters.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <set>
+
+#include "engine/graphics/blitdispatch.h"
+#include "engine/graphics/stepdispatch.h"
 
 namespace {
 
@@ -148,6 +151,41 @@ TEST(BlitterTables, BothThirtyTwoBitOrdersGetTheSameTables) {
     InstallBlitterTables(bgr.get(), PIXFMT_32_BGR);
     EXPECT_EQ(std::memcmp(rgb->straight, bgr->straight, sizeof(rgb->straight)), 0);
     EXPECT_EQ(std::memcmp(rgb->stepped, bgr->stepped, sizeof(rgb->stepped)), 0);
+}
+
+// A format's family gives both its dispatchers and its pair of tables: a
+// format with dispatchers gets complete tables, one without gets neither.
+TEST(BlitterTables, EveryFormatFindsItsDispatchers) {
+    const struct {
+        uint8_t format;
+        uint8_t family;
+        BlitDispatcher straight;
+        StepBlitDispatcher stepped;
+    } cases[] = {
+        {PIXFMT_NONE, BLITTER_FAMILY_NONE, nullptr, nullptr},
+        {PIXFMT_8, BLITTER_FAMILY_8, &BlitDispatch8, &StepBlitDispatch8},
+        {PIXFMT_444, BLITTER_FAMILY_444, &BlitDispatch444, &StepBlitDispatch444},
+        {PIXFMT_555, BLITTER_FAMILY_NONE, nullptr, nullptr},
+        {PIXFMT_565, BLITTER_FAMILY_565, &BlitDispatch565, &StepBlitDispatch565},
+        {PIXFMT_24, BLITTER_FAMILY_NONE, nullptr, nullptr},
+        {PIXFMT_24_BGR, BLITTER_FAMILY_NONE, nullptr, nullptr},
+        {PIXFMT_32, BLITTER_FAMILY_32, &BlitDispatch32, &StepBlitDispatch32},
+        {PIXFMT_32_BGR, BLITTER_FAMILY_32, &BlitDispatch32, &StepBlitDispatch32},
+        {PIXFMT_32_BGR + 1, BLITTER_FAMILY_NONE, nullptr, nullptr},
+        {0xFF, BLITTER_FAMILY_NONE, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.format));
+        EXPECT_EQ(BlitterFamilyOf(c.format), c.family);
+        EXPECT_EQ(BlitDispatcherOf(c.format), c.straight);
+        EXPECT_EQ(StepBlitDispatcherOf(c.format), c.stepped);
+        auto block = UsedBlock();
+        EXPECT_EQ(InstallBlitterTables(block.get(), c.format), c.family != BLITTER_FAMILY_NONE ? 1 : 0);
+        if (c.family != BLITTER_FAMILY_NONE) {
+            ExpectTableLayout(block->straight, false, "straight");
+            ExpectTableLayout(block->stepped, true, "stepped");
+        }
+    }
 }
 
 }  // namespace
