@@ -12,12 +12,11 @@
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/builtinfont.h"
 #include "engine/graphics/displayhelpers.h"
-#include "engine/loaders/formatloader.h"
-#include "engine/runtime/application.h"
+#include "engine/loaders/loaderbase.h"
 #include "engine/runtime/classmath.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"
-#include "engine/runtime/platform.h"
+#include "engine/runtime/services.h"
 
 namespace {
 
@@ -147,11 +146,11 @@ const uint8_t* ClassDisplay::GetDriverOrder(uint8_t preference) {
 
 // ---- open and close ----------------------------------------------------------------------
 
-uint32_t ClassDisplay::Open(PlatformInstance* platform, WindowConfig* windowConfig, EngineServices* services) {
+uint32_t ClassDisplay::Open(DisplayWindow* window, WindowConfig* windowConfig, EngineServices* services) {
     (void)windowConfig;
     services_ = services;
-    if (platform == nullptr || platform->GetWindow() == nullptr) return RESULT_BADARG;
-    platform_ = platform;
+    if (window == nullptr || window->GetWindow() == nullptr) return RESULT_BADARG;
+    window_ = window;
     Close();
     DisplayConfig* config = services != nullptr ? services->Get<DisplayConfig>() : nullptr;
     if (config == nullptr) return RESULT_BADARG;
@@ -199,7 +198,7 @@ uint32_t ClassDisplay::OpenDriver(const DisplayConfig* config, uint8_t requested
     for (uint32_t i = 0; i < 6 && order[i] <= 8; ++i) {
         info = request;
         info.driver = order[i];
-        code = device_->Open(platform_->GetWindow(), &info);
+        code = device_->Open(window_->GetWindow(), &info);
         if (code == DISPLAYOPEN_OK) break;
         device_->Close();
     }
@@ -387,7 +386,7 @@ void ClassDisplay::Reopen() {
     delete device_;
     device_ = new (std::nothrow) DisplayDevice();
     DisplayConfig* config = const_cast<DisplayConfig*>(GetConfig());
-    if (device_ == nullptr || config == nullptr || platform_ == nullptr || platform_->GetWindow() == nullptr) {
+    if (device_ == nullptr || config == nullptr || window_ == nullptr || window_->GetWindow() == nullptr) {
         Close();
         return;
     }
@@ -405,7 +404,7 @@ void ClassDisplay::Reopen() {
         return;
     }
     ReorientSurfaces(previous);
-    if (InitTables() == RESULT_OK && application_ != nullptr) application_->OnDisplayReset();
+    if (InitTables() == RESULT_OK && resetListener_ != nullptr) resetListener_->OnDisplayReset();
 }
 
 // ---- addressing --------------------------------------------------------------------------
@@ -418,10 +417,10 @@ uint8_t ClassDisplay::AddressingTurn(uint8_t orientationCode) const {
 }
 
 void ClassDisplay::ReadWindow() {
-    if (platform_ == nullptr) return;
+    if (window_ == nullptr) return;
     const bool windowed = device_ != nullptr && device_->IsWindowed();
     RECT rect{};
-    if (!platform_->GetWindowRect(&rect, windowed ? 0 : 1)) return;
+    if (!window_->GetWindowRect(&rect, windowed ? 0 : 1)) return;
     int32_t width = rect.right - rect.left;
     int32_t height = rect.bottom - rect.top;
     if (!windowed) {
@@ -433,7 +432,7 @@ void ClassDisplay::ReadWindow() {
     if (height < 0) height = 0;
     windowWidth_ = width;
     windowHeight_ = height;
-    if (windowed) platform_->GetWindowRect(&rect, 1);
+    if (windowed) window_->GetWindowRect(&rect, 1);
     windowRect_ = rect;
 }
 
@@ -532,7 +531,7 @@ uint8_t ClassDisplay::SetOrientation(uint8_t orientationCode) {
         if (storedPreRotated_) ReorientSurfaces(previous);
     }
     clipRect_ = RECT{0, 0, logicalWidth_, logicalHeight_};
-    if (rebuild && application_ != nullptr) application_->OnDisplayReset();
+    if (rebuild && resetListener_ != nullptr) resetListener_->OnDisplayReset();
     settingReset = 0;
     return 1;
 }
@@ -555,7 +554,7 @@ void ClassDisplay::OnWindowChanged() {
     const bool rebuild = backBuffer_.IsCreated() != 0;
     if (rebuild) CreateBackBuffers();
     clipRect_ = RECT{0, 0, logicalWidth_, logicalHeight_};
-    if (rebuild && application_ != nullptr) application_->OnDisplayReset();
+    if (rebuild && resetListener_ != nullptr) resetListener_->OnDisplayReset();
     settingReset = 0;
 }
 
@@ -574,7 +573,7 @@ bool ClassDisplay::FrameRegionFits(int32_t x, int32_t y) const {
 
 void ClassDisplay::Flip(uint32_t flags) {
     (void)flags;
-    if (platform_ == nullptr || GetForegroundWindow() != platform_->GetWindow()) return;
+    if (window_ == nullptr || GetForegroundWindow() != window_->GetWindow()) return;
     if (presentBlocker || settingReset || suspended_ || !IsOpen()) return;
     const bool converted = screenFormat_ != drawingFormat_;
     ClassSurface* frame = converted ? &nativeCopy_ : &backBuffer_;
@@ -587,9 +586,9 @@ void ClassDisplay::Flip(uint32_t flags) {
     const bool windowed = device_->IsWindowed() != 0;
     if (!fullScreen) {
         RECT rect{};
-        platform_->GetWindowRect(&rect, 1);
+        window_->GetWindowRect(&rect, 1);
         if (rect.left != windowRect_.left || rect.top != windowRect_.top) return;
-        if (windowed) platform_->GetWindowRect(&rect, 0);
+        if (windowed) window_->GetWindowRect(&rect, 0);
         if (driverKind_ != DRIVERKIND_GDI) {
             destination.x += rect.left;
             destination.y += rect.top;
@@ -856,9 +855,9 @@ void ClassDisplay::MapRotatedBlit(int32_t* x, int32_t* y, RECT* source, int32_t 
 }
 
 void ClassDisplay::RotatePoint(int32_t* x, int32_t* y) const {
-    if (platform_ == nullptr) return;
+    if (window_ == nullptr) return;
     RECT rect{};
-    if (!platform_->GetWindowRect(&rect, 0)) return;
+    if (!window_->GetWindowRect(&rect, 0)) return;
     ::RotatePoint(x, y, orientation, defaultOrientation, rect.right - rect.left, rect.bottom - rect.top);
 }
 

@@ -9,14 +9,13 @@
 
 #include "engine/blitters/blitters.h"
 #include "engine/graphics/displaydevice.h"
+#include "engine/graphics/displayowner.h"
 #include "engine/graphics/surface.h"
 
-class ClassApplication;
 class ClassAlphaSurface;
 class ClassMemory;
 struct DisplayConfig;
 class FormatLoader;
-class PlatformInstance;
 struct WindowConfig;
 struct EngineServices;
 struct DeviceKeyTable;
@@ -56,10 +55,10 @@ public:
     ClassDisplay(const ClassDisplay&) = delete;
     ClassDisplay& operator=(const ClassDisplay&) = delete;
 
-    void SetApplication(ClassApplication* application) { application_ = application; }
+    void SetApplication(DisplayResetListener* listener) { resetListener_ = listener; }
 
     // ---- life cycle ----------------------------------------------------------------
-    uint32_t Open(PlatformInstance* platform, WindowConfig* windowConfig, EngineServices* services);
+    uint32_t Open(DisplayWindow* window, WindowConfig* windowConfig, EngineServices* services);
     void Close();
     void Suspend();
     void Resume();
@@ -217,7 +216,7 @@ private:
     int32_t windowHeight_ = 0;
     uint8_t screenBits_ = 0;
     DisplayDevice* device_ = nullptr;
-    PlatformInstance* platform_ = nullptr;
+    DisplayWindow* window_ = nullptr;
     FormatLoader* loaders_[kDisplayLoaderSlots] = {};
     ClassSurfaceBase** registry_ = nullptr;
     uint32_t registryCapacity_ = 0;
@@ -225,7 +224,7 @@ private:
     uint32_t resourceCapacity_ = 0;
     ClassSurface nativeCopy_;
     RECT clipRect_{};
-    ClassApplication* application_ = nullptr;
+    DisplayResetListener* resetListener_ = nullptr;
     EngineServices* services_ = nullptr;
     uintptr_t accelDevice_ = 0;
     BlitterTable* blitterTables_ = nullptr;

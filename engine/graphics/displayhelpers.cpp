@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/runtime/classmemory.h"
-#include "engine/runtime/inputmanager.h"
+#include "engine/runtime/config.h"
 
 // ---- block copy --------------------------------------------------------------
 

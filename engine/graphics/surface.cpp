@@ -12,7 +12,7 @@
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/imagerows.h"
 #include "engine/graphics/pixelformat.h"
-#include "engine/loaders/formatloader.h"
+#include "engine/loaders/loaderbase.h"
 #include "engine/runtime/classfile.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/config.h"

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "engine/loaders/loaderbase.h"
 #include "engine/runtime/types.h"
 
 class ClassAlphaSurface;
@@ -60,22 +61,6 @@ struct SurfaceLockInfo {
     int32_t physicalHeight;
     uint8_t bits;
     uint8_t format;
-};
-
-// The record an image loader fills and hands to the sink operations of the
-// target surface for one load.
-struct ImageDesc {
-    uint32_t width;
-    uint32_t height;
-    uint8_t paletted;       // 1: one index byte a pixel; 0: u32 words 0xAABBGGRR
-    uint8_t hasAlpha;       // the image carries transparency
-    const void* data;       // palette entries or pixels of this call
-    uint32_t dataSize;      // bytes of data
-    uint32_t lastFrame;     // last image of a multi-image file to decode
-    uint8_t format;         // requested PixelFormat
-    uint32_t flags;         // load flags (surface flags word)
-    uint32_t paletteIndex;  // where AddImagePalette stores; advanced by the sink
-    uint32_t pixelIndex;    // y * width + x where WriteImageRows stores; advanced
 };
 
 // A glyph's rectangle in the font surface's logical coordinates (right and

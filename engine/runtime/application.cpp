@@ -467,6 +467,11 @@ void DebugOutput::Output(const char* text) const {
     OutputDebugStringW(wide);
 }
 
+void ClassApplication::OnNetLog(const char* text) {
+    if (!frameworkConfig_.networkLog) return;
+    if (const DebugOutput* debug = services_.Get<DebugOutput>()) debug->Output(text);
+}
+
 void ClassApplication::Log(const char* text, uint8_t newline) {
     if (text == nullptr) text = "";
     ClassFile file;

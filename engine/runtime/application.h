@@ -124,10 +124,9 @@ struct PlaybackHeader {
     uint32_t endPosition;
 };
 
-// The 32-bit identifier of this application.
-constexpr uint32_t kApplicationId = 0x47594C31;  // "GYL1"
-
-class ClassApplication {
+// The display tells it when its surfaces were rebuilt (DisplayResetListener),
+// and the network links report to it (NetOwner).
+class ClassApplication : public DisplayResetListener, public NetOwner {
 public:
     ClassApplication();
     virtual ~ClassApplication();
@@ -160,10 +159,13 @@ public:
         return (void)window, (void)message, (void)wParam, (void)lParam, 0;
     }
     virtual LRESULT OnEngineMessage(MSG* message) { return (void)message, 0; }
-    virtual void OnNetEvent(uint32_t connection, uint32_t event, uintptr_t client, uintptr_t p1, uintptr_t p2) {
+    void OnNetEvent(uint32_t connection, uint32_t event, uintptr_t client, uintptr_t p1, uintptr_t p2) override {
         (void)connection, (void)event, (void)client, (void)p1, (void)p2;
     }
-    virtual void OnDisplayReset() {}
+    void OnDisplayReset() override {}
+    // A network link's text, sent to the debug output when the framework
+    // configuration's networkLog is set.
+    void OnNetLog(const char* text) override;
 
     // The platform's single entry into the engine.
     static LRESULT EngineDispatch(PlatformInstance* platform, EngineEvent* event);

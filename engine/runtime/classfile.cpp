@@ -5,7 +5,6 @@
 
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/packformat.h"
-#include "engine/runtime/platform.h"
 #include "engine/runtime/types.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The engine's configuration records: engine-wide behaviour and the window
 // and display settings. Filled by the engine defaults, then by the game, then
-// checked (ClassApplication::SetDefaults and CheckConfig).
+// checked (ClassApplication::SetDefaults and CheckConfig). Beside them the
+// application's identifier and the table of the device's keys by role.
 #pragma once
 
 #include <cstdint>
@@ -75,4 +76,12 @@ struct WindowConfig {
     uint8_t frameThread;
     uint8_t captionStyle;
     uint8_t windowFlag;
+};
+
+// The 32-bit identifier of this application.
+constexpr uint32_t kApplicationId = 0x47594C31;  // "GYL1"
+
+// The device's virtual keys by role: 4-7 are up, down, left and right.
+struct DeviceKeyTable {
+    uint32_t keys[31] = {};
 };

@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-// The device's virtual keys by role: 4-7 are up, down, left and right.
-struct DeviceKeyTable {
-    uint32_t keys[31] = {};
-};
+#include "engine/runtime/config.h"
 
 enum : uint32_t {
     INPUT_BUTTON_COUNT = 224,  // mappable buttons 0-223

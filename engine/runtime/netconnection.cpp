@@ -9,7 +9,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/runtime/application.h"
+#include "engine/runtime/classmemory.h"
+#include "engine/runtime/config.h"
+#include "engine/runtime/types.h"
 
 namespace {
 
@@ -271,7 +273,7 @@ DWORD SearchThread(LPVOID parameter) {
 
 }  // namespace
 
-NetConnection::NetConnection(ClassApplication* application) : application_(application) {}
+NetConnection::NetConnection(NetOwner* owner) : owner_(owner) {}
 
 NetConnection::~NetConnection() { Close(); }
 
@@ -284,12 +286,11 @@ void NetConnection::HoldRadio(void* handle) {
 
 void NetConnection::Send(uint32_t event, uintptr_t client, uintptr_t p1, uintptr_t p2) {
     if (listener_ != nullptr) listener_->OnNetEvent(index_, event, client, p1, p2);
-    else if (application_ != nullptr) application_->OnNetEvent(index_, event, client, p1, p2);
+    else if (owner_ != nullptr) owner_->OnNetEvent(index_, event, client, p1, p2);
 }
 
 void NetConnection::Log(const char* text) const {
-    if (application_ == nullptr || !application_->GetFrameworkConfig().networkLog) return;
-    if (const DebugOutput* debug = application_->GetServices()->Get<DebugOutput>()) debug->Output(text);
+    if (owner_ != nullptr) owner_->OnNetLog(text);
 }
 
 // ---- opening -----------------------------------------------------------------------------
@@ -304,7 +305,7 @@ uint32_t NetConnection::OpenLink() {
         return RESULT_FAILED;
     }
     link->started = 1;
-    link->applicationId = ClassApplication::GetApplicationId();
+    link->applicationId = kApplicationId;
     link_ = link;
     searchPosition_ = 0;
     flags_ &= NET_FLAG_RADIO_HELD;

@@ -1,7 +1,7 @@
 // The receive-side network link: a server that accepts up to 16 clients over
-// TCP/IP or Bluetooth RFCOMM and hands every received block to the
-// application's OnNetEvent (or to a listener object), and a search for
-// Bluetooth devices that offer this application's serial-port service.
+// TCP/IP or Bluetooth RFCOMM and hands every received block to its owner's
+// OnNetEvent (or to a listener object), and a search for Bluetooth devices
+// that offer this application's serial-port service.
 //
 // Nothing in the engine opens a link: every connection stays closed, so both
 // polls return at once and no event is ever sent. The opening operations
@@ -12,13 +12,18 @@
 
 #include <cstdint>
 
-class ClassApplication;
-
-// Receives a connection's events in place of the application.
+// Receives a connection's events in place of its owner.
 class NetListener {
 public:
     virtual void OnNetEvent(uint32_t connection, uint32_t event, uintptr_t client, uintptr_t p1, uintptr_t p2) = 0;
     virtual ~NetListener() = default;
+};
+
+// What a connection reports to (the application object): its events, when
+// no listener takes them, and the texts of what it does, for the owner's log.
+class NetOwner : public NetListener {
+public:
+    virtual void OnNetLog(const char* text) = 0;
 };
 
 // Events, with (client, p1, p2).
@@ -75,7 +80,7 @@ struct NetPlatformLink;
 
 class NetConnection {
 public:
-    explicit NetConnection(ClassApplication* application = nullptr);
+    explicit NetConnection(NetOwner* owner = nullptr);
     ~NetConnection();
     NetConnection(const NetConnection&) = delete;
     NetConnection& operator=(const NetConnection&) = delete;
@@ -128,7 +133,7 @@ private:
     void DropClient(uint32_t slot, uint8_t drain);
 
     NetListener* listener_ = nullptr;
-    ClassApplication* application_ = nullptr;
+    NetOwner* owner_ = nullptr;
     NetPlatformLink* link_ = nullptr;
     NetClient clients_[kNetClientSlots] = {};
     uint32_t index_ = 0;

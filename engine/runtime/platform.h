@@ -10,7 +10,9 @@
 #include <gx.h>
 #include <windows.h>
 
+#include "engine/graphics/displayowner.h"
 #include "engine/runtime/config.h"
+#include "engine/runtime/platformio.h"
 
 class ClassApplication;
 
@@ -31,17 +33,18 @@ constexpr uint32_t kPlatformApplicationSlots = 16;
 constexpr uint32_t kPlatformCommandLineLength = 4096;
 constexpr uint32_t kPlatformErrorTextLength = 128;
 
-class PlatformInstance {
+// The display draws into the main window through DisplayWindow.
+class PlatformInstance final : public DisplayWindow {
 public:
     // Makes the platform object (null when it cannot be made).
     static PlatformInstance* Create(HINSTANCE instance);
-    ~PlatformInstance();
+    ~PlatformInstance() override;
     PlatformInstance(const PlatformInstance&) = delete;
     PlatformInstance& operator=(const PlatformInstance&) = delete;
 
     void Quit() { running_ = 0; }
     bool IsRunning() const { return running_ != 0; }
-    HWND GetWindow() const { return window_; }
+    HWND GetWindow() const override { return window_; }
     HINSTANCE GetInstance() const { return instance_; }
     void SetErrorText(const WCHAR* text);
     const WCHAR* GetErrorText() const { return errorText_; }
@@ -60,7 +63,7 @@ public:
     uint32_t CreateMainWindow(const WindowConfig* config);
     void RunMessageLoop();
     void SetKeepBacklight(uint8_t on);
-    uint8_t GetWindowRect(RECT* rect, uint8_t turn) const;
+    uint8_t GetWindowRect(RECT* rect, uint8_t turn) const override;
     void ShowStatus(const WCHAR* text) { (void)text; }
     void CaptureKeys(uint8_t on);
 
@@ -125,8 +128,3 @@ private:
     HMODULE aygshell_ = nullptr;
     uint8_t shellIdleResetLooked_ = 0;
 };
-
-// The folder of the executable, with its trailing separator, into out (room
-// for kPlatformPathLength characters).
-constexpr uint32_t kPlatformPathLength = 260;
-void PlatformGetProgramFolder(WCHAR* out);

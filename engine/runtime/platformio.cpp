@@ -1,6 +1,5 @@
 #include "engine/runtime/platformio.h"
 
-#include "engine/runtime/platform.h"
 #include "engine/runtime/platformtext.h"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
-// Thin wrappers over the device's heap, memory and file routines, through
-// which the engine's memory and file objects reach the platform.
+// Thin wrappers over the device's heap, memory and file routines and the
+// program folder, through which the engine's memory and file objects reach
+// the platform.
 #pragma once
 
 #include <cstddef>
@@ -64,3 +65,10 @@ uint8_t PlatformFileMove(const WCHAR* from, const WCHAR* to);
 void PlatformFindClose(PlatformFind search);
 // A file time as calendar fields, in local time when local is set; 1 done, 0 failed.
 uint8_t PlatformFileTimeToCalendar(const FILETIME& time, uint8_t local, SYSTEMTIME* calendar);
+
+// ---- the program folder ---------------------------------------------------------
+
+// The folder of the executable, with its trailing separator, into out (room
+// for kPlatformPathLength characters).
+constexpr uint32_t kPlatformPathLength = 260;
+void PlatformGetProgramFolder(WCHAR* out);
