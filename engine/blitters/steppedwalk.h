@@ -1,6 +1,6 @@
 // The walk the stepped 16-bit and 32-bit routines run. Rows that read the
 // source along its own rows (an x step of +1 or -1: a blit mirrored in x,
-// in y, or both) go 16 bytes at a time where the compiler targets SSE2: a
+// in y, or both) go 16 bytes at a time where the vector level has SSE2: a
 // block of source pixels is read at once, reversed for an x step of -1, and
 // drawn by the slot's 16-byte form (vectorkernel.h); a block of key pixels
 // only is left alone, and in a mixed block the key's lanes are given the
@@ -69,7 +69,8 @@ uint32_t Rows(const E& effect, int32_t xStep, int32_t yStep, int32_t width, uint
               const void* source, int32_t destinationPitch) {
 #if VORN_VECTOR_SSE2
     constexpr intptr_t kBytes = E::kBytes;
-    if (height != 0 && (xStep == 1 || xStep == -1) && width >= 16 / kBytes && effect.VectorExact()) {
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2 && height != 0 && (xStep == 1 || xStep == -1) &&
+        width >= 16 / kBytes && effect.VectorExact()) {
         const typename E::Lanes lanes = effect.MakeLanes();
         const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
         const intptr_t yBytes = intptr_t(yStep) * kBytes;

@@ -1,12 +1,9 @@
 // The vector row walks the straight 16-bit and 32-bit routines run, and the
-// point where a routine picks one. The 16-byte walk needs SSE2 and is there
-// whenever the compiler targets it (VORN_VECTOR_SSE2); a build for any other
-// processor has no vector walk and every routine runs its reference walk.
-// The 32-byte (AVX2) and 64-byte (AVX-512 F and BW) walks are compiled
-// function by function for their instruction sets where the compiler can
-// (VORN_VECTOR_WIDE) and run only where the processor answers that it has
-// them (cpufeatures.h). RunVector() is the one place where a routine's walk
-// is chosen, and ActiveLevel() the one that answers which level runs.
+// point where a routine picks one. The 16-byte walk needs SSE2, the 32-byte
+// walk AVX2 and the 64-byte walk AVX-512 F and BW; which of them are built
+// and run is the engine's one vector level (vectorlevel.h), and where none
+// runs every routine runs its reference walk. RunVector() is the one place
+// where a routine's walk is chosen.
 //
 // An effect that offers the 16-byte walk (vectorkernel.h builds one)
 // provides, beside the one-pixel protocol of blitframe.h:
@@ -24,19 +21,7 @@
 // writes.
 #pragma once
 
-#include "engine/blitters/cpufeatures.h"
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define VORN_VECTOR_SSE2 1
-#else
-#define VORN_VECTOR_SSE2 0
-#endif
-
-#if VORN_VECTOR_SSE2 && VORN_VECTOR_X86_RUNTIME
-#define VORN_VECTOR_WIDE 1
-#else
-#define VORN_VECTOR_WIDE 0
-#endif
+#include "engine/blitters/vectorlevel.h"
 
 #if VORN_VECTOR_SSE2
 #include <emmintrin.h>
@@ -50,50 +35,6 @@
 #include "engine/blitters/blitframe.h"
 
 namespace vectorwalk {
-
-// The vector walks, narrowest first.
-enum class Level { kNone, kSse2, kAvx2, kAvx512 };
-
-inline const char* LevelName(Level level) {
-    switch (level) {
-        case Level::kSse2:
-            return "sse2";
-        case Level::kAvx2:
-            return "avx2";
-        case Level::kAvx512:
-            return "avx512";
-        default:
-            return "none";
-    }
-}
-
-// The widest walk this build runs on this processor, asked once.
-inline Level BestLevel() {
-    static const Level best = !VORN_VECTOR_SSE2          ? Level::kNone
-                              : !VORN_VECTOR_WIDE        ? Level::kSse2
-                              : cpufeatures::HasAvx512() ? Level::kAvx512
-                              : cpufeatures::HasAvx2()   ? Level::kAvx2
-                                                         : Level::kSse2;
-    return best;
-}
-
-namespace detail {
-inline Level gCap = Level::kAvx512;
-}  // namespace detail
-
-// Caps the walks at level and answers the cap before; the tests and the
-// benchmarks run every level through it. The product never sets it.
-inline Level SetLevelCap(Level level) {
-    const Level before = detail::gCap;
-    detail::gCap = level;
-    return before;
-}
-
-// The widest walk that runs now: the best level, at most the cap.
-inline Level ActiveLevel() {
-    const Level best = BestLevel();
-    return detail::gCap < best ? detail::gCap : best;
-}
 
 // Whether row bytes from d and from s share an address.
 inline bool RowsOverlap(const uint8_t* d, const uint8_t* s, intptr_t rowBytes) {
@@ -299,7 +240,8 @@ bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width,
                [[maybe_unused]] int32_t destinationPitch, [[maybe_unused]] int32_t sourcePitch,
                [[maybe_unused]] Pixel pixel, [[maybe_unused]] Row row) {
 #if VORN_VECTOR_SSE2
-    const Level level = ActiveLevel();
+    using vectorlevel::Level;
+    const Level level = vectorlevel::ActiveLevel();
     if (level == Level::kNone || !effect.VectorExact()) return false;
 #if VORN_VECTOR_WIDE
     if constexpr (E::kKeyedStore) {

@@ -5,19 +5,14 @@
 #include "engine/graphics/alphawalk.h"
 
 #include <cstdint>
-#include <initializer_list>
 
-#include "engine/blitters/cpufeatures.h"
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/vectorlevel.h"
 
 #if VORN_VECTOR_SSE2
 #include <emmintrin.h>
 #endif
-#if VORN_VECTOR_SSE2 && VORN_VECTOR_X86_RUNTIME
+#if VORN_VECTOR_WIDE
 #include <immintrin.h>
-#define VORN_ALPHA_WIDE 1
-#else
-#define VORN_ALPHA_WIDE 0
 #endif
 
 namespace {
@@ -93,7 +88,7 @@ struct Ops {
 
 #endif  // VORN_VECTOR_SSE2
 
-#if VORN_ALPHA_WIDE
+#if VORN_VECTOR_WIDE
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -286,44 +281,20 @@ void Tail16(uint8_t* d, const uint8_t* s, int32_t count) {
 #pragma GCC pop_options
 #endif
 
-#endif  // VORN_ALPHA_WIDE
+#endif  // VORN_VECTOR_WIDE
 
 }  // namespace
 
 namespace alphawalk {
 
-bool Runs(Level level) {
-    switch (level) {
-        case Level::kReference:
-            return true;
-        case Level::kSse2:
-            return VORN_VECTOR_SSE2 != 0;
-        case Level::kAvx2:
-            return VORN_ALPHA_WIDE != 0 && cpufeatures::HasAvx2();
-        case Level::kAvx512:
-            return VORN_ALPHA_WIDE != 0 && cpufeatures::HasAvx512();
-    }
-    return false;
-}
-
-Level Chosen() {
-    static const Level chosen = [] {
-        for (const Level level : {Level::kAvx512, Level::kAvx2, Level::kSse2}) {
-            if (Runs(level)) return level;
-        }
-        return Level::kReference;
-    }();
-    return chosen;
-}
-
 BlockRect BlockRectOf(Level level, [[maybe_unused]] uint8_t format, [[maybe_unused]] bool premultiplied) {
-    if (!Runs(level)) return nullptr;
+    if (!vectorlevel::Runs(level)) return nullptr;
     switch (level) {
 #if VORN_VECTOR_SSE2
         case Level::kSse2:
             return sse2lanes::RectOf(format, premultiplied);
 #endif
-#if VORN_ALPHA_WIDE
+#if VORN_VECTOR_WIDE
         case Level::kAvx2:
             return avx2lanes::RectOf(format, premultiplied);
         case Level::kAvx512:

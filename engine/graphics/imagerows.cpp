@@ -3,13 +3,17 @@
 #include <cstring>
 
 #include "engine/blitters/pixelmemory.h"
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/vectorlevel.h"
+
+#if VORN_VECTOR_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace imagerows {
 
 namespace {
 
-Walk walkLimit = Walk::kRowsSse2;
+Walk walkLimit = Walk::kRows;
 
 using pixelmemory::Load32;
 using pixelmemory::Store16;
@@ -115,12 +119,7 @@ void IndicesContiguous(const uint8_t* indices, uint32_t count, const uint32_t* n
 
 }  // namespace
 
-Walk BestWalk() { return VORN_VECTOR_SSE2 ? Walk::kRowsSse2 : Walk::kRows; }
-
-Walk ActiveWalk() {
-    const Walk best = BestWalk();
-    return walkLimit < best ? walkLimit : best;
-}
+Walk ActiveWalk() { return walkLimit; }
 
 void LimitWalk(Walk limit) { walkLimit = limit; }
 
@@ -152,7 +151,7 @@ void IndicesToPixels(const uint8_t* indices, uint32_t count, const uint32_t* nat
 void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool hasAlpha, uint32_t black, uint8_t* out,
                    int32_t step) {
     const uint32_t bytes = PixelFormatBytes(format);
-    const Walk walk = ActiveWalk();
+    const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
     if (bytes >= 2 && step == static_cast<int32_t>(bytes)) {
         switch (format) {
             case PIXFMT_444:
@@ -162,7 +161,7 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
                 WordsPlain<PIXFMT_555>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_565:
-                walk >= Walk::kRowsSse2 ? Words565(words, count, hasAlpha, black, out)
+                lanes ? Words565(words, count, hasAlpha, black, out)
                                         : WordsPlain<PIXFMT_565>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_24:
@@ -172,11 +171,11 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
                 WordsPlain<PIXFMT_24_BGR>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_32:
-                walk >= Walk::kRowsSse2 ? Words32<PIXFMT_32>(words, count, hasAlpha, black, out)
+                lanes ? Words32<PIXFMT_32>(words, count, hasAlpha, black, out)
                                         : WordsPlain<PIXFMT_32>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_32_BGR:
-                walk >= Walk::kRowsSse2 ? Words32<PIXFMT_32_BGR>(words, count, hasAlpha, black, out)
+                lanes ? Words32<PIXFMT_32_BGR>(words, count, hasAlpha, black, out)
                                         : WordsPlain<PIXFMT_32_BGR>(words, count, hasAlpha, black, out);
                 return;
             default:

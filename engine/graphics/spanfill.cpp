@@ -10,15 +10,15 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/blitters/cpufeatures.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/pixeltraits.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitpixel.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
 
-#if VORN_VECTOR_X86_RUNTIME
+#if VORN_VECTOR_WIDE
 #include <immintrin.h>
 #endif
 
@@ -68,7 +68,7 @@ void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t coun
     }
 }
 
-#if VORN_VECTOR_X86_RUNTIME
+#if VORN_VECTOR_WIDE
 // The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
 // pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
 // read with the one after it in its row, which the caller guarantees), the
@@ -233,7 +233,8 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
     if constexpr (kPow2) {
         for (uint64_t p = static_cast<uint64_t>(pitch < 0 ? -pitch : pitch); p > 1; p >>= 1) ++shift;
     }
-    const spanwalk::Level level = InsideFits(job) ? spanwalk::ActiveLevel() : spanwalk::Level::kReference;
+    const bool inside = InsideFits(job) && spanwalk::ActiveWalk() == spanwalk::Walk::kInside;
+    [[maybe_unused]] const vectorlevel::Level level = vectorlevel::ActiveLevel();
     const int64_t uLimit = int64_t{sourceWidth} << 10;
     const int64_t vLimit = int64_t{sourceHeight} << 10;
     // The reference walk of pixels from to to of a row.
@@ -279,7 +280,7 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
         }
         uint8_t* to = job.destination + (int64_t{row} * job.destinationPitch + first) * int64_t{kDestinationBytes};
         const int64_t count = int64_t{last} - first + 1;
-        if (level == spanwalk::Level::kReference) {
+        if (!inside) {
             wrapped(to, 0, count, u, du, v, dv);
             continue;
         }
@@ -293,9 +294,9 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
         }
         wrapped(to, 0, from, u, du, v, dv);
         int64_t done = from;
-#if VORN_VECTOR_X86_RUNTIME
+#if VORN_VECTOR_WIDE
         if constexpr (Gathers<Op>()) {
-            if (level >= spanwalk::Level::kAvx2) {
+            if (level >= vectorlevel::Level::kAvx2) {
                 // A 16-bit gather reads the pixel after each one: the last
                 // column of the source is left to the pixel walk.
                 int64_t vectorUntil = until;
@@ -307,12 +308,12 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                     const uint32_t u0 = static_cast<uint32_t>(u + done * du);
                     const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                     const auto p32 = static_cast<int32_t>(pitch);
-                    if (level >= spanwalk::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
+                    if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
                         const uint8_t* sourceRow = job.source + int64_t{v0 >> 10} * pitch * int64_t{kSourceBytes};
                         done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
                                                                          op.Key());
                     } else {
-                        done += level >= spanwalk::Level::kAvx512
+                        done += level >= vectorlevel::Level::kAvx512
                                     ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
                                                                              uint32_t(dv), p32, op.Key())
                                     : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
@@ -507,20 +508,12 @@ uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
 
 namespace spanwalk {
 namespace {
-Level gCap = Level::kAvx512;
+Walk gLimit = Walk::kInside;
 }
 
-Level ActiveLevel() {
-    Level best = Level::kScalar;
-    if (cpufeatures::HasAvx512()) {
-        best = Level::kAvx512;
-    } else if (cpufeatures::HasAvx2()) {
-        best = Level::kAvx2;
-    }
-    return std::min(best, gCap);
-}
+Walk ActiveWalk() { return gLimit; }
 
-void SetLevelCap(Level cap) { gCap = cap; }
+void LimitWalk(Walk limit) { gLimit = limit; }
 }  // namespace spanwalk
 
 uint8_t IsPowerOfTwo(int32_t n) { return n >= 2 && n <= 4096 && (n & (n - 1)) == 0 ? 1 : 0; }

@@ -1,14 +1,15 @@
 #include "engine/loaders/jpegloader.h"
 
-#if VORN_JPEG_SSE2
-#include <emmintrin.h>
-#endif
-
 #include <cstring>
 #include <new>
 
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
+
+#if VORN_VECTOR_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,16 +22,18 @@ uint32_t Refusal(const JpegDecoder& decoder, uint32_t otherwise) {
 // A grey line: each sample g becomes 0xFF000000 | g x 0x010101.
 void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     uint32_t x = 0;
-#if VORN_JPEG_SSE2
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (; x + 16 <= width; x += 16) {
-        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-        const __m128i lo = _mm_unpacklo_epi8(g, g), hi = _mm_unpackhi_epi8(g, g);
-        __m128i* out = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
-        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
-        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+#if VORN_VECTOR_SSE2
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+        const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        for (; x + 16 <= width; x += 16) {
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+            const __m128i lo = _mm_unpacklo_epi8(g, g), hi = _mm_unpackhi_epi8(g, g);
+            __m128i* out = reinterpret_cast<__m128i*>(row + x);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
+            _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
+            _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
+            _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+        }
     }
 #endif
     for (; x < width; ++x) row[x] = 0xFF000000u | uint32_t{line[x]} * 0x010101u;
@@ -40,11 +43,13 @@ void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
 // opaque.
 void ColourToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     uint32_t x = 0;
-#if VORN_JPEG_SSE2
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (; x + 4 <= width; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + size_t{x} * 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(pixels, opaque));
+#if VORN_VECTOR_SSE2
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+        const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + size_t{x} * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(pixels, opaque));
+        }
     }
 #endif
     for (; x < width; ++x) {

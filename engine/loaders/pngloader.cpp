@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/bgrrows.h"
 #include "engine/runtime/classmemory.h"
@@ -189,6 +189,7 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
     // first row has none above (b = c = 0). Each filter runs its own loop.
     const uint32_t lead = step < length ? step : length;
     const uint8_t* above = nullptr;
+    [[maybe_unused]] const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* row = data + uint64_t{y} * rowBytes;
         const uint8_t filter = row[0];
@@ -197,7 +198,7 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
         // byte-wise loops below carry on after them.
         uint32_t done = 0;
 #if VORN_VECTOR_SSE2
-        if (above != nullptr && length >= step) {
+        if (lanes && above != nullptr && length >= step) {
             if (step == 3) done = UnfilterPixels<3>(filter, p, above, length);
             if (step == 4) done = UnfilterPixels<4>(filter, p, above, length);
         }
