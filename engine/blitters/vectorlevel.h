@@ -30,6 +30,10 @@
 #define VORN_VECTOR_WIDE 0
 #endif
 
+// A lane operation of the lanes_*.h records: force-inlined into the body
+// that uses it, so that a body over a record compiles as written in place.
+#define VORN_LANE static inline __attribute__((always_inline))
+
 namespace vectorlevel {
 
 // The instruction sets, narrowest first; kNone runs the plain walks.
