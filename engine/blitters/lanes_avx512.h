@@ -96,6 +96,11 @@ struct Avx512 {
     VORN_LANE V MaskLoad32(__mmask16 m, const uint8_t* p) { return _mm512_maskz_loadu_epi32(m, p); }
     VORN_LANE void MaskStore16(uint8_t* p, __mmask32 m, V v) { _mm512_mask_storeu_epi16(p, m, v); }
     VORN_LANE void MaskStore32(uint8_t* p, __mmask16 m, V v) { _mm512_mask_storeu_epi32(p, m, v); }
+    // The lanes that differ, within a mask for the Mask forms.
+    VORN_LANE __mmask32 NotEq16(V a, V b) { return _mm512_cmpneq_epi16_mask(a, b); }
+    VORN_LANE __mmask16 NotEq32(V a, V b) { return _mm512_cmpneq_epi32_mask(a, b); }
+    VORN_LANE __mmask32 MaskNotEq16(__mmask32 m, V a, V b) { return _mm512_mask_cmpneq_epi16_mask(m, a, b); }
+    VORN_LANE __mmask16 MaskNotEq32(__mmask16 m, V a, V b) { return _mm512_mask_cmpneq_epi32_mask(m, a, b); }
 };
 
 }  // namespace vectorlanes

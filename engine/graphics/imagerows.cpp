@@ -162,7 +162,7 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
                 return;
             case PIXFMT_565:
                 lanes ? Words565(words, count, hasAlpha, black, out)
-                                        : WordsPlain<PIXFMT_565>(words, count, hasAlpha, black, out);
+                      : WordsPlain<PIXFMT_565>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_24:
                 WordsPlain<PIXFMT_24>(words, count, hasAlpha, black, out);
@@ -172,11 +172,11 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
                 return;
             case PIXFMT_32:
                 lanes ? Words32<PIXFMT_32>(words, count, hasAlpha, black, out)
-                                        : WordsPlain<PIXFMT_32>(words, count, hasAlpha, black, out);
+                      : WordsPlain<PIXFMT_32>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_32_BGR:
                 lanes ? Words32<PIXFMT_32_BGR>(words, count, hasAlpha, black, out)
-                                        : WordsPlain<PIXFMT_32_BGR>(words, count, hasAlpha, black, out);
+                      : WordsPlain<PIXFMT_32_BGR>(words, count, hasAlpha, black, out);
                 return;
             default:
                 return;

@@ -102,7 +102,9 @@ struct PlainIdct {
     }
 
     // ((x + 131072) >> 18) + 128, clamped to 0..255.
-    static uint8_t SecondPassOut(Halves x) { return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128); }
+    static uint8_t SecondPassOut(Halves x) {
+        return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128);
+    }
 
     static void Transform(const int16_t* c, uint8_t* samples);
 };
@@ -544,16 +546,19 @@ struct Sse2Colour {
         const __m128i zero = _mm_setzero_si128();
         const __m128i centre = _mm_set1_epi16(128);
         const __m128i two = _mm_set1_epi16(2);
-        const __m128i cb = _mm_sub_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)), zero), centre);
-        const __m128i cr = _mm_sub_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)), zero), centre);
+        const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)),
+                                                           zero),
+                                         centre);
+        const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)),
+                                                           zero),
+                                         centre);
         auto shifted = [](Halves x) { return _mm_packs_epi32(_mm_srai_epi32(x.lo, 16), _mm_srai_epi32(x.hi, 16)); };
         ChromaTerms t;
         // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
         t.red = _mm_add_epi16(cr, shifted(Sse2Idct::Madd(cr, two, Sse2Idct::Pair(26346, 16384))));
         // 116130 c + 32768 = 131072 c + (-14942 c + 2 x 16384)
-        t.blue = _mm_add_epi16(_mm_add_epi16(cb, cb), shifted(Sse2Idct::Madd(cb, two, Sse2Idct::Pair(-14942, 16384))));
+        t.blue = _mm_add_epi16(_mm_add_epi16(cb, cb),
+                               shifted(Sse2Idct::Madd(cb, two, Sse2Idct::Pair(-14942, 16384))));
         // -22554 cb - 46802 cr + 32768 = -65536 cr + (-22554 cb + 18734 cr + 32768)
         Halves g = Sse2Idct::Madd(cb, cr, Sse2Idct::Pair(-22554, 18734));
         g.lo = _mm_add_epi32(g.lo, _mm_set1_epi32(32768));

@@ -255,10 +255,9 @@ TEST_F(RotatedDiff, AlphaSpansDrawWhatTheStraightAlphaBlitDrawsOfEachMappedPixel
                             ASSERT_NE(want, before) << "format " << int(format) << " mode " << m;
                         }
                         const std::vector<uint32_t> got = diffblit::Snapshot(destination);
-                        ASSERT_TRUE(got == want)
-                            << "format " << int(format) << " source " << size.w << "x" << size.h << " storage "
-                            << storage << " mode " << m << " level " << level << ": "
-                            << diffblit::FirstDifference(got, want, kWidth);
+                        ASSERT_TRUE(got == want) << "format " << int(format) << " source " << size.w << "x" << size.h
+                                                 << " storage " << storage << " mode " << m << " level " << level
+                                                 << ": " << diffblit::FirstDifference(got, want, kWidth);
                         ++drawn;
                     }
                 }

@@ -151,9 +151,9 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
                             ASSERT_EQ(fast.desc.pixelIndex, plain.desc.pixelIndex)
                                 << "format " << int(format) << " width " << w << " call " << step;
                             ASSERT_EQ(fast.Pixels(), plain.Pixels())
-                                << "rows at " << vectorlevel::LevelName(level) << " format " << int(format) << " width " << w
-                                << " paletted " << int(paletted) << " addressing " << a.mirrorX << " " << a.mirrorY
-                                << " " << a.swapAxes << " call " << step;
+                                << "rows at " << vectorlevel::LevelName(level) << " format " << int(format)
+                                << " width " << w << " paletted " << int(paletted) << " addressing " << a.mirrorX
+                                << " " << a.mirrorY << " " << a.swapAxes << " call " << step;
                             ++step;
                         }
                     }

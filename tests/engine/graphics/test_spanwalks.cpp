@@ -165,8 +165,8 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
                         SpanSurface destination;
                         fill(level, destination);
                         EXPECT_TRUE(Pixels(destination) == Pixels(reference))
-                            << level << " " << c.w << "x" << c.h << " rotation " << t.rotation << " flags "
-                            << flags << (upwards ? " upwards" : "");
+                            << level << " " << c.w << "x" << c.h << " rotation " << t.rotation << " flags " << flags
+                            << (upwards ? " upwards" : "");
                     }
                 }
             }
