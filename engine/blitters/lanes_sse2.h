@@ -18,8 +18,8 @@ struct Sse2 {
     static constexpr int32_t kBytes = 16;
     static constexpr bool kMaskedTail = false;
 
-    VORN_LANE V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    VORN_LANE void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    VORN_LANE V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    VORN_LANE void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
     VORN_LANE V Zero() { return _mm_setzero_si128(); }
     VORN_LANE V Set16(uint32_t v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
     VORN_LANE V Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int32_t>(v)); }
@@ -75,8 +75,8 @@ struct Sse2 {
     VORN_LANE V IncPairsWhere(V m, V v) { return _mm_sub_epi16(v, m); }
     VORN_LANE V MergeGreen(V rb, V g) { return _mm_or_si128(rb, _mm_slli_epi32(_mm_and_si128(g, Set32(0xFF)), 8)); }
     // The blitters', the image rows' and the loaders' further operations.
-    VORN_LANE V LoadLow64(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-    VORN_LANE void StoreAligned(uint8_t* p, V v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    VORN_LANE V LoadLow64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+    VORN_LANE void StoreAligned(void* p, V v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
     VORN_LANE V Set8(int8_t v) { return _mm_set1_epi8(v); }
     // Lanes from first to last of 16-bit values.
     VORN_LANE V Set16s(int16_t a, int16_t b, int16_t c, int16_t d, int16_t e, int16_t f, int16_t g, int16_t h) {

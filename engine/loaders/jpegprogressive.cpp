@@ -2,13 +2,14 @@
 // coefficient buffers, then block rows from those buffers.
 #include "engine/loaders/jpegloader.h"
 
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/vectorlevel.h"
 
-#if VORN_VECTOR_SSE2
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
 
 // A coefficient shifted up by the successive approximation's low bit,
 // wrapping to 16 bits.
@@ -202,14 +203,14 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
     if (eobRun_ > 0) {
         // Most of a band in a run is zero: eight at a time are passed over.
 #if VORN_VECTOR_SSE2
-        const __m128i zero = _mm_setzero_si128();
+        const __m128i zero = Sse2::Zero();
         const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
 #endif
         while (k <= spectralEnd_) {
 #if VORN_VECTOR_SSE2
             if (lanes && k + 8 <= uint32_t{spectralEnd_} + 1) {
-                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, zero)) == 0xFFFF) {
+                const __m128i eight = Sse2::Load(block + k);
+                if (Sse2::MoveMask8(Sse2::Eq16(eight, zero)) == 0xFFFF) {
                     k += 8;
                     continue;
                 }
@@ -254,11 +255,11 @@ void JpegDecoder::LoadCoefficientRow() {
 #if VORN_VECTOR_SSE2
             if (lanes) {
                 for (uint32_t i = 0; i < 64; i += 8) {
-                    const __m128i terms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
-                    const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-                    const __m128i product = _mm_mullo_epi16(terms, entries);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(products + i), product);
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(product, _mm_setzero_si128())) != 0xFFFF) extent = i + 8;
+                    const __m128i terms = Sse2::Load(ac + i);
+                    const __m128i entries = Sse2::Load(q + i);
+                    const __m128i product = Sse2::Mullo16(terms, entries);
+                    Sse2::StoreAligned(products + i, product);
+                    if (Sse2::MoveMask8(Sse2::Eq16(product, Sse2::Zero())) != 0xFFFF) extent = i + 8;
                 }
             } else
 #endif

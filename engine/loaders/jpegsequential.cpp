@@ -2,14 +2,15 @@
 // DCT and the colour output.
 #include <cstring>
 
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/vectorlevel.h"
 #include "engine/loaders/jpegloader.h"
 
-#if VORN_VECTOR_SSE2
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
 
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -32,47 +33,47 @@ struct Sse2Idct {
         __m128i lo, hi;
     };
 
-    static __m128i Pair(int16_t a, int16_t b) { return _mm_setr_epi16(a, b, a, b, a, b, a, b); }
+    static __m128i Pair(int16_t a, int16_t b) { return Sse2::Set16s(a, b, a, b, a, b, a, b); }
 
     static Halves Madd(__m128i a, __m128i b, __m128i k) {
-        return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k)};
+        return {Sse2::MulAddPairs16(Sse2::UnpackLow16(a, b), k), Sse2::MulAddPairs16(Sse2::UnpackHigh16(a, b), k)};
     }
-    static Halves Add(Halves a, Halves b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-    static Halves Sub(Halves a, Halves b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+    static Halves Add(Halves a, Halves b) { return {Sse2::Add32(a.lo, b.lo), Sse2::Add32(a.hi, b.hi)}; }
+    static Halves Sub(Halves a, Halves b) { return {Sse2::Sub32(a.lo, b.lo), Sse2::Sub32(a.hi, b.hi)}; }
 
     static void Transpose(__m128i* r) {
-        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-        const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-        const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-        const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-        const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-        r[0] = _mm_unpacklo_epi64(b0, b4);
-        r[1] = _mm_unpackhi_epi64(b0, b4);
-        r[2] = _mm_unpacklo_epi64(b1, b5);
-        r[3] = _mm_unpackhi_epi64(b1, b5);
-        r[4] = _mm_unpacklo_epi64(b2, b6);
-        r[5] = _mm_unpackhi_epi64(b2, b6);
-        r[6] = _mm_unpacklo_epi64(b3, b7);
-        r[7] = _mm_unpackhi_epi64(b3, b7);
+        const __m128i a0 = Sse2::UnpackLow16(r[0], r[1]), a1 = Sse2::UnpackHigh16(r[0], r[1]);
+        const __m128i a2 = Sse2::UnpackLow16(r[2], r[3]), a3 = Sse2::UnpackHigh16(r[2], r[3]);
+        const __m128i a4 = Sse2::UnpackLow16(r[4], r[5]), a5 = Sse2::UnpackHigh16(r[4], r[5]);
+        const __m128i a6 = Sse2::UnpackLow16(r[6], r[7]), a7 = Sse2::UnpackHigh16(r[6], r[7]);
+        const __m128i b0 = Sse2::UnpackLow32(a0, a2), b1 = Sse2::UnpackHigh32(a0, a2);
+        const __m128i b2 = Sse2::UnpackLow32(a1, a3), b3 = Sse2::UnpackHigh32(a1, a3);
+        const __m128i b4 = Sse2::UnpackLow32(a4, a6), b5 = Sse2::UnpackHigh32(a4, a6);
+        const __m128i b6 = Sse2::UnpackLow32(a5, a7), b7 = Sse2::UnpackHigh32(a5, a7);
+        r[0] = Sse2::UnpackLow64(b0, b4);
+        r[1] = Sse2::UnpackHigh64(b0, b4);
+        r[2] = Sse2::UnpackLow64(b1, b5);
+        r[3] = Sse2::UnpackHigh64(b1, b5);
+        r[4] = Sse2::UnpackLow64(b2, b6);
+        r[5] = Sse2::UnpackHigh64(b2, b6);
+        r[6] = Sse2::UnpackLow64(b3, b7);
+        r[7] = Sse2::UnpackHigh64(b3, b7);
     }
 
     // (x + 1024) >> 11, kept to its low 16 bits.
     static __m128i FirstPassOut(Halves x) {
-        const __m128i round = _mm_set1_epi32(1024);
-        const __m128i lo = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.lo, round), 11), 16), 16);
-        const __m128i hi = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.hi, round), 11), 16), 16);
-        return _mm_packs_epi32(lo, hi);
+        const __m128i round = Sse2::Set32(1024);
+        const __m128i lo = Sse2::Srai32<16>(Sse2::Slli32<16>(Sse2::Srai32<11>(Sse2::Add32(x.lo, round))));
+        const __m128i hi = Sse2::Srai32<16>(Sse2::Slli32<16>(Sse2::Srai32<11>(Sse2::Add32(x.hi, round))));
+        return Sse2::Narrow32(lo, hi);
     }
 
     // ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
     static __m128i SecondPassOut(Halves x) {
-        const __m128i round = _mm_set1_epi32(131072);
-        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(x.lo, round), 18);
-        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(x.hi, round), 18);
-        return _mm_add_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(128));
+        const __m128i round = Sse2::Set32(131072);
+        const __m128i lo = Sse2::Srai32<18>(Sse2::Add32(x.lo, round));
+        const __m128i hi = Sse2::Srai32<18>(Sse2::Add32(x.hi, round));
+        return Sse2::Add16(Sse2::Narrow32(lo, hi), Sse2::Set16(128));
     }
 
     static void Transform(const int16_t* c, uint8_t* samples);
@@ -139,7 +140,7 @@ inline void IdctLanes(const typename I::Lane* v, typename I::Halves* out) {
 #if VORN_VECTOR_SSE2
 void Sse2Idct::Transform(const int16_t* c, uint8_t* samples) {
     __m128i v[8];
-    for (uint32_t i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i * 8));
+    for (uint32_t i = 0; i < 8; ++i) v[i] = Sse2::Load(c + i * 8);
     Transpose(v);
     Halves sums[8];
     IdctLanes<Sse2Idct>(v, sums);
@@ -147,8 +148,8 @@ void Sse2Idct::Transform(const int16_t* c, uint8_t* samples) {
     Transpose(v);
     IdctLanes<Sse2Idct>(v, sums);
     for (uint32_t i = 0; i < 8; i += 2) {
-        const __m128i rows = _mm_packus_epi16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i * 8), rows);
+        const __m128i rows = Sse2::PackUS16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
+        Sse2::Store(samples + i * 8, rows);
     }
 }
 #endif
@@ -543,52 +544,45 @@ struct Sse2Colour {
 
     static ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
         using Halves = Sse2Idct::Halves;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i centre = _mm_set1_epi16(128);
-        const __m128i two = _mm_set1_epi16(2);
-        const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)),
-                                                           zero),
-                                         centre);
-        const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)),
-                                                           zero),
-                                         centre);
-        auto shifted = [](Halves x) { return _mm_packs_epi32(_mm_srai_epi32(x.lo, 16), _mm_srai_epi32(x.hi, 16)); };
+        const __m128i zero = Sse2::Zero();
+        const __m128i centre = Sse2::Set16(128);
+        const __m128i two = Sse2::Set16(2);
+        const __m128i cb = Sse2::Sub16(Sse2::UnpackLow8(Sse2::LoadLow64(cb8), zero), centre);
+        const __m128i cr = Sse2::Sub16(Sse2::UnpackLow8(Sse2::LoadLow64(cr8), zero), centre);
+        auto shifted = [](Halves x) { return Sse2::Narrow32(Sse2::Srai32<16>(x.lo), Sse2::Srai32<16>(x.hi)); };
         ChromaTerms t;
         // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
-        t.red = _mm_add_epi16(cr, shifted(Sse2Idct::Madd(cr, two, Sse2Idct::Pair(26346, 16384))));
+        t.red = Sse2::Add16(cr, shifted(Sse2Idct::Madd(cr, two, Sse2Idct::Pair(26346, 16384))));
         // 116130 c + 32768 = 131072 c + (-14942 c + 2 x 16384)
-        t.blue = _mm_add_epi16(_mm_add_epi16(cb, cb),
-                               shifted(Sse2Idct::Madd(cb, two, Sse2Idct::Pair(-14942, 16384))));
+        t.blue = Sse2::Add16(Sse2::Add16(cb, cb), shifted(Sse2Idct::Madd(cb, two, Sse2Idct::Pair(-14942, 16384))));
         // -22554 cb - 46802 cr + 32768 = -65536 cr + (-22554 cb + 18734 cr + 32768)
         Halves g = Sse2Idct::Madd(cb, cr, Sse2Idct::Pair(-22554, 18734));
-        g.lo = _mm_add_epi32(g.lo, _mm_set1_epi32(32768));
-        g.hi = _mm_add_epi32(g.hi, _mm_set1_epi32(32768));
-        t.green = _mm_sub_epi16(shifted(g), cr);
+        g.lo = Sse2::Add32(g.lo, Sse2::Set32(32768));
+        g.hi = Sse2::Add32(g.hi, Sse2::Set32(32768));
+        t.green = Sse2::Sub16(shifted(g), cr);
         return t;
     }
 
     // Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
     static void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, t.red), zero);
-        const __m128i g = _mm_packus_epi16(_mm_add_epi16(y, t.green), zero);
-        const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, t.blue), zero);
-        const __m128i rg = _mm_unpacklo_epi8(r, g);
-        const __m128i b0 = _mm_unpacklo_epi8(b, zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, b0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, b0));
+        const __m128i zero = Sse2::Zero();
+        const __m128i r = Sse2::PackUS16(Sse2::Add16(y, t.red), zero);
+        const __m128i g = Sse2::PackUS16(Sse2::Add16(y, t.green), zero);
+        const __m128i b = Sse2::PackUS16(Sse2::Add16(y, t.blue), zero);
+        const __m128i rg = Sse2::UnpackLow8(r, g);
+        const __m128i b0 = Sse2::UnpackLow8(b, zero);
+        Sse2::Store(out, Sse2::UnpackLow16(rg, b0));
+        Sse2::Store(out + 16, Sse2::UnpackHigh16(rg, b0));
     }
 
-    static __m128i Luma8(const uint8_t* y8) {
-        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y8)), _mm_setzero_si128());
-    }
+    static __m128i Luma8(const uint8_t* y8) { return Sse2::UnpackLow8(Sse2::LoadLow64(y8), Sse2::Zero()); }
 
     // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
     static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
-        const ChromaTerms left = {_mm_unpacklo_epi16(t.red, t.red), _mm_unpacklo_epi16(t.green, t.green),
-                                  _mm_unpacklo_epi16(t.blue, t.blue)};
-        const ChromaTerms right = {_mm_unpackhi_epi16(t.red, t.red), _mm_unpackhi_epi16(t.green, t.green),
-                                   _mm_unpackhi_epi16(t.blue, t.blue)};
+        const ChromaTerms left = {Sse2::UnpackLow16(t.red, t.red), Sse2::UnpackLow16(t.green, t.green),
+                                  Sse2::UnpackLow16(t.blue, t.blue)};
+        const ChromaTerms right = {Sse2::UnpackHigh16(t.red, t.red), Sse2::UnpackHigh16(t.green, t.green),
+                                   Sse2::UnpackHigh16(t.blue, t.blue)};
         Store8(out, Luma8(yLeft), left);
         Store8(out + 32, Luma8(yRight), right);
     }
