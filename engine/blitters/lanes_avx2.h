@@ -26,8 +26,8 @@ struct Avx2 {
     static constexpr int32_t kBytes = 32;
     static constexpr bool kMaskedTail = false;
 
-    VORN_LANE V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    VORN_LANE void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    VORN_LANE V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    VORN_LANE void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
     VORN_LANE V Zero() { return _mm256_setzero_si256(); }
     VORN_LANE V Set16(uint32_t v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
     VORN_LANE V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
@@ -83,6 +83,23 @@ struct Avx2 {
     VORN_LANE V IncPairsWhere(V m, V v) { return _mm256_sub_epi16(v, m); }
     VORN_LANE V MergeGreen(V rb, V g) {
         return _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(g, Set32(0xFF)), 8));
+    }
+    // The span fillers' gathers.
+    VORN_LANE V Set32s(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h) {
+        return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
+    }
+    VORN_LANE V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    VORN_LANE V Mullo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    // The 32-bit words at base + index x kScale bytes, lane by lane.
+    template <int kScale>
+    VORN_LANE V Gather32(const void* base, V index) {
+        return _mm256_i32gather_epi32(static_cast<const int*>(base), index, kScale);
+    }
+    // 32-bit lanes to 16-bit lanes saturated to 0..65535, in 128-bit halves.
+    VORN_LANE V PackUS32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
+    template <int K>
+    VORN_LANE V Permute64(V v) {
+        return _mm256_permute4x64_epi64(v, K);
     }
 };
 

@@ -101,6 +101,30 @@ struct Avx512 {
     VORN_LANE __mmask16 NotEq32(V a, V b) { return _mm512_cmpneq_epi32_mask(a, b); }
     VORN_LANE __mmask32 MaskNotEq16(__mmask32 m, V a, V b) { return _mm512_mask_cmpneq_epi16_mask(m, a, b); }
     VORN_LANE __mmask16 MaskNotEq32(__mmask16 m, V a, V b) { return _mm512_mask_cmpneq_epi32_mask(m, a, b); }
+    // The span fillers' gathers and permutations.
+    VORN_LANE V LoadAligned(const void* p) { return _mm512_load_si512(p); }
+    VORN_LANE V Set32s(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
+                       int32_t i, int32_t j, int32_t k, int32_t l, int32_t m, int32_t n, int32_t o, int32_t q) {
+        return _mm512_setr_epi32(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, q);
+    }
+    VORN_LANE V Add32(V a, V b) { return _mm512_add_epi32(a, b); }
+    VORN_LANE V Mullo32(V a, V b) { return _mm512_mullo_epi32(a, b); }
+    template <int K>
+    VORN_LANE V MaskzSrli16(__mmask32 m, V v) {
+        return _mm512_maskz_srli_epi16(m, v, K);
+    }
+    // The 32-bit words at base + index x kScale bytes where m is set, from
+    // elsewhere.
+    template <int kScale>
+    VORN_LANE V MaskGather32(V from, __mmask16 m, V index, const void* base) {
+        return _mm512_mask_i32gather_epi32(from, m, index, base, kScale);
+    }
+    // The low halves of the 32-bit lanes where m is set, stored as 16-bit values.
+    VORN_LANE void MaskStoreLow16Of32(uint8_t* p, __mmask16 m, V v) { _mm512_mask_cvtepi32_storeu_epi16(p, m, v); }
+    // Lanes of a and b picked by index (its low bits the lane, the next bit
+    // which of the two).
+    VORN_LANE V Permute2Var16(V a, V index, V b) { return _mm512_permutex2var_epi16(a, index, b); }
+    VORN_LANE V Permute2Var32(V a, V index, V b) { return _mm512_permutex2var_epi32(a, index, b); }
 };
 
 }  // namespace vectorlanes
