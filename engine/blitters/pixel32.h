@@ -12,6 +12,7 @@
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/pixeltraits.h"
 #include "engine/blitters/vectorkernel.h"
@@ -20,33 +21,34 @@
 namespace pixel32 {
 
 #if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+
 // Four pixels in the 32-bit lanes of an SSE2 register; each operation gives
 // its scalar counterpart's word lane by lane.
 namespace vec {
 
-inline __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+inline __m128i Splat(uint32_t v) { return Sse2::Set32(v); }
 
 // (a_ch x wa + b_ch x wb) >> 8 for bytes 0-2, top byte 0, for weights with
 // wa + wb <= 256: bytes 0 and 2 in the two 16-bit halves of each word, byte
 // 1 in the low half alone; no channel's sum reaches 65536.
 inline __m128i Weigh(__m128i a, __m128i wa, __m128i b, __m128i wb) {
     const __m128i rbMask = Splat(0x00FF00FFu), low = Splat(0xFFu);
-    const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, rbMask), wa),
-                                     _mm_mullo_epi16(_mm_and_si128(b, rbMask), wb));
-    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(a, 8), low), wa),
-                                    _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(b, 8), low), wb));
-    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, Splat(0xFF00u)));
+    const __m128i rb = Sse2::Add16(Sse2::Mullo16(Sse2::And(a, rbMask), wa), Sse2::Mullo16(Sse2::And(b, rbMask), wb));
+    const __m128i g = Sse2::Add16(Sse2::Mullo16(Sse2::And(Sse2::Srli32<8>(a), low), wa),
+                                  Sse2::Mullo16(Sse2::And(Sse2::Srli32<8>(b), low), wb));
+    return Sse2::Or(Sse2::Srli16<8>(rb), Sse2::And(g, Splat(0xFF00u)));
 }
 
-inline __m128i Add(__m128i d, __m128i x) { return _mm_and_si128(_mm_adds_epu8(d, x), Splat(0xFFFFFFu)); }
-inline __m128i Sub(__m128i d, __m128i x) { return _mm_and_si128(_mm_subs_epu8(d, x), Splat(0xFFFFFFu)); }
+inline __m128i Add(__m128i d, __m128i x) { return Sse2::And(Sse2::AddsU8(d, x), Splat(0xFFFFFFu)); }
+inline __m128i Sub(__m128i d, __m128i x) { return Sse2::And(Sse2::SubsU8(d, x), Splat(0xFFFFFFu)); }
 
 // The colour scaled by the brightest of bytes 0-2 of s.
 inline __m128i Colorize(__m128i s, __m128i color) {
-    __m128i m = _mm_max_epu8(s, _mm_srli_epi32(s, 8));
-    m = _mm_and_si128(_mm_max_epu8(m, _mm_srli_epi32(s, 16)), Splat(0xFFu));
-    m = _mm_or_si128(m, _mm_slli_epi32(m, 16));  // in both 16-bit halves
-    return Weigh(color, m, _mm_setzero_si128(), _mm_setzero_si128());
+    __m128i m = Sse2::MaxU8(s, Sse2::Srli32<8>(s));
+    m = Sse2::And(Sse2::MaxU8(m, Sse2::Srli32<16>(s)), Splat(0xFFu));
+    m = Sse2::Or(m, Sse2::Slli32<16>(m));  // in both 16-bit halves
+    return Weigh(color, m, Sse2::Zero(), Sse2::Zero());
 }
 
 }  // namespace vec
@@ -63,19 +65,16 @@ struct Lanes32 {
     static __m128i WeightD(uint32_t q) { return vec::Splat((256u - (q <= 256 ? q : 0)) * 0x10001u); }
     static __m128i WeightX(uint32_t q) { return vec::Splat((q <= 256 ? q : 0) * 0x10001u); }
     static __m128i Blend(__m128i d, __m128i x, __m128i wd, __m128i wx) { return vec::Weigh(d, wd, x, wx); }
-    static __m128i Scale(__m128i x, __m128i wx) {
-        return vec::Weigh(x, wx, _mm_setzero_si128(), _mm_setzero_si128());
-    }
+    static __m128i Scale(__m128i x, __m128i wx) { return vec::Weigh(x, wx, Sse2::Zero(), Sse2::Zero()); }
     static __m128i Add(__m128i d, __m128i x) { return vec::Add(d, x); }
     static __m128i Sub(__m128i d, __m128i x) { return vec::Sub(d, x); }
     static __m128i Tint(__m128i s, __m128i color) {
-        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(pixeltraits::Format32::kTintMask)),
-                             color);
+        return Sse2::Add32(Sse2::And(Sse2::Srli32<1>(s), vec::Splat(pixeltraits::Format32::kTintMask)), color);
     }
     static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize(s, color); }
-    static __m128i AddLanes(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
-    static __m128i SubLanes(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
-    static __m128i ShiftRight(__m128i x, __m128i count) { return _mm_srl_epi32(x, count); }
+    static __m128i AddLanes(__m128i a, __m128i b) { return Sse2::Add32(a, b); }
+    static __m128i SubLanes(__m128i a, __m128i b) { return Sse2::Sub32(a, b); }
+    static __m128i ShiftRight(__m128i x, __m128i count) { return Sse2::ShiftRight32(x, count); }
 };
 #endif  // VORN_VECTOR_SSE2
 

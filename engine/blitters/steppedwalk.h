@@ -1,6 +1,6 @@
 // The walk the stepped 16-bit and 32-bit routines run. Rows that read the
 // source along its own rows (an x step of +1 or -1: a blit mirrored in x,
-// in y, or both) go 16 bytes at a time where the compiler targets SSE2: a
+// in y, or both) go 16 bytes at a time where the vector level has SSE2: a
 // block of source pixels is read at once, reversed for an x step of -1, and
 // drawn by the slot's 16-byte form (vectorkernel.h); a block of key pixels
 // only is left alone, and in a mixed block the key's lanes are given the
@@ -13,17 +13,19 @@
 #include <cstdint>
 
 #include "engine/blitters/blitframe.h"
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/vectorwalk.h"
 
 namespace steppedwalk {
 
 #if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
 
 // The 16 bytes with their pixels in the opposite order.
 template <intptr_t kBytes>
 inline __m128i Reverse(__m128i v) {
-    v = _mm_shuffle_epi32(v, 0x1B);
-    if constexpr (kBytes == 2) v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    v = Sse2::Shuffle32<0x1B>(v);
+    if constexpr (kBytes == 2) v = Sse2::ShuffleHigh16<0xB1>(Sse2::ShuffleLow16<0xB1>(v));
     return v;
 }
 
@@ -31,20 +33,20 @@ inline __m128i Reverse(__m128i v) {
 // pixels, read in the opposite order when kReversed.
 template <intptr_t kBytes, bool kReversed, class E>
 inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* low) {
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
+    __m128i sv = Sse2::Load(low);
     if constexpr (kReversed) sv = Reverse<kBytes>(sv);
-    __m128i dv = _mm_setzero_si128();
-    if constexpr (E::kReadsDestination || E::kKeyed) dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    __m128i dv = Sse2::Zero();
+    if constexpr (E::kReadsDestination || E::kKeyed) dv = Sse2::Load(d);
     __m128i out;
     if constexpr (E::kKeyed) {
-        const __m128i hit = kBytes == 2 ? _mm_cmpeq_epi16(sv, lanes.key) : _mm_cmpeq_epi32(sv, lanes.key);
-        if (_mm_movemask_epi8(hit) == 0xFFFF) return;
+        const __m128i hit = kBytes == 2 ? Sse2::Eq16(sv, lanes.key) : Sse2::Eq32(sv, lanes.key);
+        if (Sse2::MoveMask8(hit) == 0xFFFF) return;
         out = E::PixelV(lanes, dv, sv);
-        out = _mm_or_si128(_mm_and_si128(hit, dv), _mm_andnot_si128(hit, out));
+        out = Sse2::Or(Sse2::And(hit, dv), Sse2::AndNot(hit, out));
     } else {
         out = E::PixelV(lanes, dv, sv);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    Sse2::Store(d, out);
 }
 
 template <intptr_t kBytes, bool kReversed, class E>
@@ -69,7 +71,8 @@ uint32_t Rows(const E& effect, int32_t xStep, int32_t yStep, int32_t width, uint
               const void* source, int32_t destinationPitch) {
 #if VORN_VECTOR_SSE2
     constexpr intptr_t kBytes = E::kBytes;
-    if (height != 0 && (xStep == 1 || xStep == -1) && width >= 16 / kBytes && effect.VectorExact()) {
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2 && height != 0 && (xStep == 1 || xStep == -1) &&
+        width >= 16 / kBytes && effect.VectorExact()) {
         const typename E::Lanes lanes = effect.MakeLanes();
         const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
         const intptr_t yBytes = intptr_t(yStep) * kBytes;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/pixelkernel.h"
 #include "engine/blitters/vectorwalk.h"
 
@@ -46,9 +47,10 @@ public:
         __m128i key, color, weightD, weightX, mask, shift;
     };
     Lanes MakeLanes() const {
-        return {L::Splat(this->key_),           L::Splat(this->color_),
-                L::WeightD(this->q_),           L::WeightX(this->q_),
-                L::Splat(this->shortcut_.mask), _mm_cvtsi32_si128(static_cast<int>(this->shortcut_.shift))};
+        return {
+            L::Splat(this->key_),           L::Splat(this->color_),
+            L::WeightD(this->q_),           L::WeightX(this->q_),
+            L::Splat(this->shortcut_.mask), vectorlanes::Sse2::FromInt32(static_cast<int>(this->shortcut_.shift))};
     }
 
     // Pixel for a block of pixels; requires VectorExact.
@@ -81,15 +83,15 @@ private:
         } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY) {
             return L::Sub(d, L::Scale(x, l.weightX));
         } else {
-            const __m128i xPart = _mm_and_si128(L::ShiftRight(x, l.shift), l.mask);
+            const __m128i xPart = vectorlanes::Sse2::And(L::ShiftRight(x, l.shift), l.mask);
             if constexpr (kGroup == BLITTER_GROUP_OPACITY_HIGH) {
-                return L::AddLanes(L::SubLanes(_mm_and_si128(L::ShiftRight(d, l.shift), l.mask), xPart), x);
+                return L::AddLanes(L::SubLanes(vectorlanes::Sse2::And(L::ShiftRight(d, l.shift), l.mask), xPart), x);
             } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_HIGH) {
                 return L::Add(d, L::SubLanes(x, xPart));
             } else if constexpr (kGroup == BLITTER_GROUP_SUB_OPACITY_HIGH) {
                 return L::Sub(d, L::SubLanes(x, xPart));
             } else if constexpr (kGroup == BLITTER_GROUP_OPACITY_LOW) {
-                return L::AddLanes(L::SubLanes(xPart, _mm_and_si128(L::ShiftRight(d, l.shift), l.mask)), d);
+                return L::AddLanes(L::SubLanes(xPart, vectorlanes::Sse2::And(L::ShiftRight(d, l.shift), l.mask)), d);
             } else if constexpr (kGroup == BLITTER_GROUP_ADD_OPACITY_LOW) {
                 return L::Add(d, xPart);
             } else {

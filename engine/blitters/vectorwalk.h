@@ -1,12 +1,9 @@
 // The vector row walks the straight 16-bit and 32-bit routines run, and the
-// point where a routine picks one. The 16-byte walk needs SSE2 and is there
-// whenever the compiler targets it (VORN_VECTOR_SSE2); a build for any other
-// processor has no vector walk and every routine runs its reference walk.
-// The 32-byte (AVX2) and 64-byte (AVX-512 F and BW) walks are compiled
-// function by function for their instruction sets where the compiler can
-// (VORN_VECTOR_WIDE) and run only where the processor answers that it has
-// them (cpufeatures.h). RunVector() is the one place where a routine's walk
-// is chosen, and ActiveLevel() the one that answers which level runs.
+// point where a routine picks one. The 16-byte walk needs SSE2, the 32-byte
+// walk AVX2 and the 64-byte walk AVX-512 F and BW; which of them are built
+// and run is the engine's one vector level (vectorlevel.h), and where none
+// runs every routine runs its reference walk. RunVector() is the one place
+// where a routine's walk is chosen.
 //
 // An effect that offers the 16-byte walk (vectorkernel.h builds one)
 // provides, beside the one-pixel protocol of blitframe.h:
@@ -24,76 +21,24 @@
 // writes.
 #pragma once
 
-#include "engine/blitters/cpufeatures.h"
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define VORN_VECTOR_SSE2 1
-#else
-#define VORN_VECTOR_SSE2 0
-#endif
-
-#if VORN_VECTOR_SSE2 && VORN_VECTOR_X86_RUNTIME
-#define VORN_VECTOR_WIDE 1
-#else
-#define VORN_VECTOR_WIDE 0
-#endif
-
-#if VORN_VECTOR_SSE2
-#include <emmintrin.h>
-#endif
-#if VORN_VECTOR_WIDE
-#include <immintrin.h>
-#endif
+#include "engine/blitters/vectorlevel.h"
 
 #include <cstdint>
 
 #include "engine/blitters/blitframe.h"
+#include "engine/blitters/lanes_avx2.h"
+#include "engine/blitters/lanes_avx512.h"
+#include "engine/blitters/lanes_sse2.h"
 
 namespace vectorwalk {
 
-// The vector walks, narrowest first.
-enum class Level { kNone, kSse2, kAvx2, kAvx512 };
-
-inline const char* LevelName(Level level) {
-    switch (level) {
-        case Level::kSse2:
-            return "sse2";
-        case Level::kAvx2:
-            return "avx2";
-        case Level::kAvx512:
-            return "avx512";
-        default:
-            return "none";
-    }
-}
-
-// The widest walk this build runs on this processor, asked once.
-inline Level BestLevel() {
-    static const Level best = !VORN_VECTOR_SSE2          ? Level::kNone
-                              : !VORN_VECTOR_WIDE        ? Level::kSse2
-                              : cpufeatures::HasAvx512() ? Level::kAvx512
-                              : cpufeatures::HasAvx2()   ? Level::kAvx2
-                                                         : Level::kSse2;
-    return best;
-}
-
-namespace detail {
-inline Level gCap = Level::kAvx512;
-}  // namespace detail
-
-// Caps the walks at level and answers the cap before; the tests and the
-// benchmarks run every level through it. The product never sets it.
-inline Level SetLevelCap(Level level) {
-    const Level before = detail::gCap;
-    detail::gCap = level;
-    return before;
-}
-
-// The widest walk that runs now: the best level, at most the cap.
-inline Level ActiveLevel() {
-    const Level best = BestLevel();
-    return detail::gCap < best ? detail::gCap : best;
-}
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
+#if VORN_VECTOR_WIDE
+using Avx2 = vectorlanes::Avx2;
+using Avx512 = vectorlanes::Avx512;
+#endif
 
 // Whether row bytes from d and from s share an address.
 inline bool RowsOverlap(const uint8_t* d, const uint8_t* s, intptr_t rowBytes) {
@@ -113,30 +58,30 @@ inline bool RowsOverlap(const uint8_t* d, const uint8_t* s, intptr_t rowBytes) {
 template <intptr_t kBytes, class E>
 inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) {
     static_assert(kBytes == 2 || kBytes == 4);
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    [[maybe_unused]] __m128i hit = _mm_setzero_si128();
+    const __m128i sv = Sse2::Load(s);
+    [[maybe_unused]] __m128i hit = Sse2::Zero();
     [[maybe_unused]] int keyed = 0;  // one bit a byte, as the compare's mask gives them
     if constexpr (E::kKeyed) {
-        hit = kBytes == 2 ? _mm_cmpeq_epi16(sv, lanes.key) : _mm_cmpeq_epi32(sv, lanes.key);
+        hit = kBytes == 2 ? Sse2::Eq16(sv, lanes.key) : Sse2::Eq32(sv, lanes.key);
         if constexpr (!E::kKeyedStore) {
-            keyed = _mm_movemask_epi8(hit);
+            keyed = Sse2::MoveMask8(hit);
             if (keyed == 0xFFFF) return;
         }
     }
-    __m128i dv = _mm_setzero_si128();
+    __m128i dv = Sse2::Zero();
     if constexpr (E::kReadsDestination || E::kKeyedStore) {
-        dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        dv = Sse2::Load(d);
     }
     __m128i out = E::PixelV(lanes, dv, sv);
     if constexpr (E::kKeyed) {
         if (E::kKeyedStore || keyed != 0) {
             if constexpr (!E::kReadsDestination && !E::kKeyedStore) {
-                dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+                dv = Sse2::Load(d);
             }
-            out = _mm_or_si128(_mm_andnot_si128(hit, out), _mm_and_si128(hit, dv));
+            out = Sse2::Or(Sse2::AndNot(hit, out), Sse2::And(hit, dv));
         }
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    Sse2::Store(d, out);
 }
 
 // Rows first to last, each starting at its base plus row x trunc(pitch /
@@ -190,11 +135,11 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
 template <intptr_t kBytes, class E>
 __attribute__((target("avx2"))) inline void KeyedBlockAvx2(__m256i key, __m256i color, uint8_t* d,
                                                            const uint8_t* s) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i hit = kBytes == 2 ? _mm256_cmpeq_epi16(sv, key) : _mm256_cmpeq_epi32(sv, key);
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i sv = Avx2::Load(s);
+    const __m256i hit = kBytes == 2 ? Avx2::Eq16(sv, key) : Avx2::Eq32(sv, key);
+    const __m256i dv = Avx2::Load(d);
     const __m256i out = E::kStoresColor ? color : sv;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(out, dv, hit));
+    Avx2::Store(d, Avx2::Select16(hit, dv, out));
 }
 
 // The keyed stores 32 bytes at a time, rows as Rows walks them for the
@@ -205,10 +150,9 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t widt
                                                    void* destination, const void* source, int32_t destinationPitch,
                                                    int32_t sourcePitch, Row row) {
     static_assert(kBytes == 2 || kBytes == 4);
-    const __m256i key = kBytes == 2 ? _mm256_set1_epi16(static_cast<short>(effect.Key()))
-                                    : _mm256_set1_epi32(static_cast<int>(effect.Key()));
-    [[maybe_unused]] const __m256i color = kBytes == 2 ? _mm256_set1_epi16(static_cast<short>(effect.StoredColor()))
-                                                       : _mm256_set1_epi32(static_cast<int>(effect.StoredColor()));
+    const __m256i key = kBytes == 2 ? Avx2::Set16(effect.Key()) : Avx2::Set32(effect.Key());
+    [[maybe_unused]] const __m256i color = kBytes == 2 ? Avx2::Set16(effect.StoredColor())
+                                                       : Avx2::Set32(effect.StoredColor());
     const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
     const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
     const intptr_t rowBytes = intptr_t(width) * kBytes;
@@ -239,10 +183,9 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
                                                                  int32_t destinationPitch, int32_t sourcePitch,
                                                                  Row row) {
     static_assert(kBytes == 2 || kBytes == 4);
-    const __m512i key = kBytes == 2 ? _mm512_set1_epi16(static_cast<short>(effect.Key()))
-                                    : _mm512_set1_epi32(static_cast<int>(effect.Key()));
-    [[maybe_unused]] const __m512i color = kBytes == 2 ? _mm512_set1_epi16(static_cast<short>(effect.StoredColor()))
-                                                       : _mm512_set1_epi32(static_cast<int>(effect.StoredColor()));
+    const __m512i key = kBytes == 2 ? Avx512::Set16(effect.Key()) : Avx512::Set32(effect.Key());
+    [[maybe_unused]] const __m512i color = kBytes == 2 ? Avx512::Set16(effect.StoredColor())
+                                                       : Avx512::Set32(effect.StoredColor());
     const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
     const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
     const intptr_t rowBytes = intptr_t(width) * kBytes;
@@ -256,23 +199,23 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
         if (!RowsOverlap(d, s, rowBytes)) {
             intptr_t x = 0;
             for (; x < blockBytes; x += 64) {
-                const __m512i sv = _mm512_loadu_si512(s + x);
+                const __m512i sv = Avx512::Load(s + x);
                 const __m512i out = E::kStoresColor ? color : sv;
                 if constexpr (kBytes == 2) {
-                    _mm512_mask_storeu_epi16(d + x, _mm512_cmpneq_epi16_mask(sv, key), out);
+                    Avx512::MaskStore16(d + x, Avx512::NotEq16(sv, key), out);
                 } else {
-                    _mm512_mask_storeu_epi32(d + x, _mm512_cmpneq_epi32_mask(sv, key), out);
+                    Avx512::MaskStore32(d + x, Avx512::NotEq32(sv, key), out);
                 }
             }
             if (tail != 0) {
                 if constexpr (kBytes == 2) {
-                    const __m512i sv = _mm512_maskz_loadu_epi16(tail, s + x);
+                    const __m512i sv = Avx512::MaskLoad16(tail, s + x);
                     const __m512i out = E::kStoresColor ? color : sv;
-                    _mm512_mask_storeu_epi16(d + x, _mm512_mask_cmpneq_epi16_mask(tail, sv, key), out);
+                    Avx512::MaskStore16(d + x, Avx512::MaskNotEq16(tail, sv, key), out);
                 } else {
-                    const __m512i sv = _mm512_maskz_loadu_epi32(__mmask16(tail), s + x);
+                    const __m512i sv = Avx512::MaskLoad32(__mmask16(tail), s + x);
                     const __m512i out = E::kStoresColor ? color : sv;
-                    _mm512_mask_storeu_epi32(d + x, _mm512_mask_cmpneq_epi32_mask(__mmask16(tail), sv, key), out);
+                    Avx512::MaskStore32(d + x, Avx512::MaskNotEq32(__mmask16(tail), sv, key), out);
                 }
             }
         } else {
@@ -299,7 +242,8 @@ bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width,
                [[maybe_unused]] int32_t destinationPitch, [[maybe_unused]] int32_t sourcePitch,
                [[maybe_unused]] Pixel pixel, [[maybe_unused]] Row row) {
 #if VORN_VECTOR_SSE2
-    const Level level = ActiveLevel();
+    using vectorlevel::Level;
+    const Level level = vectorlevel::ActiveLevel();
     if (level == Level::kNone || !effect.VectorExact()) return false;
 #if VORN_VECTOR_WIDE
     if constexpr (E::kKeyedStore) {

@@ -171,7 +171,7 @@ void RunLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, u
     const uint8_t* from = sourcePixels + int64_t{sourcePitch} * source.top + int64_t{4} * source.left;
     int32_t done = 0;
     if (mode.effects == 0 && rows > 0) {
-        for (auto l = static_cast<uint8_t>(level); l > uint8_t(alphawalk::Level::kReference) && done < width; --l) {
+        for (auto l = static_cast<uint8_t>(level); l > uint8_t(alphawalk::Level::kNone) && done < width; --l) {
             const alphawalk::BlockRect walk = alphawalk::BlockRectOf(static_cast<alphawalk::Level>(l), kFormat,
                                                                      mode.premultiplied != 0);
             if (walk != nullptr) done = walk(to, from, destinationPitch, sourcePitch, done, width, rows);
@@ -306,28 +306,28 @@ void RunAlphaLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& sour
 
 void BltAlphaPlain(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
                    int32_t destinationPitch, int32_t sourcePitch, uint8_t format) {
-    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+    RunAlphaLeaf(vectorlevel::ActiveLevel(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
                  LeafMode(format, 0, 0, 0, 0, 0));
 }
 
 void BltAlphaPremultiplied(int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                            const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                            uint8_t format) {
-    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+    RunAlphaLeaf(vectorlevel::ActiveLevel(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
                  LeafMode(format, 1, 0, 0, 0, 0));
 }
 
 void BltAlphaEffects(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,
                      int32_t destinationPitch, int32_t sourcePitch, uint8_t format, uint32_t flags, uint32_t opacity,
                      uint32_t color) {
-    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+    RunAlphaLeaf(vectorlevel::ActiveLevel(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
                  LeafMode(format, 0, 1, flags, opacity, color));
 }
 
 void BltAlphaEffectsPremultiplied(int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                                   const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                                   uint8_t format, uint32_t flags, uint32_t opacity, uint32_t color) {
-    RunAlphaLeaf(alphawalk::Chosen(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+    RunAlphaLeaf(vectorlevel::ActiveLevel(), x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
                  LeafMode(format, 1, 1, flags, opacity, color));
 }
 

@@ -107,8 +107,8 @@ AlphaBlitMode MakeAlphaBlitMode(uint8_t format, uint8_t premultiplied, uint32_t 
 // draw it.
 void DrawAlphaPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode);
 
-// A same-format leaf walk with the vector walk named (alphawalk::Chosen() in
-// the leaves below; kReference draws every pixel one by one); effects are
+// A same-format leaf walk with the vector walk named (the active vector level
+// in the leaves below; kNone draws every pixel one by one); effects are
 // drawn one pixel at a time by every walk.
 void RunAlphaLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                   const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,

@@ -4,12 +4,13 @@
 // the next narrower walk and the last ones to the one-pixel walk, and writes
 // exactly what the one-pixel walk writes: a fully transparent block is
 // skipped, an opaque one copied, and a mixed one blended in lanes with the
-// same truncations. Which walks exist is fixed by the build (SSE2) and by
-// the running processor (AVX2, AVX-512 on x86).
+// same truncations. Each walk is one vector level (vectorlevel.h): which
+// exist is fixed by the build and the running processor.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/blitters/vectorlevel.h"
 #include "engine/runtime/types.h"
 
 // The channel layout and blend depth of a destination format.
@@ -52,14 +53,8 @@ constexpr AlphaDepth AlphaDepthOf(uint8_t format) {
 
 namespace alphawalk {
 
-// The walks, narrowest first; kReference is the one-pixel walk.
-enum class Level : uint8_t { kReference, kSse2, kAvx2, kAvx512 };
-
-// Whether this build has the walk and this processor runs it.
-bool Runs(Level level);
-
-// The walk the alpha blit runs here: the widest that runs and pays.
-Level Chosen();
+// The walks are the vector levels; kNone is the one-pixel walk.
+using vectorlevel::Level;
 
 // One walk's whole blocks of a row: destination pixels d, source words s,
 // from pixel `from` of a row of width pixels; answers the first pixel it
@@ -72,7 +67,7 @@ using BlockRect = int32_t (*)(uint8_t* d, const uint8_t* s, intptr_t destination
                               int32_t from, int32_t width, int32_t rows);
 
 // The block walk of level for a destination format and source storage, or
-// null when that walk does not cover them (or is not built here).
+// null when that walk does not cover them (or does not run here).
 BlockRect BlockRectOf(Level level, uint8_t format, bool premultiplied);
 
 }  // namespace alphawalk

@@ -2,14 +2,19 @@
 
 #include <cstring>
 
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/pixelmemory.h"
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/vectorlevel.h"
 
 namespace imagerows {
 
 namespace {
 
-Walk walkLimit = Walk::kRowsSse2;
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
+
+Walk walkLimit = Walk::kRows;
 
 using pixelmemory::Load32;
 using pixelmemory::Store16;
@@ -43,34 +48,33 @@ void WordsPlain(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t bl
 // (in 32-bit lanes): NativePixel lane by lane.
 template <uint8_t kFormat>
 inline __m128i NativeLanes(__m128i e, __m128i blackWhenZero) {
-    const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(e, 24), _mm_set1_epi32(255));
-    const __m128i colour = _mm_and_si128(e, _mm_set1_epi32(0xFFFFFF));
-    const __m128i zero = _mm_cmpeq_epi32(colour, _mm_setzero_si128());
+    const __m128i opaque = Sse2::Eq32(Sse2::Srli32<24>(e), Sse2::Set32(255));
+    const __m128i colour = Sse2::And(e, Sse2::Set32(0xFFFFFF));
+    const __m128i zero = Sse2::Eq32(colour, Sse2::Zero());
     __m128i v;
     if constexpr (kFormat == PIXFMT_32_BGR) {
         v = colour;
     } else if constexpr (kFormat == PIXFMT_32) {
-        v = _mm_or_si128(_mm_and_si128(e, _mm_set1_epi32(0xFF00)),
-                         _mm_or_si128(_mm_slli_epi32(_mm_and_si128(e, _mm_set1_epi32(0xFF)), 16),
-                                      _mm_and_si128(_mm_srli_epi32(e, 16), _mm_set1_epi32(0xFF))));
+        v = Sse2::Or(Sse2::And(e, Sse2::Set32(0xFF00)), Sse2::Or(Sse2::Slli32<16>(Sse2::And(e, Sse2::Set32(0xFF))),
+                                                                 Sse2::And(Sse2::Srli32<16>(e), Sse2::Set32(0xFF))));
     } else {
         static_assert(kFormat == PIXFMT_565);
-        v = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(e, _mm_set1_epi32(0xF8)), 8),
-                         _mm_or_si128(_mm_srli_epi32(_mm_and_si128(e, _mm_set1_epi32(0xFC00)), 5),
-                                      _mm_and_si128(_mm_srli_epi32(e, 19), _mm_set1_epi32(0x1F))));
+        v = Sse2::Or(Sse2::Slli32<8>(Sse2::And(e, Sse2::Set32(0xF8))),
+                     Sse2::Or(Sse2::Srli32<5>(Sse2::And(e, Sse2::Set32(0xFC00))),
+                              Sse2::And(Sse2::Srli32<19>(e), Sse2::Set32(0x1F))));
     }
     // Colour 0 packs to 0, so the substitute is simply added to it.
-    v = _mm_or_si128(v, _mm_and_si128(zero, blackWhenZero));
-    return _mm_and_si128(v, opaque);
+    v = Sse2::Or(v, Sse2::And(zero, blackWhenZero));
+    return Sse2::And(v, opaque);
 }
 
 template <uint8_t kFormat>
 void Words32(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t black, uint8_t* out) {
-    const __m128i blackWhenZero = _mm_set1_epi32(hasAlpha ? static_cast<int32_t>(black) : 0);
+    const __m128i blackWhenZero = Sse2::Set32(hasAlpha ? static_cast<int32_t>(black) : 0);
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + uint64_t{i} * 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + uint64_t{i} * 4), NativeLanes<kFormat>(e, blackWhenZero));
+        const __m128i e = Sse2::Load(words + uint64_t{i} * 4);
+        Sse2::Store(out + uint64_t{i} * 4, NativeLanes<kFormat>(e, blackWhenZero));
     }
     WordsPlain<kFormat>(words + uint64_t{i} * 4, count - i, hasAlpha, black, out + uint64_t{i} * 4);
 }
@@ -78,19 +82,17 @@ void Words32(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t black
 // The low halves of the eight 32-bit lanes of a and b, in order (each lane
 // holds a value below 0x10000: sign-extended, the saturating pack keeps it).
 inline __m128i PackLow16(__m128i a, __m128i b) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    return Sse2::Narrow32(Sse2::Srai32<16>(Sse2::Slli32<16>(a)), Sse2::Srai32<16>(Sse2::Slli32<16>(b)));
 }
 
 void Words565(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t black, uint8_t* out) {
-    const __m128i blackWhenZero = _mm_set1_epi32(hasAlpha ? static_cast<int32_t>(black) : 0);
+    const __m128i blackWhenZero = Sse2::Set32(hasAlpha ? static_cast<int32_t>(black) : 0);
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const uint8_t* w = words + uint64_t{i} * 4;
-        const __m128i a = NativeLanes<PIXFMT_565>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
-                                                  blackWhenZero);
-        const __m128i b = NativeLanes<PIXFMT_565>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)),
-                                                  blackWhenZero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + uint64_t{i} * 2), PackLow16(a, b));
+        const __m128i a = NativeLanes<PIXFMT_565>(Sse2::Load(w), blackWhenZero);
+        const __m128i b = NativeLanes<PIXFMT_565>(Sse2::Load(w + 16), blackWhenZero);
+        Sse2::Store(out + uint64_t{i} * 2, PackLow16(a, b));
     }
     WordsPlain<PIXFMT_565>(words + uint64_t{i} * 4, count - i, hasAlpha, black, out + uint64_t{i} * 2);
 }
@@ -115,12 +117,7 @@ void IndicesContiguous(const uint8_t* indices, uint32_t count, const uint32_t* n
 
 }  // namespace
 
-Walk BestWalk() { return VORN_VECTOR_SSE2 ? Walk::kRowsSse2 : Walk::kRows; }
-
-Walk ActiveWalk() {
-    const Walk best = BestWalk();
-    return walkLimit < best ? walkLimit : best;
-}
+Walk ActiveWalk() { return walkLimit; }
 
 void LimitWalk(Walk limit) { walkLimit = limit; }
 
@@ -152,7 +149,7 @@ void IndicesToPixels(const uint8_t* indices, uint32_t count, const uint32_t* nat
 void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool hasAlpha, uint32_t black, uint8_t* out,
                    int32_t step) {
     const uint32_t bytes = PixelFormatBytes(format);
-    const Walk walk = ActiveWalk();
+    const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
     if (bytes >= 2 && step == static_cast<int32_t>(bytes)) {
         switch (format) {
             case PIXFMT_444:
@@ -162,8 +159,8 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
                 WordsPlain<PIXFMT_555>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_565:
-                walk >= Walk::kRowsSse2 ? Words565(words, count, hasAlpha, black, out)
-                                        : WordsPlain<PIXFMT_565>(words, count, hasAlpha, black, out);
+                lanes ? Words565(words, count, hasAlpha, black, out)
+                      : WordsPlain<PIXFMT_565>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_24:
                 WordsPlain<PIXFMT_24>(words, count, hasAlpha, black, out);
@@ -172,12 +169,12 @@ void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool ha
                 WordsPlain<PIXFMT_24_BGR>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_32:
-                walk >= Walk::kRowsSse2 ? Words32<PIXFMT_32>(words, count, hasAlpha, black, out)
-                                        : WordsPlain<PIXFMT_32>(words, count, hasAlpha, black, out);
+                lanes ? Words32<PIXFMT_32>(words, count, hasAlpha, black, out)
+                      : WordsPlain<PIXFMT_32>(words, count, hasAlpha, black, out);
                 return;
             case PIXFMT_32_BGR:
-                walk >= Walk::kRowsSse2 ? Words32<PIXFMT_32_BGR>(words, count, hasAlpha, black, out)
-                                        : WordsPlain<PIXFMT_32_BGR>(words, count, hasAlpha, black, out);
+                lanes ? Words32<PIXFMT_32_BGR>(words, count, hasAlpha, black, out)
+                      : WordsPlain<PIXFMT_32_BGR>(words, count, hasAlpha, black, out);
                 return;
             default:
                 return;

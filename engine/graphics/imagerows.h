@@ -17,17 +17,15 @@
 namespace imagerows {
 
 // The sink's walks, plainest first: the plain one (a pixel at a time, its
-// place worked out for each), then row stretches a pixel at a time and
-// with 16-byte lanes (SSE2 builds). Wider lanes gain nothing here: their
-// 32-byte reads of the row the loader has just written in 16-byte stores
-// wait for those stores, which made 32-bit surfaces slower.
-enum class Walk : uint8_t { kPlain, kRows, kRowsSse2 };
-// The widest walk this build runs on this processor.
-Walk BestWalk();
-// The walk the sink takes: the best one, or the limit a test set.
+// place worked out for each), then row stretches, which take 16-byte lanes
+// where the engine's vector level (vectorlevel.h) has SSE2. Wider lanes gain
+// nothing here: their 32-byte reads of the row the loader has just written
+// in 16-byte stores wait for those stores, which made 32-bit surfaces slower.
+enum class Walk : uint8_t { kPlain, kRows };
+// The walk the sink takes: the row walk, or the limit a test set.
 Walk ActiveWalk();
-// Tests only: the sink takes no walk above limit (kRowsSse2 lifts the
-// limit), so that the tests can hold each walk to the plain one.
+// Tests only: the sink takes no walk above limit (kRows lifts the limit),
+// so that the tests can hold the row walk at every level to the plain one.
 void LimitWalk(Walk limit);
 
 // The native value of one decoded colour on a surface of format (not 8-bit)

@@ -10,17 +10,15 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/blitters/cpufeatures.h"
+#include "engine/blitters/lanes_avx2.h"
+#include "engine/blitters/lanes_avx512.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/pixeltraits.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitpixel.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
-
-#if VORN_VECTOR_X86_RUNTIME
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -68,7 +66,10 @@ void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t coun
     }
 }
 
-#if VORN_VECTOR_X86_RUNTIME
+#if VORN_VECTOR_WIDE
+using Avx2 = vectorlanes::Avx2;
+using Avx512 = vectorlanes::Avx512;
+
 // The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
 // pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
 // read with the one after it in its row, which the caller guarantees), the
@@ -79,39 +80,35 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
                                                    uint32_t du, uint32_t v, uint32_t dv, int32_t pitch,
                                                    uint32_t key) {
     constexpr int64_t kBlock = kBytes == 4 ? 8 : 16;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(int(u)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int(du))));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int(v)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int(dv))));
-    const __m256i du8 = _mm256_set1_epi32(int(du * 8u));
-    const __m256i dv8 = _mm256_set1_epi32(int(dv * 8u));
-    const __m256i pitchv = _mm256_set1_epi32(pitch);
+    const __m256i lane = Avx2::Set32s(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), Avx2::Mullo32(lane, Avx2::Set32(int(du))));
+    __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), Avx2::Mullo32(lane, Avx2::Set32(int(dv))));
+    const __m256i du8 = Avx2::Set32(int(du * 8u));
+    const __m256i dv8 = Avx2::Set32(int(dv * 8u));
+    const __m256i pitchv = Avx2::Set32(pitch);
     int64_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         __m256i pixels;
         __m256i hit;
-        __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 10), pitchv),
-                                         _mm256_srli_epi32(uu, 10));
-        uu = _mm256_add_epi32(uu, du8);
-        vv = _mm256_add_epi32(vv, dv8);
-        pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index, kBytes);
+        __m256i index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
+        uu = Avx2::Add32(uu, du8);
+        vv = Avx2::Add32(vv, dv8);
+        pixels = Avx2::Gather32<kBytes>(reinterpret_cast<const int*>(source), index);
         if constexpr (kBytes == 4) {
-            if constexpr (kKeyed) hit = _mm256_cmpeq_epi32(pixels, _mm256_set1_epi32(int(key)));
+            if constexpr (kKeyed) hit = Avx2::Eq32(pixels, Avx2::Set32(int(key)));
         } else {
-            const __m256i low = _mm256_set1_epi32(0xFFFF);
-            index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 10), pitchv),
-                                     _mm256_srli_epi32(uu, 10));
-            uu = _mm256_add_epi32(uu, du8);
-            vv = _mm256_add_epi32(vv, dv8);
-            const __m256i a = _mm256_and_si256(pixels, low);
-            const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(source), index,
-                                                                      kBytes),
-                                               low);
-            pixels = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-            if constexpr (kKeyed) hit = _mm256_cmpeq_epi16(pixels, _mm256_set1_epi16(short(key)));
+            const __m256i low = Avx2::Set32(0xFFFF);
+            index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
+            uu = Avx2::Add32(uu, du8);
+            vv = Avx2::Add32(vv, dv8);
+            const __m256i a = Avx2::And(pixels, low);
+            const __m256i b = Avx2::And(Avx2::Gather32<kBytes>(reinterpret_cast<const int*>(source), index), low);
+            pixels = Avx2::Permute64<0xD8>(Avx2::PackUS32(a, b));
+            if constexpr (kKeyed) hit = Avx2::Eq16(pixels, Avx2::Set16(short(key)));
         }
         __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
-        if constexpr (kKeyed) pixels = _mm256_blendv_epi8(pixels, _mm256_loadu_si256(at), hit);
-        _mm256_storeu_si256(at, pixels);
+        if constexpr (kKeyed) pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
+        Avx2::Store(at, pixels);
     }
     return i;
 }
@@ -121,28 +118,27 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
                                                                       int64_t count, uint32_t u, uint32_t du,
                                                                       uint32_t v, uint32_t dv, int32_t pitch,
                                                                       uint32_t key) {
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(int(u)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(du))));
-    __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(int(v)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int(dv))));
-    const __m512i du16 = _mm512_set1_epi32(int(du * 16u));
-    const __m512i dv16 = _mm512_set1_epi32(int(dv * 16u));
-    const __m512i pitchv = _mm512_set1_epi32(pitch);
-    const __m512i keyv = _mm512_set1_epi32(int(key));
+    const __m512i lane = Avx512::Set32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), Avx512::Mullo32(lane, Avx512::Set32(int(du))));
+    __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), Avx512::Mullo32(lane, Avx512::Set32(int(dv))));
+    const __m512i du16 = Avx512::Set32(int(du * 16u));
+    const __m512i dv16 = Avx512::Set32(int(dv * 16u));
+    const __m512i pitchv = Avx512::Set32(pitch);
+    const __m512i keyv = Avx512::Set32(int(key));
     // Every lane on (the masked forms leave nothing undefined).
     constexpr __mmask16 kAll = 0xFFFF;
     int64_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_maskz_srli_epi32(kAll, vv, 10), pitchv),
-                                               _mm512_maskz_srli_epi32(kAll, uu, 10));
-        uu = _mm512_add_epi32(uu, du16);
-        vv = _mm512_add_epi32(vv, dv16);
-        __m512i pixels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll, index, source, kBytes);
-        if constexpr (kBytes == 2) pixels = _mm512_and_si512(pixels, _mm512_set1_epi32(0xFFFF));
-        const __mmask16 keep = kKeyed ? _mm512_cmpneq_epi32_mask(pixels, keyv) : kAll;
+        const __m512i index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv), Avx512::Srli32<10>(uu));
+        uu = Avx512::Add32(uu, du16);
+        vv = Avx512::Add32(vv, dv16);
+        __m512i pixels = Avx512::MaskGather32<kBytes>(Avx512::Zero(), kAll, index, source);
+        if constexpr (kBytes == 2) pixels = Avx512::And(pixels, Avx512::Set32(0xFFFF));
+        const __mmask16 keep = kKeyed ? Avx512::NotEq32(pixels, keyv) : kAll;
         if constexpr (kBytes == 4) {
-            _mm512_mask_storeu_epi32(to + i * 4, keep, pixels);
+            Avx512::MaskStore32(to + i * 4, keep, pixels);
         } else {
-            _mm512_mask_cvtepi32_storeu_epi16(to + i * 2, keep, pixels);
+            Avx512::MaskStoreLow16Of32(to + i * 2, keep, pixels);
         }
     }
     return i;
@@ -162,8 +158,8 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
     alignas(64) uint16_t steps16[32];
     for (uint32_t i = 0; i < 16; ++i) steps32[i] = i * du;
     for (uint32_t i = 0; i < 32; ++i) steps16[i] = static_cast<uint16_t>(i * du);
-    const __m512i steps = kBytes == 2 ? _mm512_load_si512(steps16) : _mm512_load_si512(steps32);
-    const __m512i keyv = kBytes == 2 ? _mm512_set1_epi16(short(key)) : _mm512_set1_epi32(int(key));
+    const __m512i steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
+    const __m512i keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
     int64_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         const uint32_t frac = u & 1023u;
@@ -174,29 +170,25 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
         __m512i pixels;
         uint8_t* at = to + i * kBytes;
         if constexpr (kBytes == 2) {
-            const __m512i index = _mm512_maskz_srli_epi16(~__mmask32{0},
-                                                          _mm512_add_epi16(_mm512_set1_epi16(short(frac)), steps),
-                                                          10);
-            const __m512i a = _mm512_maskz_loadu_epi16(__mmask32(low), from);
-            const __m512i b = high != 0 ? _mm512_maskz_loadu_epi16(__mmask32(high), from + 64)
-                                        : _mm512_setzero_si512();
-            pixels = _mm512_permutex2var_epi16(a, index, b);
+            const __m512i index = Avx512::MaskzSrli16<10>(~__mmask32{0},
+                                                          Avx512::Add16(Avx512::Set16(short(frac)), steps));
+            const __m512i a = Avx512::MaskLoad16(__mmask32(low), from);
+            const __m512i b = high != 0 ? Avx512::MaskLoad16(__mmask32(high), from + 64) : Avx512::Zero();
+            pixels = Avx512::Permute2Var16(a, index, b);
             if constexpr (kKeyed) {
-                _mm512_mask_storeu_epi16(at, _mm512_cmpneq_epi16_mask(pixels, keyv), pixels);
+                Avx512::MaskStore16(at, Avx512::NotEq16(pixels, keyv), pixels);
             } else {
-                _mm512_storeu_si512(at, pixels);
+                Avx512::Store(at, pixels);
             }
         } else {
-            const __m512i index = _mm512_maskz_srli_epi32(__mmask16(0xFFFF),
-                                                          _mm512_add_epi32(_mm512_set1_epi32(int(frac)), steps), 10);
-            const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(low), from);
-            const __m512i b = high != 0 ? _mm512_maskz_loadu_epi32(__mmask16(high), from + 64)
-                                        : _mm512_setzero_si512();
-            pixels = _mm512_permutex2var_epi32(a, index, b);
+            const __m512i index = Avx512::Srli32<10>(Avx512::Add32(Avx512::Set32(int(frac)), steps));
+            const __m512i a = Avx512::MaskLoad32(__mmask16(low), from);
+            const __m512i b = high != 0 ? Avx512::MaskLoad32(__mmask16(high), from + 64) : Avx512::Zero();
+            pixels = Avx512::Permute2Var32(a, index, b);
             if constexpr (kKeyed) {
-                _mm512_mask_storeu_epi32(at, _mm512_cmpneq_epi32_mask(pixels, keyv), pixels);
+                Avx512::MaskStore32(at, Avx512::NotEq32(pixels, keyv), pixels);
             } else {
-                _mm512_storeu_si512(at, pixels);
+                Avx512::Store(at, pixels);
             }
         }
         u += uint32_t(kLanes) * du;
@@ -233,7 +225,8 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
     if constexpr (kPow2) {
         for (uint64_t p = static_cast<uint64_t>(pitch < 0 ? -pitch : pitch); p > 1; p >>= 1) ++shift;
     }
-    const spanwalk::Level level = InsideFits(job) ? spanwalk::ActiveLevel() : spanwalk::Level::kReference;
+    const bool inside = InsideFits(job) && spanwalk::ActiveWalk() == spanwalk::Walk::kInside;
+    [[maybe_unused]] const vectorlevel::Level level = vectorlevel::ActiveLevel();
     const int64_t uLimit = int64_t{sourceWidth} << 10;
     const int64_t vLimit = int64_t{sourceHeight} << 10;
     // The reference walk of pixels from to to of a row.
@@ -279,7 +272,7 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
         }
         uint8_t* to = job.destination + (int64_t{row} * job.destinationPitch + first) * int64_t{kDestinationBytes};
         const int64_t count = int64_t{last} - first + 1;
-        if (level == spanwalk::Level::kReference) {
+        if (!inside) {
             wrapped(to, 0, count, u, du, v, dv);
             continue;
         }
@@ -293,9 +286,9 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
         }
         wrapped(to, 0, from, u, du, v, dv);
         int64_t done = from;
-#if VORN_VECTOR_X86_RUNTIME
+#if VORN_VECTOR_WIDE
         if constexpr (Gathers<Op>()) {
-            if (level >= spanwalk::Level::kAvx2) {
+            if (level >= vectorlevel::Level::kAvx2) {
                 // A 16-bit gather reads the pixel after each one: the last
                 // column of the source is left to the pixel walk.
                 int64_t vectorUntil = until;
@@ -307,12 +300,12 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                     const uint32_t u0 = static_cast<uint32_t>(u + done * du);
                     const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                     const auto p32 = static_cast<int32_t>(pitch);
-                    if (level >= spanwalk::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
+                    if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
                         const uint8_t* sourceRow = job.source + int64_t{v0 >> 10} * pitch * int64_t{kSourceBytes};
                         done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
                                                                          op.Key());
                     } else {
-                        done += level >= spanwalk::Level::kAvx512
+                        done += level >= vectorlevel::Level::kAvx512
                                     ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
                                                                              uint32_t(dv), p32, op.Key())
                                     : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
@@ -507,20 +500,12 @@ uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
 
 namespace spanwalk {
 namespace {
-Level gCap = Level::kAvx512;
+Walk gLimit = Walk::kInside;
 }
 
-Level ActiveLevel() {
-    Level best = Level::kScalar;
-    if (cpufeatures::HasAvx512()) {
-        best = Level::kAvx512;
-    } else if (cpufeatures::HasAvx2()) {
-        best = Level::kAvx2;
-    }
-    return std::min(best, gCap);
-}
+Walk ActiveWalk() { return gLimit; }
 
-void SetLevelCap(Level cap) { gCap = cap; }
+void LimitWalk(Walk limit) { gLimit = limit; }
 }  // namespace spanwalk
 
 uint8_t IsPowerOfTwo(int32_t n) { return n >= 2 && n <= 4096 && (n & (n - 1)) == 0 ? 1 : 0; }

@@ -4,26 +4,25 @@
 // always take the reference walk; inside it the coordinates step in 32-bit
 // fixed point with no wrap, one pixel at a time or, for the plain and the
 // keyed copies of 16-bit and 32-bit pixels, eight (AVX2) or sixteen
-// (AVX-512) at a time with gathers. Every walk writes what the reference
-// walk writes.
+// (AVX-512) at a time with gathers, as the engine's vector level
+// (vectorlevel.h) allows. Every walk writes what the reference walk writes.
 #pragma once
 
 #include <cstdint>
 
 namespace spanwalk {
 
-enum class Level : uint8_t {
+enum class Walk : uint8_t {
     kReference,  // every pixel wrapped by the reference rule
-    kScalar,     // the inside part stepped in fixed point
-    kAvx2,
-    kAvx512,
+    kInside,     // the inside part stepped in fixed point
 };
 
-// The widest walk this processor runs, capped by SetLevelCap.
-Level ActiveLevel();
+// The walk the fillers take: the inside walk, or the limit a test set.
+Walk ActiveWalk();
 
-// Caps the walk for tests, which compare every level with the reference;
-// kAvx512 (the default) leaves the choice to the processor.
-void SetLevelCap(Level cap);
+// Tests and benchmarks only: the fillers take no walk above limit (kInside,
+// the default, lifts the limit), so that every walk can be compared with
+// the reference.
+void LimitWalk(Walk limit);
 
 }  // namespace spanwalk

@@ -1,16 +1,21 @@
 // Rows of blue-first pixels (3 bytes blue, green, red; or 4 with alpha last),
 // as BMP and TGA files store them, and of red-first 3-byte pixels, as PNG
-// files store them, into the image sink's colour words 0xAABBGGRR. With
-// SSE2 four pixels go at a time; the plain loop does the rest and every row
-// of other builds, to the same words.
+// files store them, into the image sink's colour words 0xAABBGGRR. Where the
+// vector level has SSE2 four pixels go at a time; the plain loop does the
+// rest and every row at other levels, to the same words.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/lanes_sse2.h"
+#include "engine/blitters/vectorlevel.h"
 
 namespace bgrrows {
+
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
 
 inline uint32_t Word(uint32_t blue, uint32_t green, uint32_t red, uint32_t alpha) {
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
@@ -19,9 +24,9 @@ inline uint32_t Word(uint32_t blue, uint32_t green, uint32_t red, uint32_t alpha
 #if VORN_VECTOR_SSE2
 // Lanes of 0x??RRGGBB (blue in the low byte) into 0x??BBGGRR.
 inline __m128i SwapRedBlueLanes(__m128i w) {
-    return _mm_or_si128(_mm_and_si128(w, _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u))),
-                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0xFF)), 16),
-                                     _mm_and_si128(_mm_srli_epi32(w, 16), _mm_set1_epi32(0xFF))));
+    return Sse2::Or(Sse2::And(w, Sse2::Set32(0xFF00FF00u)),
+                    Sse2::Or(Sse2::Slli32<16>(Sse2::And(w, Sse2::Set32(0xFF))),
+                             Sse2::And(Sse2::Srli32<16>(w), Sse2::Set32(0xFF))));
 }
 #endif
 
@@ -33,14 +38,16 @@ inline void ThreeBytesToWords(const uint8_t* raw, uint32_t width, uint8_t* out) 
 #if VORN_VECTOR_SSE2
     // A 16-byte read holds four pixels and the next 4 bytes, which must lie
     // inside the row: the last pixel or two go to the plain loop.
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (; uint64_t{x} * 3 + 16 <= uint64_t{width} * 3; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + uint64_t{x} * 3));
-        const __m128i low = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-        const __m128i high = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-        __m128i pixels = _mm_unpacklo_epi64(low, high);
-        if constexpr (kBlueFirst) pixels = SwapRedBlueLanes(pixels);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + uint64_t{x} * 4), _mm_or_si128(pixels, opaque));
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+        const __m128i opaque = Sse2::Set32(0xFF000000u);
+        for (; uint64_t{x} * 3 + 16 <= uint64_t{width} * 3; x += 4) {
+            const __m128i v = Sse2::Load(raw + uint64_t{x} * 3);
+            const __m128i low = Sse2::UnpackLow32(v, Sse2::ByteShiftRight<3>(v));
+            const __m128i high = Sse2::UnpackLow32(Sse2::ByteShiftRight<6>(v), Sse2::ByteShiftRight<9>(v));
+            __m128i pixels = Sse2::UnpackLow64(low, high);
+            if constexpr (kBlueFirst) pixels = SwapRedBlueLanes(pixels);
+            Sse2::Store(out + uint64_t{x} * 4, Sse2::Or(pixels, opaque));
+        }
     }
 #endif
     for (; x < width; ++x) {
@@ -61,9 +68,11 @@ inline void RgbToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
 inline void BgraToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
     uint32_t x = 0;
 #if VORN_VECTOR_SSE2
-    for (; x + 4 <= width; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + uint64_t{x} * 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + uint64_t{x} * 4), SwapRedBlueLanes(v));
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = Sse2::Load(raw + uint64_t{x} * 4);
+            Sse2::Store(out + uint64_t{x} * 4, SwapRedBlueLanes(v));
+        }
     }
 #endif
     for (; x < width; ++x) {

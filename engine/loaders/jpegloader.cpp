@@ -1,16 +1,18 @@
 #include "engine/loaders/jpegloader.h"
 
-#if VORN_JPEG_SSE2
-#include <emmintrin.h>
-#endif
-
 #include <cstring>
 #include <new>
 
+#include "engine/blitters/lanes_sse2.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
 
 namespace {
+
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
 
 // The decoder's memory running out answers RESULT_NOMEMORY wherever it
 // happens, so that no later loader takes the data for its own.
@@ -21,16 +23,18 @@ uint32_t Refusal(const JpegDecoder& decoder, uint32_t otherwise) {
 // A grey line: each sample g becomes 0xFF000000 | g x 0x010101.
 void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     uint32_t x = 0;
-#if VORN_JPEG_SSE2
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (; x + 16 <= width; x += 16) {
-        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-        const __m128i lo = _mm_unpacklo_epi8(g, g), hi = _mm_unpackhi_epi8(g, g);
-        __m128i* out = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
-        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
-        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+#if VORN_VECTOR_SSE2
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+        const __m128i opaque = Sse2::Set32(0xFF000000u);
+        for (; x + 16 <= width; x += 16) {
+            const __m128i g = Sse2::Load(line + x);
+            const __m128i lo = Sse2::UnpackLow8(g, g), hi = Sse2::UnpackHigh8(g, g);
+            __m128i* out = reinterpret_cast<__m128i*>(row + x);
+            Sse2::Store(out, Sse2::Or(Sse2::UnpackLow16(lo, lo), opaque));
+            Sse2::Store(out + 1, Sse2::Or(Sse2::UnpackHigh16(lo, lo), opaque));
+            Sse2::Store(out + 2, Sse2::Or(Sse2::UnpackLow16(hi, hi), opaque));
+            Sse2::Store(out + 3, Sse2::Or(Sse2::UnpackHigh16(hi, hi), opaque));
+        }
     }
 #endif
     for (; x < width; ++x) row[x] = 0xFF000000u | uint32_t{line[x]} * 0x010101u;
@@ -40,11 +44,13 @@ void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
 // opaque.
 void ColourToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     uint32_t x = 0;
-#if VORN_JPEG_SSE2
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (; x + 4 <= width; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + size_t{x} * 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(pixels, opaque));
+#if VORN_VECTOR_SSE2
+    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+        const __m128i opaque = Sse2::Set32(0xFF000000u);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = Sse2::Load(line + size_t{x} * 4);
+            Sse2::Store(row + x, Sse2::Or(pixels, opaque));
+        }
     }
 #endif
     for (; x < width; ++x) {

@@ -13,17 +13,6 @@
 
 #include "engine/loaders/formatloader.h"
 
-// The decoder's 16-byte lanes need SSE2, as the blitters' vector walks do; a
-// build for any other processor runs the plain walks, which give the same
-// bytes. VORN_JPEG_NO_VECTOR turns the lanes off on SSE2 builds as well, so
-// that the plain walks can be checked on the build machine.
-#if !defined(VORN_JPEG_NO_VECTOR) && \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define VORN_JPEG_SSE2 1
-#else
-#define VORN_JPEG_SSE2 0
-#endif
-
 class JpegLoader : public FormatLoader {
 public:
     // Headers the decoder refuses answer RESULT_UNSUPPORTED, a frame or first

@@ -2,11 +2,14 @@
 // coefficient buffers, then block rows from those buffers.
 #include "engine/loaders/jpegloader.h"
 
-#if VORN_JPEG_SSE2
-#include <emmintrin.h>
-#endif
+#include "engine/blitters/lanes_sse2.h"
+#include "engine/blitters/vectorlevel.h"
 
 namespace {
+
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
 
 // A coefficient shifted up by the successive approximation's low bit,
 // wrapping to 16 bits.
@@ -199,14 +202,15 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
     }
     if (eobRun_ > 0) {
         // Most of a band in a run is zero: eight at a time are passed over.
-#if VORN_JPEG_SSE2
-        const __m128i zero = _mm_setzero_si128();
+#if VORN_VECTOR_SSE2
+        const __m128i zero = Sse2::Zero();
+        const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
 #endif
         while (k <= spectralEnd_) {
-#if VORN_JPEG_SSE2
-            if (k + 8 <= uint32_t{spectralEnd_} + 1) {
-                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, zero)) == 0xFFFF) {
+#if VORN_VECTOR_SSE2
+            if (lanes && k + 8 <= uint32_t{spectralEnd_} + 1) {
+                const __m128i eight = Sse2::Load(block + k);
+                if (Sse2::MoveMask8(Sse2::Eq16(eight, zero)) == 0xFFFF) {
                     k += 8;
                     continue;
                 }
@@ -226,6 +230,7 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
 void JpegDecoder::LoadCoefficientRow() {
     static const uint16_t kNoTable[64] = {};
     const uint8_t colour = componentCount_ == 3 ? 1 : 0;
+    [[maybe_unused]] const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
     for (uint32_t m = 0; m < mcusPerRow_; ++m) {
         for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
             const uint32_t ci = mcuComponent_[b];
@@ -247,21 +252,26 @@ void JpegDecoder::LoadCoefficientRow() {
             // nonzero group of eight is placed and the old stretch cleared.
             alignas(16) int16_t products[64];
             uint32_t extent = 1;
-            for (uint32_t i = 0; i < 64; i += 8) {
-#if VORN_JPEG_SSE2
-                const __m128i terms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
-                const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-                const __m128i product = _mm_mullo_epi16(terms, entries);
-                _mm_store_si128(reinterpret_cast<__m128i*>(products + i), product);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(product, _mm_setzero_si128())) != 0xFFFF) extent = i + 8;
-#else
-                bool nonzero = false;
-                for (uint32_t j = i; j < i + 8; ++j) {
-                    products[j] = static_cast<int16_t>(static_cast<uint32_t>(ac[j]) * q[j]);
-                    nonzero = nonzero || products[j] != 0;
+#if VORN_VECTOR_SSE2
+            if (lanes) {
+                for (uint32_t i = 0; i < 64; i += 8) {
+                    const __m128i terms = Sse2::Load(ac + i);
+                    const __m128i entries = Sse2::Load(q + i);
+                    const __m128i product = Sse2::Mullo16(terms, entries);
+                    Sse2::StoreAligned(products + i, product);
+                    if (Sse2::MoveMask8(Sse2::Eq16(product, Sse2::Zero())) != 0xFFFF) extent = i + 8;
                 }
-                if (nonzero) extent = i + 8;
+            } else
 #endif
+            {
+                for (uint32_t i = 0; i < 64; i += 8) {
+                    bool nonzero = false;
+                    for (uint32_t j = i; j < i + 8; ++j) {
+                        products[j] = static_cast<int16_t>(static_cast<uint32_t>(ac[j]) * q[j]);
+                        nonzero = nonzero || products[j] != 0;
+                    }
+                    if (nonzero) extent = i + 8;
+                }
             }
             out[0] = static_cast<int16_t>(static_cast<uint32_t>(*dc) * q[0]);
             for (uint32_t k = 1; k < extent; ++k) out[kJpegZigZag[k]] = products[k];

@@ -2,13 +2,15 @@
 // DCT and the colour output.
 #include <cstring>
 
+#include "engine/blitters/lanes_sse2.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/loaders/jpegloader.h"
 
-#if VORN_JPEG_SSE2
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+#if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+#endif
 
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -20,141 +22,173 @@ inline uint8_t DcSample(int32_t dc) {
 // The inverse transform's 8-point passes take v[k] as input k and form the
 // products of two inputs by pairs (the constants of the separate products
 // folded together; the sums wrap in 32 bits exactly as the sums of the
-// separate products do). Lane is one input, Halves one sum: with SSE2 eight
-// passes side by side, one per 16-bit lane; otherwise one pass at a time.
-#if VORN_JPEG_SSE2
-using Lane = __m128i;
+// separate products do). An Idct record gives Lane (one input), Halves (one
+// sum) and their operations: Sse2Idct eight passes side by side, one per
+// 16-bit lane; PlainIdct one pass at a time. Both give the same samples.
+#if VORN_VECTOR_SSE2
+struct Sse2Idct {
+    using Lane = __m128i;
 
-struct Halves {
-    __m128i lo, hi;
+    struct Halves {
+        __m128i lo, hi;
+    };
+
+    static __m128i Pair(int16_t a, int16_t b) { return Sse2::Set16s(a, b, a, b, a, b, a, b); }
+
+    static Halves Madd(__m128i a, __m128i b, __m128i k) {
+        return {Sse2::MulAddPairs16(Sse2::UnpackLow16(a, b), k), Sse2::MulAddPairs16(Sse2::UnpackHigh16(a, b), k)};
+    }
+    static Halves Add(Halves a, Halves b) { return {Sse2::Add32(a.lo, b.lo), Sse2::Add32(a.hi, b.hi)}; }
+    static Halves Sub(Halves a, Halves b) { return {Sse2::Sub32(a.lo, b.lo), Sse2::Sub32(a.hi, b.hi)}; }
+
+    static void Transpose(__m128i* r) {
+        const __m128i a0 = Sse2::UnpackLow16(r[0], r[1]), a1 = Sse2::UnpackHigh16(r[0], r[1]);
+        const __m128i a2 = Sse2::UnpackLow16(r[2], r[3]), a3 = Sse2::UnpackHigh16(r[2], r[3]);
+        const __m128i a4 = Sse2::UnpackLow16(r[4], r[5]), a5 = Sse2::UnpackHigh16(r[4], r[5]);
+        const __m128i a6 = Sse2::UnpackLow16(r[6], r[7]), a7 = Sse2::UnpackHigh16(r[6], r[7]);
+        const __m128i b0 = Sse2::UnpackLow32(a0, a2), b1 = Sse2::UnpackHigh32(a0, a2);
+        const __m128i b2 = Sse2::UnpackLow32(a1, a3), b3 = Sse2::UnpackHigh32(a1, a3);
+        const __m128i b4 = Sse2::UnpackLow32(a4, a6), b5 = Sse2::UnpackHigh32(a4, a6);
+        const __m128i b6 = Sse2::UnpackLow32(a5, a7), b7 = Sse2::UnpackHigh32(a5, a7);
+        r[0] = Sse2::UnpackLow64(b0, b4);
+        r[1] = Sse2::UnpackHigh64(b0, b4);
+        r[2] = Sse2::UnpackLow64(b1, b5);
+        r[3] = Sse2::UnpackHigh64(b1, b5);
+        r[4] = Sse2::UnpackLow64(b2, b6);
+        r[5] = Sse2::UnpackHigh64(b2, b6);
+        r[6] = Sse2::UnpackLow64(b3, b7);
+        r[7] = Sse2::UnpackHigh64(b3, b7);
+    }
+
+    // (x + 1024) >> 11, kept to its low 16 bits.
+    static __m128i FirstPassOut(Halves x) {
+        const __m128i round = Sse2::Set32(1024);
+        const __m128i lo = Sse2::Srai32<16>(Sse2::Slli32<16>(Sse2::Srai32<11>(Sse2::Add32(x.lo, round))));
+        const __m128i hi = Sse2::Srai32<16>(Sse2::Slli32<16>(Sse2::Srai32<11>(Sse2::Add32(x.hi, round))));
+        return Sse2::Narrow32(lo, hi);
+    }
+
+    // ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
+    static __m128i SecondPassOut(Halves x) {
+        const __m128i round = Sse2::Set32(131072);
+        const __m128i lo = Sse2::Srai32<18>(Sse2::Add32(x.lo, round));
+        const __m128i hi = Sse2::Srai32<18>(Sse2::Add32(x.hi, round));
+        return Sse2::Add16(Sse2::Narrow32(lo, hi), Sse2::Set16(128));
+    }
+
+    static void Transform(const int16_t* c, uint8_t* samples);
 };
-
-inline __m128i Pair(int16_t a, int16_t b) { return _mm_setr_epi16(a, b, a, b, a, b, a, b); }
-
-inline Halves Madd(__m128i a, __m128i b, __m128i k) {
-    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k)};
-}
-inline Halves Add(Halves a, Halves b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-inline Halves Sub(Halves a, Halves b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
-
-inline void Transpose(__m128i* r) {
-    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    r[0] = _mm_unpacklo_epi64(b0, b4);
-    r[1] = _mm_unpackhi_epi64(b0, b4);
-    r[2] = _mm_unpacklo_epi64(b1, b5);
-    r[3] = _mm_unpackhi_epi64(b1, b5);
-    r[4] = _mm_unpacklo_epi64(b2, b6);
-    r[5] = _mm_unpackhi_epi64(b2, b6);
-    r[6] = _mm_unpacklo_epi64(b3, b7);
-    r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-#else
-using Lane = int16_t;
-using Halves = int32_t;
-
-struct Factors {
-    int16_t first, second;
-};
-
-inline Factors Pair(int16_t a, int16_t b) { return {a, b}; }
-
-inline int32_t Wrapped(uint32_t x) { return static_cast<int32_t>(x); }
-inline Halves Madd(int16_t a, int16_t b, Factors k) {
-    return Wrapped(static_cast<uint32_t>(int32_t{a} * k.first) + static_cast<uint32_t>(int32_t{b} * k.second));
-}
-inline Halves Add(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline Halves Sub(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 #endif
+
+struct PlainIdct {
+    using Lane = int16_t;
+    using Halves = int32_t;
+
+    struct Factors {
+        int16_t first, second;
+    };
+
+    static Factors Pair(int16_t a, int16_t b) { return {a, b}; }
+
+    static int32_t Wrapped(uint32_t x) { return static_cast<int32_t>(x); }
+    static Halves Madd(int16_t a, int16_t b, Factors k) {
+        return Wrapped(static_cast<uint32_t>(int32_t{a} * k.first) + static_cast<uint32_t>(int32_t{b} * k.second));
+    }
+    static Halves Add(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+    static Halves Sub(Halves a, Halves b) { return Wrapped(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+    // (x + 1024) >> 11, kept to its low 16 bits.
+    static int16_t FirstPassOut(Halves x) {
+        return static_cast<int16_t>(Wrapped(static_cast<uint32_t>(x) + 1024u) >> 11);
+    }
+
+    // ((x + 131072) >> 18) + 128, clamped to 0..255.
+    static uint8_t SecondPassOut(Halves x) {
+        return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128);
+    }
+
+    static void Transform(const int16_t* c, uint8_t* samples);
+};
 
 // out[i] receives the sums of result i.
-inline void IdctLanes(const Lane* v, Halves* out) {
-    const Halves t2 = Madd(v[2], v[6], Pair(4433, -10704));
-    const Halves t3 = Madd(v[2], v[6], Pair(10703, 4433));
-    const Halves t0 = Madd(v[0], v[4], Pair(8192, 8192));
-    const Halves t1 = Madd(v[0], v[4], Pair(8192, -8192));
-    const Halves t10 = Add(t0, t3), t13 = Sub(t0, t3), t11 = Add(t1, t2), t12 = Sub(t1, t2);
-    const Halves o0 = Add(Madd(v[7], v[1], Pair(-11363, 2260)), Madd(v[3], v[5], Pair(-6436, 9633)));
-    const Halves o1 = Add(Madd(v[5], v[3], Pair(2261, -11362)), Madd(v[1], v[7], Pair(6437, 9633)));
-    const Halves o2 = Add(Madd(v[3], v[5], Pair(-2259, -11362)), Madd(v[7], v[1], Pair(-6436, 9633)));
-    const Halves o3 = Add(Madd(v[1], v[7], Pair(11363, 2260)), Madd(v[5], v[3], Pair(6437, 9633)));
-    out[0] = Add(t10, o3);
-    out[7] = Sub(t10, o3);
-    out[1] = Add(t11, o2);
-    out[6] = Sub(t11, o2);
-    out[2] = Add(t12, o1);
-    out[5] = Sub(t12, o1);
-    out[3] = Add(t13, o0);
-    out[4] = Sub(t13, o0);
+template <class I>
+inline void IdctLanes(const typename I::Lane* v, typename I::Halves* out) {
+    using Halves = typename I::Halves;
+    const Halves t2 = I::Madd(v[2], v[6], I::Pair(4433, -10704));
+    const Halves t3 = I::Madd(v[2], v[6], I::Pair(10703, 4433));
+    const Halves t0 = I::Madd(v[0], v[4], I::Pair(8192, 8192));
+    const Halves t1 = I::Madd(v[0], v[4], I::Pair(8192, -8192));
+    const Halves t10 = I::Add(t0, t3), t13 = I::Sub(t0, t3), t11 = I::Add(t1, t2), t12 = I::Sub(t1, t2);
+    const Halves o0 = I::Add(I::Madd(v[7], v[1], I::Pair(-11363, 2260)), I::Madd(v[3], v[5], I::Pair(-6436, 9633)));
+    const Halves o1 = I::Add(I::Madd(v[5], v[3], I::Pair(2261, -11362)), I::Madd(v[1], v[7], I::Pair(6437, 9633)));
+    const Halves o2 = I::Add(I::Madd(v[3], v[5], I::Pair(-2259, -11362)), I::Madd(v[7], v[1], I::Pair(-6436, 9633)));
+    const Halves o3 = I::Add(I::Madd(v[1], v[7], I::Pair(11363, 2260)), I::Madd(v[5], v[3], I::Pair(6437, 9633)));
+    out[0] = I::Add(t10, o3);
+    out[7] = I::Sub(t10, o3);
+    out[1] = I::Add(t11, o2);
+    out[6] = I::Sub(t11, o2);
+    out[2] = I::Add(t12, o1);
+    out[5] = I::Sub(t12, o1);
+    out[3] = I::Add(t13, o0);
+    out[4] = I::Sub(t13, o0);
 }
-
-#if VORN_JPEG_SSE2
-// (x + 1024) >> 11, kept to its low 16 bits.
-inline __m128i FirstPassOut(Halves x) {
-    const __m128i round = _mm_set1_epi32(1024);
-    const __m128i lo = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.lo, round), 11), 16), 16);
-    const __m128i hi = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(x.hi, round), 11), 16), 16);
-    return _mm_packs_epi32(lo, hi);
-}
-
-// ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
-inline __m128i SecondPassOut(Halves x) {
-    const __m128i round = _mm_set1_epi32(131072);
-    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(x.lo, round), 18);
-    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(x.hi, round), 18);
-    return _mm_add_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(128));
-}
-#else
-// (x + 1024) >> 11, kept to its low 16 bits.
-inline int16_t FirstPassOut(Halves x) {
-    return static_cast<int16_t>(Wrapped(static_cast<uint32_t>(x) + 1024u) >> 11);
-}
-
-// ((x + 131072) >> 18) + 128, clamped to 0..255.
-inline uint8_t SecondPassOut(Halves x) { return Clamp((Wrapped(static_cast<uint32_t>(x) + 131072u) >> 18) + 128); }
-#endif
-
-}  // namespace
 
 // Rows first, then columns. A row or column whose AC terms are all zero
 // comes out of the general sums as its DC term alone (c0 << 2 from the rows,
 // clamp (((c0 + 16) >> 5) + 128) from the columns), so no shortcut is
 // needed for the result to match.
-void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
-#if VORN_JPEG_SSE2
+#if VORN_VECTOR_SSE2
+void Sse2Idct::Transform(const int16_t* c, uint8_t* samples) {
     __m128i v[8];
-    for (uint32_t i = 0; i < 8; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i * 8));
+    for (uint32_t i = 0; i < 8; ++i) v[i] = Sse2::Load(c + i * 8);
     Transpose(v);
     Halves sums[8];
-    IdctLanes(v, sums);
+    IdctLanes<Sse2Idct>(v, sums);
     for (uint32_t i = 0; i < 8; ++i) v[i] = FirstPassOut(sums[i]);
     Transpose(v);
-    IdctLanes(v, sums);
+    IdctLanes<Sse2Idct>(v, sums);
     for (uint32_t i = 0; i < 8; i += 2) {
-        const __m128i rows = _mm_packus_epi16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i * 8), rows);
+        const __m128i rows = Sse2::PackUS16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1]));
+        Sse2::Store(samples + i * 8, rows);
     }
-#else
+}
+#endif
+
+void PlainIdct::Transform(const int16_t* c, uint8_t* samples) {
     int16_t rows[64];
     int16_t v[8];
     Halves sums[8];
     for (uint32_t r = 0; r < 8; ++r) {
         for (uint32_t k = 0; k < 8; ++k) v[k] = c[r * 8 + k];
-        IdctLanes(v, sums);
+        IdctLanes<PlainIdct>(v, sums);
         for (uint32_t i = 0; i < 8; ++i) rows[r * 8 + i] = FirstPassOut(sums[i]);
     }
     for (uint32_t col = 0; col < 8; ++col) {
         for (uint32_t k = 0; k < 8; ++k) v[k] = rows[k * 8 + col];
-        IdctLanes(v, sums);
+        IdctLanes<PlainIdct>(v, sums);
         for (uint32_t i = 0; i < 8; ++i) samples[i * 8 + col] = SecondPassOut(sums[i]);
     }
+}
+
+// Whether the lanes run now (the engine's vector level has SSE2).
+inline bool Lanes() { return vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2; }
+
+// body(record) with the Idct record of the active level.
+template <class Body>
+inline void WithIdct(Body body) {
+#if VORN_VECTOR_SSE2
+    if (Lanes()) {
+        body(Sse2Idct{});
+        return;
+    }
 #endif
+    body(PlainIdct{});
+}
+
+}  // namespace
+
+void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
+    WithIdct([&](auto idct) { decltype(idct)::Transform(c, samples); });
 }
 
 // ---- decoding ----------------------------------------------------------------------------
@@ -472,15 +506,17 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
 }
 
 void JpegDecoder::TransformMcuRow() {
-    for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
-        const int16_t* block = coefficients_ + uint64_t{p} * 64;
-        uint8_t* out = samples_ + uint64_t{p} * 64;
-        if (extents_[p] <= 1) {
-            std::memset(out, DcSample(block[0]), 64);
-            continue;
+    WithIdct([&](auto idct) {
+        for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
+            const int16_t* block = coefficients_ + uint64_t{p} * 64;
+            uint8_t* out = samples_ + uint64_t{p} * 64;
+            if (extents_[p] <= 1) {
+                std::memset(out, DcSample(block[0]), 64);
+                continue;
+            }
+            decltype(idct)::Transform(block, out);
         }
-        Idct(block, out);
-    }
+    });
 }
 
 // ---- output ------------------------------------------------------------------------------
@@ -492,142 +528,172 @@ void JpegDecoder::ConvertGrey(uint32_t row) {
 
 namespace {
 
-#if VORN_JPEG_SSE2
-// The chroma terms of eight pixels, exactly as the tables give them: the
-// 16.16 products split into a whole multiple of 65536 and a part small
-// enough for the 16-bit pair products.
-struct ChromaTerms {
-    __m128i red, green, blue;
+// A Colour record converts eight pixels at a time: Chroma8 gives the chroma
+// terms of eight pixels, Luma8 the luma in the form Store8 takes, Store8
+// writes red, green, blue and 0 from luma plus terms, Store16Shared sixteen
+// pixels whose chroma terms each serve two. Sse2Colour works in 16-bit
+// lanes, PlainColour a pixel at a time; both give the same bytes.
+#if VORN_VECTOR_SSE2
+struct Sse2Colour {
+    // The chroma terms of eight pixels, exactly as the tables give them: the
+    // 16.16 products split into a whole multiple of 65536 and a part small
+    // enough for the 16-bit pair products.
+    struct ChromaTerms {
+        __m128i red, green, blue;
+    };
+
+    static ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
+        using Halves = Sse2Idct::Halves;
+        const __m128i zero = Sse2::Zero();
+        const __m128i centre = Sse2::Set16(128);
+        const __m128i two = Sse2::Set16(2);
+        const __m128i cb = Sse2::Sub16(Sse2::UnpackLow8(Sse2::LoadLow64(cb8), zero), centre);
+        const __m128i cr = Sse2::Sub16(Sse2::UnpackLow8(Sse2::LoadLow64(cr8), zero), centre);
+        auto shifted = [](Halves x) { return Sse2::Narrow32(Sse2::Srai32<16>(x.lo), Sse2::Srai32<16>(x.hi)); };
+        ChromaTerms t;
+        // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
+        t.red = Sse2::Add16(cr, shifted(Sse2Idct::Madd(cr, two, Sse2Idct::Pair(26346, 16384))));
+        // 116130 c + 32768 = 131072 c + (-14942 c + 2 x 16384)
+        t.blue = Sse2::Add16(Sse2::Add16(cb, cb), shifted(Sse2Idct::Madd(cb, two, Sse2Idct::Pair(-14942, 16384))));
+        // -22554 cb - 46802 cr + 32768 = -65536 cr + (-22554 cb + 18734 cr + 32768)
+        Halves g = Sse2Idct::Madd(cb, cr, Sse2Idct::Pair(-22554, 18734));
+        g.lo = Sse2::Add32(g.lo, Sse2::Set32(32768));
+        g.hi = Sse2::Add32(g.hi, Sse2::Set32(32768));
+        t.green = Sse2::Sub16(shifted(g), cr);
+        return t;
+    }
+
+    // Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
+    static void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
+        const __m128i zero = Sse2::Zero();
+        const __m128i r = Sse2::PackUS16(Sse2::Add16(y, t.red), zero);
+        const __m128i g = Sse2::PackUS16(Sse2::Add16(y, t.green), zero);
+        const __m128i b = Sse2::PackUS16(Sse2::Add16(y, t.blue), zero);
+        const __m128i rg = Sse2::UnpackLow8(r, g);
+        const __m128i b0 = Sse2::UnpackLow8(b, zero);
+        Sse2::Store(out, Sse2::UnpackLow16(rg, b0));
+        Sse2::Store(out + 16, Sse2::UnpackHigh16(rg, b0));
+    }
+
+    static __m128i Luma8(const uint8_t* y8) { return Sse2::UnpackLow8(Sse2::LoadLow64(y8), Sse2::Zero()); }
+
+    // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
+    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+        const ChromaTerms left = {Sse2::UnpackLow16(t.red, t.red), Sse2::UnpackLow16(t.green, t.green),
+                                  Sse2::UnpackLow16(t.blue, t.blue)};
+        const ChromaTerms right = {Sse2::UnpackHigh16(t.red, t.red), Sse2::UnpackHigh16(t.green, t.green),
+                                   Sse2::UnpackHigh16(t.blue, t.blue)};
+        Store8(out, Luma8(yLeft), left);
+        Store8(out + 32, Luma8(yRight), right);
+    }
 };
-
-inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i centre = _mm_set1_epi16(128);
-    const __m128i two = _mm_set1_epi16(2);
-    const __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb8)), zero),
-                                     centre);
-    const __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr8)), zero),
-                                     centre);
-    auto shifted = [](Halves x) { return _mm_packs_epi32(_mm_srai_epi32(x.lo, 16), _mm_srai_epi32(x.hi, 16)); };
-    ChromaTerms t;
-    // 91882 c + 32768 = 65536 c + (26346 c + 2 x 16384)
-    t.red = _mm_add_epi16(cr, shifted(Madd(cr, two, Pair(26346, 16384))));
-    // 116130 c + 32768 = 131072 c + (-14942 c + 2 x 16384)
-    t.blue = _mm_add_epi16(_mm_add_epi16(cb, cb), shifted(Madd(cb, two, Pair(-14942, 16384))));
-    // -22554 cb - 46802 cr + 32768 = -65536 cr + (-22554 cb + 18734 cr + 32768)
-    Halves g = Madd(cb, cr, Pair(-22554, 18734));
-    g.lo = _mm_add_epi32(g.lo, _mm_set1_epi32(32768));
-    g.hi = _mm_add_epi32(g.hi, _mm_set1_epi32(32768));
-    t.green = _mm_sub_epi16(shifted(g), cr);
-    return t;
-}
-
-// Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
-inline void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, t.red), zero);
-    const __m128i g = _mm_packus_epi16(_mm_add_epi16(y, t.green), zero);
-    const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, t.blue), zero);
-    const __m128i rg = _mm_unpacklo_epi8(r, g);
-    const __m128i b0 = _mm_unpacklo_epi8(b, zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg, b0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg, b0));
-}
-
-inline __m128i Luma8(const uint8_t* y8) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y8)), _mm_setzero_si128());
-}
-
-// Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
-inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
-    const ChromaTerms left = {_mm_unpacklo_epi16(t.red, t.red), _mm_unpacklo_epi16(t.green, t.green),
-                              _mm_unpacklo_epi16(t.blue, t.blue)};
-    const ChromaTerms right = {_mm_unpackhi_epi16(t.red, t.red), _mm_unpackhi_epi16(t.green, t.green),
-                               _mm_unpackhi_epi16(t.blue, t.blue)};
-    Store8(out, Luma8(yLeft), left);
-    Store8(out + 32, Luma8(yRight), right);
-}
-#else
-// The chroma terms of eight pixels in 16.16 fixed point, rounded.
-struct ChromaTerms {
-    int16_t red[8], green[8], blue[8];
-};
-
-inline ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
-    ChromaTerms t;
-    for (uint32_t i = 0; i < 8; ++i) {
-        const int32_t cb = int32_t{cb8[i]} - 128, cr = int32_t{cr8[i]} - 128;
-        t.red[i] = static_cast<int16_t>((91882 * cr + 32768) >> 16);
-        t.green[i] = static_cast<int16_t>((-22554 * cb - 46802 * cr + 32768) >> 16);
-        t.blue[i] = static_cast<int16_t>((116130 * cb + 32768) >> 16);
-    }
-    return t;
-}
-
-// Writes eight pixels red, green, blue, 0 from the luma samples plus terms.
-inline void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t) {
-    for (uint32_t i = 0; i < 8; ++i, out += 4) {
-        out[0] = Clamp(y[i] + t.red[i]);
-        out[1] = Clamp(y[i] + t.green[i]);
-        out[2] = Clamp(y[i] + t.blue[i]);
-        out[3] = 0;
-    }
-}
-
-inline const uint8_t* Luma8(const uint8_t* y8) { return y8; }
-
-// Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
-inline void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
-    ChromaTerms left, right;
-    for (uint32_t i = 0; i < 8; ++i) {
-        left.red[i] = t.red[i / 2], left.green[i] = t.green[i / 2], left.blue[i] = t.blue[i / 2];
-        right.red[i] = t.red[4 + i / 2], right.green[i] = t.green[4 + i / 2], right.blue[i] = t.blue[4 + i / 2];
-    }
-    Store8(out, Luma8(yLeft), left);
-    Store8(out + 32, Luma8(yRight), right);
-}
 #endif
+
+struct PlainColour {
+    // The chroma terms of eight pixels in 16.16 fixed point, rounded.
+    struct ChromaTerms {
+        int16_t red[8], green[8], blue[8];
+    };
+
+    static ChromaTerms Chroma8(const uint8_t* cb8, const uint8_t* cr8) {
+        ChromaTerms t;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const int32_t cb = int32_t{cb8[i]} - 128, cr = int32_t{cr8[i]} - 128;
+            t.red[i] = static_cast<int16_t>((91882 * cr + 32768) >> 16);
+            t.green[i] = static_cast<int16_t>((-22554 * cb - 46802 * cr + 32768) >> 16);
+            t.blue[i] = static_cast<int16_t>((116130 * cb + 32768) >> 16);
+        }
+        return t;
+    }
+
+    // Writes eight pixels red, green, blue, 0 from the luma samples plus terms.
+    static void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t) {
+        for (uint32_t i = 0; i < 8; ++i, out += 4) {
+            out[0] = Clamp(y[i] + t.red[i]);
+            out[1] = Clamp(y[i] + t.green[i]);
+            out[2] = Clamp(y[i] + t.blue[i]);
+            out[3] = 0;
+        }
+    }
+
+    static const uint8_t* Luma8(const uint8_t* y8) { return y8; }
+
+    // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
+    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+        ChromaTerms left, right;
+        for (uint32_t i = 0; i < 8; ++i) {
+            left.red[i] = t.red[i / 2], left.green[i] = t.green[i / 2], left.blue[i] = t.blue[i / 2];
+            right.red[i] = t.red[4 + i / 2], right.green[i] = t.green[4 + i / 2], right.blue[i] = t.blue[4 + i / 2];
+        }
+        Store8(out, Luma8(yLeft), left);
+        Store8(out + 32, Luma8(yRight), right);
+    }
+};
+
+// body(record) with the Colour record of the active level.
+template <class Body>
+inline void WithColour(Body body) {
+#if VORN_VECTOR_SSE2
+    if (Lanes()) {
+        body(Sse2Colour{});
+        return;
+    }
+#endif
+    body(PlainColour{});
+}
 
 }  // namespace
 
 void JpegDecoder::ConvertH1V1(uint32_t row) {
-    uint8_t* out = lines_[0];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
-        const uint8_t* y = samples_ + m * 192 + row * 8;
-        Store8(out, Luma8(y), Chroma8(y + 64, y + 128));
-    }
+    WithColour([&](auto colour) {
+        using C = decltype(colour);
+        uint8_t* out = lines_[0];
+        for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
+            const uint8_t* y = samples_ + m * 192 + row * 8;
+            C::Store8(out, C::Luma8(y), C::Chroma8(y + 64, y + 128));
+        }
+    });
 }
 
 void JpegDecoder::ConvertH2V1(uint32_t row) {
-    uint8_t* out = lines_[0];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
-        const uint8_t* mcu = samples_ + m * 256 + row * 8;
-        Store16Shared(out, mcu, mcu + 64, Chroma8(mcu + 128, mcu + 192));
-    }
+    WithColour([&](auto colour) {
+        using C = decltype(colour);
+        uint8_t* out = lines_[0];
+        for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
+            const uint8_t* mcu = samples_ + m * 256 + row * 8;
+            C::Store16Shared(out, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192));
+        }
+    });
 }
 
 void JpegDecoder::ConvertH1V2(uint32_t row) {
-    uint8_t* top = lines_[0];
-    uint8_t* bottom = lines_[1];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
-        const uint8_t* mcu = samples_ + m * 256;
-        const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
-        const ChromaTerms t = Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
-        Store8(top, Luma8(y), t);
-        Store8(bottom, Luma8(y + 8), t);
-    }
+    WithColour([&](auto colour) {
+        using C = decltype(colour);
+        uint8_t* top = lines_[0];
+        uint8_t* bottom = lines_[1];
+        for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
+            const uint8_t* mcu = samples_ + m * 256;
+            const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
+            const typename C::ChromaTerms t = C::Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
+            C::Store8(top, C::Luma8(y), t);
+            C::Store8(bottom, C::Luma8(y + 8), t);
+        }
+    });
 }
 
 void JpegDecoder::ConvertH2V2(uint32_t row) {
-    uint8_t* top = lines_[0];
-    uint8_t* bottom = lines_[1];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
-        const uint8_t* mcu = samples_ + m * 384;
-        const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
-        const ChromaTerms t = Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
-        Store16Shared(top, y, y + 64, t);
-        Store16Shared(bottom, y + 8, y + 72, t);
-    }
+    WithColour([&](auto colour) {
+        using C = decltype(colour);
+        uint8_t* top = lines_[0];
+        uint8_t* bottom = lines_[1];
+        for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
+            const uint8_t* mcu = samples_ + m * 384;
+            const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
+            const typename C::ChromaTerms t = C::Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
+            C::Store16Shared(top, y, y + 64, t);
+            C::Store16Shared(bottom, y + 8, y + 72, t);
+        }
+    });
 }
 
 void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
@@ -636,6 +702,9 @@ void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
     std::memset(blue, cb, 8);
     std::memset(red, cr, 8);
     uint8_t pixels[32];
-    Store8(pixels, Luma8(luma), Chroma8(blue, red));
+    WithColour([&](auto colour) {
+        using C = decltype(colour);
+        C::Store8(pixels, C::Luma8(luma), C::Chroma8(blue, red));
+    });
     std::memcpy(rgb, pixels, 3);
 }

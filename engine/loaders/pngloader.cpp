@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/lanes_sse2.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/surface.h"
 #include "engine/loaders/bgrrows.h"
 #include "engine/runtime/classmemory.h"
@@ -109,6 +110,7 @@ uint8_t PngLoader::Paeth(uint8_t a, uint8_t b, uint8_t c) {
 namespace {
 
 #if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
 
 // The Sub, Average and Paeth filters of a row with a row above, for pixels
 // of 3 or 4 bytes: one whole pixel at a time in the lanes of a register
@@ -118,26 +120,26 @@ template <uint32_t kStep>
 inline __m128i LoadPixelBytes(const uint8_t* p) {
     uint32_t v = 0;
     std::memcpy(&v, p, kStep);
-    return _mm_cvtsi32_si128(static_cast<int32_t>(v));
+    return Sse2::FromInt32(static_cast<int32_t>(v));
 }
 
 template <uint32_t kStep>
 inline void StorePixelBytes(uint8_t* p, __m128i v) {
-    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    const uint32_t w = static_cast<uint32_t>(Sse2::ToInt32(v));
     std::memcpy(p, &w, kStep);
 }
 
-inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+inline __m128i Abs16(__m128i v) { return Sse2::Max16(v, Sse2::Sub16(Sse2::Zero(), v)); }
 
 template <uint32_t kStep>
 uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32_t length) {
     const uint32_t whole = length / kStep * kStep;
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = Sse2::Zero();
     __m128i a = zero;  // the pixel to the left, unfiltered
     switch (filter) {
         case 1:
             for (uint32_t i = 0; i < whole; i += kStep) {
-                a = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), a);
+                a = Sse2::Add8(LoadPixelBytes<kStep>(p + i), a);
                 StorePixelBytes<kStep>(p + i, a);
             }
             return whole;
@@ -145,30 +147,29 @@ uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32
             for (uint32_t i = 0; i < whole; i += kStep) {
                 const __m128i b = LoadPixelBytes<kStep>(above + i);
                 // The rounded-up mean less the carry of an odd sum: the floor.
-                const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b),
-                                                  _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-                a = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), mean);
+                const __m128i mean = Sse2::Sub8(Sse2::AvgU8(a, b), Sse2::And(Sse2::Xor(a, b), Sse2::Set8(1)));
+                a = Sse2::Add8(LoadPixelBytes<kStep>(p + i), mean);
                 StorePixelBytes<kStep>(p + i, a);
             }
             return whole;
         case 4: {
             __m128i c = zero;  // above the left pixel (16-bit lanes, as a)
             for (uint32_t i = 0; i < whole; i += kStep) {
-                const __m128i b = _mm_unpacklo_epi8(LoadPixelBytes<kStep>(above + i), zero);
+                const __m128i b = Sse2::UnpackLow8(LoadPixelBytes<kStep>(above + i), zero);
                 // p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |b - c + a - c|.
-                const __m128i bc = _mm_sub_epi16(b, c);
-                const __m128i ac = _mm_sub_epi16(a, c);
+                const __m128i bc = Sse2::Sub16(b, c);
+                const __m128i ac = Sse2::Sub16(a, c);
                 const __m128i pa = Abs16(bc);
                 const __m128i pb = Abs16(ac);
-                const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
-                const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-                const __m128i takeA = _mm_cmpeq_epi16(pa, least);
-                const __m128i takeB = _mm_cmpeq_epi16(pb, least);
-                const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
-                const __m128i nearest = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
-                const __m128i x = _mm_add_epi8(LoadPixelBytes<kStep>(p + i), _mm_packus_epi16(nearest, nearest));
+                const __m128i pc = Abs16(Sse2::Add16(bc, ac));
+                const __m128i least = Sse2::Min16(pc, Sse2::Min16(pa, pb));
+                const __m128i takeA = Sse2::Eq16(pa, least);
+                const __m128i takeB = Sse2::Eq16(pb, least);
+                const __m128i bOrC = Sse2::Or(Sse2::And(takeB, b), Sse2::AndNot(takeB, c));
+                const __m128i nearest = Sse2::Or(Sse2::And(takeA, a), Sse2::AndNot(takeA, bOrC));
+                const __m128i x = Sse2::Add8(LoadPixelBytes<kStep>(p + i), Sse2::PackUS16(nearest, nearest));
                 StorePixelBytes<kStep>(p + i, x);
-                a = _mm_unpacklo_epi8(x, zero);
+                a = Sse2::UnpackLow8(x, zero);
                 c = b;
             }
             return whole;
@@ -189,6 +190,7 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
     // first row has none above (b = c = 0). Each filter runs its own loop.
     const uint32_t lead = step < length ? step : length;
     const uint8_t* above = nullptr;
+    [[maybe_unused]] const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* row = data + uint64_t{y} * rowBytes;
         const uint8_t filter = row[0];
@@ -197,7 +199,7 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
         // byte-wise loops below carry on after them.
         uint32_t done = 0;
 #if VORN_VECTOR_SSE2
-        if (above != nullptr && length >= step) {
+        if (lanes && above != nullptr && length >= step) {
             if (step == 3) done = UnfilterPixels<3>(filter, p, above, length);
             if (step == 4) done = UnfilterPixels<4>(filter, p, above, length);
         }

@@ -27,7 +27,7 @@
 #include "bench/engine/benchcommon.h"
 #include "bench/engine/closeddisplay.h"
 #include "engine/blitters/blitters.h"
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/blitdispatch.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
@@ -187,14 +187,14 @@ void RegisterScene(Scene& scene, FrontEnd& front) {
             });
         }
         // The keyed copy at each vector level this processor has.
-        const int widest = flags == BLIT_COLORKEY ? int(vectorwalk::BestLevel()) : 0;
-        for (int l = int(vectorwalk::Level::kSse2); l <= widest; ++l) {
-            const auto level = vectorwalk::Level(l);
-            Register(base + vectorwalk::LevelName(level), scene, [s, dispatch, flags, level] {
-                const vectorwalk::Level before = vectorwalk::SetLevelCap(level);
+        const int widest = flags == BLIT_COLORKEY ? int(vectorlevel::BestLevel()) : 0;
+        for (int l = int(vectorlevel::Level::kSse2); l <= widest; ++l) {
+            const auto level = vectorlevel::Level(l);
+            Register(base + vectorlevel::LevelName(level), scene, [s, dispatch, flags, level] {
+                const vectorlevel::Level before = vectorlevel::SetLevelCap(level);
                 dispatch(s->width, uint32_t(s->height), s->destination.data(), s->source.data(), s->pitch, s->pitch,
                          s->Key(), 0, 0, s->tables.straight, flags);
-                vectorwalk::SetLevelCap(before);
+                vectorlevel::SetLevelCap(before);
             });
         }
         Register(base + "generic", scene, [s, dispatch, flags, opacity] {
@@ -266,7 +266,7 @@ void PrintSummary(const benchcommon::Collector& c) {
         }
     }
 
-    std::printf("\nTargets at 240x320 (vector level %s):\n", vectorwalk::LevelName(vectorwalk::ActiveLevel()));
+    std::printf("\nTargets at 240x320 (vector level %s):\n", vectorlevel::LevelName(vectorlevel::ActiveLevel()));
     for (const char* format : {"565", "32"}) {
         const std::string k = std::string(format) + "/240x320/key/";
         const std::string what = std::string("keyed copy vs SDL2 RLE colour key, ") + format;

@@ -238,8 +238,8 @@ void RegisterScene(Scene& scene) {
                 }
             });
         // The leaf alone at every walk this processor runs.
-        for (const Level level : {Level::kReference, Level::kSse2, Level::kAvx2, Level::kAvx512}) {
-            if (!alphawalk::Runs(level)) continue;
+        for (const Level level : {Level::kNone, Level::kSse2, Level::kAvx2, Level::kAvx512}) {
+            if (!vectorlevel::Runs(level)) continue;
             benchcommon::Register(
                 base + "leaf-" + kLevelNames[int(level)], scene.pixels, [&t] { t.RestoreEngine(); },
                 [&scene, &t, premultiplied, level] {

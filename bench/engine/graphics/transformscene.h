@@ -19,6 +19,7 @@
 
 #include "bench/engine/benchcommon.h"
 #include "bench/engine/closeddisplay.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
@@ -135,22 +136,28 @@ struct Destination {
 };
 
 // The engine's figure under name + "/vorn" (the walk the processor picks)
-// and, beside it, the same blit with the span walks capped at AVX2
-// ("/vorn-avx2"), at the one-pixel fixed-point walk ("/vorn-scalar") and
-// at the reference walk alone ("/vorn-reference").
+// and, beside it, the same blit with the vector level capped at AVX2
+// ("/vorn-avx2"), at SSE2, which has no gathers, for the one-pixel
+// fixed-point walk ("/vorn-scalar") and with the span walks limited to the
+// reference walk ("/vorn-reference").
 inline void RegisterLevels(const std::string& name, double pixels, const std::function<void()>& restore,
                            const std::function<void()>& draw) {
     benchcommon::Register(name + "/vorn", pixels, restore, draw);
-    const auto capped = [draw](spanwalk::Level level) {
-        return [draw, level] {
-            spanwalk::SetLevelCap(level);
+    const auto capped = [draw](spanwalk::Walk walk, vectorlevel::Level level) {
+        return [draw, walk, level] {
+            spanwalk::LimitWalk(walk);
+            const vectorlevel::Level before = vectorlevel::SetLevelCap(level);
             draw();
-            spanwalk::SetLevelCap(spanwalk::Level::kAvx512);
+            vectorlevel::SetLevelCap(before);
+            spanwalk::LimitWalk(spanwalk::Walk::kInside);
         };
     };
-    benchcommon::Register(name + "/vorn-avx2", pixels, restore, capped(spanwalk::Level::kAvx2));
-    benchcommon::Register(name + "/vorn-scalar", pixels, restore, capped(spanwalk::Level::kScalar));
-    benchcommon::Register(name + "/vorn-reference", pixels, restore, capped(spanwalk::Level::kReference));
+    benchcommon::Register(name + "/vorn-avx2", pixels, restore,
+                          capped(spanwalk::Walk::kInside, vectorlevel::Level::kAvx2));
+    benchcommon::Register(name + "/vorn-scalar", pixels, restore,
+                          capped(spanwalk::Walk::kInside, vectorlevel::Level::kSse2));
+    benchcommon::Register(name + "/vorn-reference", pixels, restore,
+                          capped(spanwalk::Walk::kReference, vectorlevel::Level::kSse2));
 }
 
 // What a suite makes for its contestants, freed together when it is done.

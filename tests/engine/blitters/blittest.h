@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "engine/blitters/blitters.h"
-#include "engine/blitters/vectorwalk.h"
+#include "engine/blitters/vectorlevel.h"
+#include "tests/common/vectorlevels.h"
 
 namespace blittest {
 
@@ -58,14 +59,7 @@ struct Case {
 // at the first fatal failure.
 template <class Check>
 void ForEveryLevel(Check check) {
-    for (int l = 0; l <= int(vectorwalk::BestLevel()); ++l) {
-        const auto level = vectorwalk::Level(l);
-        SCOPED_TRACE(testing::Message() << "vector level " << vectorwalk::LevelName(level));
-        const vectorwalk::Level before = vectorwalk::SetLevelCap(level);
-        check();
-        vectorwalk::SetLevelCap(before);
-        if (testing::Test::HasFatalFailure()) return;
-    }
+    vectorlevels::ForEach(check);
 }
 
 inline int32_t RandomWidth(std::mt19937& rng) {

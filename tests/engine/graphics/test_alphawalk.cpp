@@ -96,7 +96,7 @@ std::vector<uint8_t> Draw(const Case& c, Level level, const AlphaBlitMode& mode)
 TEST(AlphaWalk, EveryLevelDrawsWhatTheOnePixelWalkDraws) {
     int levels = 0;
     for (const Level level : kVectorLevels) {
-        if (!alphawalk::Runs(level)) continue;
+        if (!vectorlevel::Runs(level)) continue;
         ++levels;
         std::mt19937 rng(1234 + static_cast<uint32_t>(level));
         for (const uint8_t format : kFormats) {
@@ -104,7 +104,7 @@ TEST(AlphaWalk, EveryLevelDrawsWhatTheOnePixelWalkDraws) {
                 const AlphaBlitMode mode = MakeAlphaBlitMode(format, premultiplied ? 1 : 0, 0, 0);
                 for (int round = 0; round < 150; ++round) {
                     const Case c = RandomCase(rng, format);
-                    ASSERT_EQ(Draw(c, level, mode), Draw(c, Level::kReference, mode))
+                    ASSERT_EQ(Draw(c, level, mode), Draw(c, Level::kNone, mode))
                         << "level " << int(level) << " format " << int(format) << " premultiplied " << premultiplied
                         << " width " << c.width << " height " << c.height << " round " << round;
                 }
@@ -119,7 +119,7 @@ TEST(AlphaWalk, EveryLevelDrawsWhatTheOnePixelWalkDraws) {
 // field, alphas that reduce to the same level) at every lane position.
 TEST(AlphaWalk, EveryAlphaOverTheFieldCorners) {
     for (const Level level : kVectorLevels) {
-        if (!alphawalk::Runs(level)) continue;
+        if (!vectorlevel::Runs(level)) continue;
         for (const uint8_t format : kFormats) {
             const int32_t bytes = static_cast<int32_t>(AlphaDepthOf(format).bytes);
             static constexpr uint32_t kValues[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
@@ -139,7 +139,7 @@ TEST(AlphaWalk, EveryAlphaOverTheFieldCorners) {
                 std::vector<uint8_t> reference = destination;
                 const RECT rect{0, 0, kCount, 1};
                 RunAlphaLeaf(level, 0, 0, rect, ours.data(), source.data(), 0, 0, mode);
-                RunAlphaLeaf(Level::kReference, 0, 0, rect, reference.data(), source.data(), 0, 0, mode);
+                RunAlphaLeaf(Level::kNone, 0, 0, rect, reference.data(), source.data(), 0, 0, mode);
                 ASSERT_EQ(ours, reference)
                     << "level " << int(level) << " format " << int(format) << " premultiplied " << premultiplied;
             }
@@ -150,10 +150,10 @@ TEST(AlphaWalk, EveryAlphaOverTheFieldCorners) {
 // The walks cover the formats that blend in 16 or 32 bits; a level that
 // does not run here hands out none.
 TEST(AlphaWalk, WhatTheWalksCover) {
-    EXPECT_TRUE(alphawalk::Runs(alphawalk::Chosen()));
+    EXPECT_TRUE(vectorlevel::Runs(vectorlevel::ActiveLevel()));
     for (const Level level : kVectorLevels) {
         for (const uint8_t format : kFormats) {
-            const bool covered = alphawalk::Runs(level) && format != PIXFMT_8 && format != PIXFMT_24 &&
+            const bool covered = vectorlevel::Runs(level) && format != PIXFMT_8 && format != PIXFMT_24 &&
                                  format != PIXFMT_24_BGR;
             for (const bool premultiplied : {false, true}) {
                 EXPECT_EQ(alphawalk::BlockRectOf(level, format, premultiplied) != nullptr, covered)
@@ -161,7 +161,7 @@ TEST(AlphaWalk, WhatTheWalksCover) {
             }
         }
     }
-    EXPECT_EQ(alphawalk::BlockRectOf(Level::kReference, PIXFMT_565, false), nullptr);
+    EXPECT_EQ(alphawalk::BlockRectOf(Level::kNone, PIXFMT_565, false), nullptr);
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "diff_blit_reference.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/spanwalk.h"
+#include "spanpasses.h"
 
 namespace {
 
 using diffblit::Effect;
 using diffblit::Normalized;
-using spanwalk::Level;
+using Level = spanpasses::Pass;
+using spanpasses::operator<<;
 
 // Every flag set reaches a filler: 0 the plain copy, BLIT_COLORKEY alone the
 // keyed copy, every other set the effect filler (the fill column included:
@@ -52,16 +54,12 @@ constexpr Transform kTransforms[4] = {
 
 class RotatedDiff : public SurfaceBench {
 protected:
-    void TearDown() override { spanwalk::SetLevelCap(Level::kAvx512); }
+    void TearDown() override { spanpasses::Restore(); }
 
     // The walk levels this processor runs, the reference walk first.
     static std::vector<Level> Levels() {
-        std::vector<Level> levels{Level::kReference};
-        for (Level level : {Level::kScalar, Level::kAvx2, Level::kAvx512}) {
-            spanwalk::SetLevelCap(level);
-            if (spanwalk::ActiveLevel() == level) levels.push_back(level);
-        }
-        spanwalk::SetLevelCap(Level::kAvx512);
+        std::vector<Level> levels{spanpasses::kReference};
+        for (const Level level : spanpasses::Inside()) levels.push_back(level);
         return levels;
     }
 };
@@ -147,7 +145,7 @@ TEST_F(RotatedDiff, EveryCombinationMatchesThePixelModelAtEveryLevel) {
                     const Transform& t = kTransforms[mirror];
                     std::vector<uint32_t> want;
                     for (Level level : levels) {
-                        spanwalk::SetLevelCap(level);
+                        spanpasses::Apply(level);
                         diffblit::Restore(destination, before);
                         // Rows the blit does not reach read as empty.
                         for (int32_t row = 0; row < kHeight; ++row) lastColumns[row] = -1;
@@ -165,7 +163,7 @@ TEST_F(RotatedDiff, EveryCombinationMatchesThePixelModelAtEveryLevel) {
                         }
                         const std::vector<uint32_t> got = diffblit::Snapshot(destination);
                         ASSERT_TRUE(got == want) << diffblit::Describe(format, effect) << " source " << size.w << "x"
-                                                 << size.h << " mirror " << mirror << " level " << int(level) << ": "
+                                                 << size.h << " mirror " << mirror << " level " << level << ": "
                                                  << diffblit::FirstDifference(got, want, kWidth);
                         ++drawn;
                     }
@@ -233,7 +231,7 @@ TEST_F(RotatedDiff, AlphaSpansDrawWhatTheStraightAlphaBlitDrawsOfEachMappedPixel
                                                   t.rotation, uint8_t((m + storage / SURFACE_PREMULTIPLIED) % 4)};
                     std::vector<uint32_t> want;
                     for (Level level : levels) {
-                        spanwalk::SetLevelCap(level);
+                        spanpasses::Apply(level);
                         diffblit::Restore(destination, before);
                         for (int32_t row = 0; row < kHeight; ++row) lastColumns[row] = -1;
                         ASSERT_EQ(destination.BltAlphaTransformed(t.centre.x, t.centre.y, &source, nullptr,
@@ -257,10 +255,9 @@ TEST_F(RotatedDiff, AlphaSpansDrawWhatTheStraightAlphaBlitDrawsOfEachMappedPixel
                             ASSERT_NE(want, before) << "format " << int(format) << " mode " << m;
                         }
                         const std::vector<uint32_t> got = diffblit::Snapshot(destination);
-                        ASSERT_TRUE(got == want)
-                            << "format " << int(format) << " source " << size.w << "x" << size.h << " storage "
-                            << storage << " mode " << m << " level " << int(level) << ": "
-                            << diffblit::FirstDifference(got, want, kWidth);
+                        ASSERT_TRUE(got == want) << "format " << int(format) << " source " << size.w << "x" << size.h
+                                                 << " storage " << storage << " mode " << m << " level " << level
+                                                 << ": " << diffblit::FirstDifference(got, want, kWidth);
                         ++drawn;
                     }
                 }

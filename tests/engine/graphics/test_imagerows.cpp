@@ -1,4 +1,4 @@
-// The image sink's row walks (each that this build and processor run)
+// The image sink's row walk (at each vector level this build and processor run)
 // against its plain walk: the same calls on two surfaces, one with the
 // plain walk, must leave the same bytes (the pitch padding included) and the
 // same pixel positions, for every 16-, 24- and 32-bit format, every display
@@ -14,6 +14,7 @@
 #include "engine/graphics/imagerows.h"
 #include "engine/graphics/pixelformat.h"
 #include "test_surface_support.h"
+#include "tests/common/vectorlevels.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ struct Call {
 
 class Walked {
 public:
-    Walked(EngineServices* services, int32_t w, int32_t h, uint8_t format, uint8_t paletted, imagerows::Walk walk)
-        : walk_(walk) {
+    Walked(EngineServices* services, int32_t w, int32_t h, uint8_t format, uint8_t paletted, imagerows::Walk walk,
+           vectorlevel::Level level = vectorlevel::Level::kAvx512)
+        : walk_(walk), level_(level) {
         surface.SetServices(services);
         EXPECT_EQ(surface.Create(w, h, format, 0), RESULT_OK);
         // A pattern under the image, so that a stray or a missed store shows.
@@ -69,11 +71,14 @@ public:
     }
     void Write(const Call& call, const std::vector<uint8_t>& data) {
         imagerows::LimitWalk(walk_);
-        desc.pixelIndex = call.pixelIndex;
-        desc.data = data.data();
-        desc.dataSize = static_cast<uint32_t>(data.size());
-        EXPECT_EQ(surface.WriteImageRows(&desc), RESULT_OK);
-        imagerows::LimitWalk(imagerows::Walk::kRowsSse2);
+        {
+            const vectorlevels::Capped capped(level_);
+            desc.pixelIndex = call.pixelIndex;
+            desc.data = data.data();
+            desc.dataSize = static_cast<uint32_t>(data.size());
+            EXPECT_EQ(surface.WriteImageRows(&desc), RESULT_OK);
+        }
+        imagerows::LimitWalk(imagerows::Walk::kRows);
         surface.Unlock();
     }
     std::vector<uint8_t> Pixels() {
@@ -88,6 +93,7 @@ public:
 
 private:
     imagerows::Walk walk_;
+    vectorlevel::Level level_;
 };
 
 TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
@@ -97,8 +103,7 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
     const int32_t widths[] = {1, 3, 4, 7, 8, 9, 16, 17, 33, 47};
     constexpr int32_t kHeight = 5;
     Rng rng{0x1234567u};
-    for (imagerows::Walk walk = imagerows::Walk::kRows; walk <= imagerows::BestWalk();
-         walk = static_cast<imagerows::Walk>(static_cast<uint8_t>(walk) + 1)) {
+    for (const vectorlevel::Level level : vectorlevels::Running()) {
         for (const SurfaceAddressing& a : addressings) {
             display.SetAddressing(a.mirrorX, a.mirrorY, static_cast<uint8_t>(a.swapAxes));
             for (uint8_t format : formats) {
@@ -114,7 +119,7 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
                                               {area + 3, 4},
                                               {UINT32_MAX - 1, 5},
                                               {static_cast<uint32_t>(3 * w), static_cast<uint32_t>(w)}};
-                        Walked fast(&services, w, kHeight, format, paletted, walk);
+                        Walked fast(&services, w, kHeight, format, paletted, imagerows::Walk::kRows, level);
                         Walked plain(&services, w, kHeight, format, paletted, imagerows::Walk::kPlain);
                         std::vector<uint32_t> palette(256);
                         for (uint32_t& entry : palette) entry = Entry(rng);
@@ -146,9 +151,9 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
                             ASSERT_EQ(fast.desc.pixelIndex, plain.desc.pixelIndex)
                                 << "format " << int(format) << " width " << w << " call " << step;
                             ASSERT_EQ(fast.Pixels(), plain.Pixels())
-                                << "walk " << int(walk) << " format " << int(format) << " width " << w
-                                << " paletted " << int(paletted) << " addressing " << a.mirrorX << " " << a.mirrorY
-                                << " " << a.swapAxes << " call " << step;
+                                << "rows at " << vectorlevel::LevelName(level) << " format " << int(format)
+                                << " width " << w << " paletted " << int(paletted) << " addressing " << a.mirrorX
+                                << " " << a.mirrorY << " " << a.swapAxes << " call " << step;
                             ++step;
                         }
                     }

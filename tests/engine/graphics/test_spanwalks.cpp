@@ -11,11 +11,13 @@
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/spanwalk.h"
+#include "spanpasses.h"
 #include "test_surface_support.h"
 
 namespace {
 
-using spanwalk::Level;
+using Level = spanpasses::Pass;
+using spanpasses::operator<<;
 
 // Lets a test run the rasteriser alone and hand its rows to a filler.
 class SpanSurface : public TestSurface {
@@ -25,17 +27,10 @@ public:
 
 class SpanWalks : public SurfaceBench {
 protected:
-    void TearDown() override { spanwalk::SetLevelCap(Level::kAvx512); }
+    void TearDown() override { spanpasses::Restore(); }
 
     // The levels to compare with the reference: those this processor runs.
-    static std::vector<Level> Levels() {
-        std::vector<Level> levels;
-        for (Level level : {Level::kScalar, Level::kAvx2, Level::kAvx512}) {
-            spanwalk::SetLevelCap(level);
-            if (spanwalk::ActiveLevel() == level) levels.push_back(level);
-        }
-        return levels;
-    }
+    static std::vector<Level> Levels() { return spanpasses::Inside(); }
 
     // The pixels row by row (the padding at the rows' ends left out).
     static std::vector<uint8_t> Pixels(TestSurface& surface) {
@@ -84,21 +79,21 @@ TEST_F(SpanWalks, EveryLevelDrawsWhatTheReferenceDraws) {
                     for (size_t s = 0; s < std::size(scales); ++s) {
                         const POINT centre = centres[(r + s) % std::size(centres)];
                         const auto draw = [&](Level level, TestSurface& destination) {
-                            spanwalk::SetLevelCap(level);
+                            spanpasses::Apply(level);
                             Make(destination, 90, 70, format, 7);
                             destination.SetClip(RECT{2, 1, 88, 69});
                             return destination.BltRotate(centre.x, centre.y, &source, nullptr, rotations[r],
                                                          scales[s], uint8_t(r & 3), flag, 0x80C08040u);
                         };
                         TestSurface reference;
-                        const uint32_t want = draw(Level::kReference, reference);
+                        const uint32_t want = draw(spanpasses::kReference, reference);
                         drawn += want == RESULT_OK ? 1 : 0;
                         const std::vector<uint8_t> expected = Pixels(reference);
                         for (Level level : levels) {
                             TestSurface destination;
                             ASSERT_EQ(draw(level, destination), want);
                             ASSERT_TRUE(Pixels(destination) == expected)
-                                << "level " << int(level) << " format " << int(format) << " source " << size.w << "x"
+                                << "level " << level << " format " << int(format) << " source " << size.w << "x"
                                 << size.h << " flags " << flag << " rotation " << rotations[r] << " scale "
                                 << scales[s] << " centre " << centre.x << "," << centre.y;
                         }
@@ -139,7 +134,7 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
             for (uint32_t flags : {0u, uint32_t{BLIT_COLORKEY}, uint32_t{BLIT_COLORKEY | BLIT_SUBTRACT}}) {
                 for (bool upwards : {false, true}) {
                     const auto fill = [&](Level level, SpanSurface& destination) {
-                        spanwalk::SetLevelCap(level);
+                        spanpasses::Apply(level);
                         Make(destination, 120, 100, c.format, 3);
                         SpanFillJob job{};
                         ASSERT_EQ(destination.PrepareSpans(60, 50, &source, nullptr, t, &job), RESULT_OK);
@@ -165,13 +160,13 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
                         }
                     };
                     SpanSurface reference;
-                    fill(Level::kReference, reference);
+                    fill(spanpasses::kReference, reference);
                     for (Level level : levels) {
                         SpanSurface destination;
                         fill(level, destination);
                         EXPECT_TRUE(Pixels(destination) == Pixels(reference))
-                            << int(level) << " " << c.w << "x" << c.h << " rotation " << t.rotation << " flags "
-                            << flags << (upwards ? " upwards" : "");
+                            << level << " " << c.w << "x" << c.h << " rotation " << t.rotation << " flags " << flags
+                            << (upwards ? " upwards" : "");
                     }
                 }
             }
@@ -199,17 +194,17 @@ TEST_F(SpanWalks, AlphaImagesMatchTheReference) {
              {BlitTransform{0, 0, 0x1C000, 0x1C000, 0, 0}, BlitTransform{0, 0, 0x9000, 0x9000, 1030, 1},
               BlitTransform{0, 0, 0x10000, 0x10000, 2900, 2}}) {
             const auto draw = [&](Level level, TestSurface& destination) {
-                spanwalk::SetLevelCap(level);
+                spanpasses::Apply(level);
                 Make(destination, 50, 40, format, 9);
                 ASSERT_EQ(destination.BltAlphaTransformed(22, 18, &alpha, nullptr, &t), RESULT_OK);
             };
             TestSurface reference;
-            draw(Level::kReference, reference);
+            draw(spanpasses::kReference, reference);
             for (Level level : levels) {
                 TestSurface destination;
                 draw(level, destination);
                 EXPECT_TRUE(Pixels(destination) == Pixels(reference))
-                    << int(level) << " format " << int(format) << " rotation " << t.rotation;
+                    << level << " format " << int(format) << " rotation " << t.rotation;
             }
         }
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/loaders/jpegloader.h"
+#include "tests/common/vectorlevels.h"
 #include "tests/engine/loaders/jpeg_reference.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
 
@@ -366,17 +367,19 @@ TEST(JpegLoader, EncodedFixturesMatchTheReferenceExactly) {
         {"progressive 2 x 1", 64, 8, {.h = 2, .v = 1, .progressive = true, .optimize = true}},
         {"progressive grey", 40, 41, {.components = 1, .quality = 99, .progressive = true}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Bytes file = Encoded(c.width, c.height, c.options);
-        RecordingSink sink;
-        ASSERT_EQ(Load(file, sink), uint32_t{RESULT_OK});
-        EXPECT_EQ(sink.rows, c.height);
-        // One row a call, the sink's advance carrying the index.
-        for (uint32_t r = 0; r < sink.rowStarts.size(); ++r) EXPECT_EQ(sink.rowStarts[r], r * c.width);
-        for (uint32_t p : sink.pixels) ASSERT_EQ(p >> 24, 0xFFu);
-        ExpectExact(file, sink, c.height);
-    }
+    vectorlevels::ForEach([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Bytes file = Encoded(c.width, c.height, c.options);
+            RecordingSink sink;
+            ASSERT_EQ(Load(file, sink), uint32_t{RESULT_OK});
+            EXPECT_EQ(sink.rows, c.height);
+            // One row a call, the sink's advance carrying the index.
+            for (uint32_t r = 0; r < sink.rowStarts.size(); ++r) EXPECT_EQ(sink.rowStarts[r], r * c.width);
+            for (uint32_t p : sink.pixels) ASSERT_EQ(p >> 24, 0xFFu);
+            ExpectExact(file, sink, c.height);
+        }
+    });
 }
 
 TEST(JpegLoader, AProgressiveFileDecodesAsItsSequentialTwin) {
@@ -526,83 +529,91 @@ TEST(JpegLoader, TablesInAnySlotServeTheirScans) {
     for (uint32_t p : sink.pixels) EXPECT_EQ(p, 0xFF808080u);
 }
 
-// ---- worked values -----------------------------------------------------------------------
+// ---- worked values (with and without the lanes) ------------------------------------------
 
 TEST(JpegDecoder, ADcOnlyBlockIsFlat) {
-    struct Case {
-        int16_t dc;
-        uint8_t sample;
-    };
-    // clamp((((d << 2) + 16) >> 5) + 128)
-    const Case cases[] = {{0, 128}, {8, 129}, {-8, 127}, {3, 128}, {4, 129}, {-5, 127}, {1016, 255}, {-1024, 0}};
-    for (const Case& c : cases) {
-        int16_t block[64] = {c.dc};
-        uint8_t samples[64];
-        JpegDecoder::Idct(block, samples);
-        for (uint8_t s : samples) ASSERT_EQ(s, c.sample) << c.dc;
-    }
+    vectorlevels::ForEach([&] {
+        struct Case {
+            int16_t dc;
+            uint8_t sample;
+        };
+        // clamp((((d << 2) + 16) >> 5) + 128)
+        const Case cases[] = {{0, 128}, {8, 129}, {-8, 127}, {3, 128}, {4, 129}, {-5, 127}, {1016, 255}, {-1024, 0}};
+        for (const Case& c : cases) {
+            int16_t block[64] = {c.dc};
+            uint8_t samples[64];
+            JpegDecoder::Idct(block, samples);
+            for (uint8_t s : samples) ASSERT_EQ(s, c.sample) << c.dc;
+        }
+    });
 }
 
 TEST(JpegDecoder, TheTransformAgreesWithTheCosineSumsWithinRounding) {
-    // A single coefficient at each position: within 1 of the exact sum.
-    for (uint32_t position = 0; position < 64; ++position) {
-        int16_t block[64] = {};
-        block[position] = 200;
-        uint8_t samples[64];
-        JpegDecoder::Idct(block, samples);
-        const uint32_t u = position % 8, v = position / 8;
-        for (uint32_t y = 0; y < 8; ++y) {
-            for (uint32_t x = 0; x < 8; ++x) {
-                const double cu = u == 0 ? 1 / std::sqrt(2.0) : 1, cv = v == 0 ? 1 / std::sqrt(2.0) : 1;
-                const double exact = 128 + 0.25 * cu * cv * 200 * std::cos((2 * x + 1) * u * M_PI / 16) *
-                                               std::cos((2 * y + 1) * v * M_PI / 16);
-                EXPECT_NEAR(samples[y * 8 + x], exact, 1.0) << position << " at " << x << ", " << y;
+    vectorlevels::ForEach([&] {
+        // A single coefficient at each position: within 1 of the exact sum.
+        for (uint32_t position = 0; position < 64; ++position) {
+            int16_t block[64] = {};
+            block[position] = 200;
+            uint8_t samples[64];
+            JpegDecoder::Idct(block, samples);
+            const uint32_t u = position % 8, v = position / 8;
+            for (uint32_t y = 0; y < 8; ++y) {
+                for (uint32_t x = 0; x < 8; ++x) {
+                    const double cu = u == 0 ? 1 / std::sqrt(2.0) : 1, cv = v == 0 ? 1 / std::sqrt(2.0) : 1;
+                    const double exact = 128 + 0.25 * cu * cv * 200 * std::cos((2 * x + 1) * u * M_PI / 16) *
+                                                   std::cos((2 * y + 1) * v * M_PI / 16);
+                    EXPECT_NEAR(samples[y * 8 + x], exact, 1.0) << position << " at " << x << ", " << y;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(JpegDecoder, ColourConversionWorkedValues) {
-    struct Case {
-        uint8_t y, cb, cr;
-        uint8_t r, g, b;
-    };
-    const Case cases[] = {
-        {128, 128, 128, 128, 128, 128}, {255, 128, 255, 255, 164, 255},  // red clamped
-        {0, 128, 0, 0, 91, 0},                                           // red clamped below
-        {76, 85, 255, 254, 0, 0},                                        // pure red's Y Cb Cr
-        {29, 255, 107, 0, 0, 254},                                       // pure blue's
-    };
-    for (const Case& c : cases) {
-        uint8_t rgb[3];
-        JpegDecoder::YCbCrToRgb(c.y, c.cb, c.cr, rgb);
-        EXPECT_EQ(rgb[0], c.r);
-        EXPECT_EQ(rgb[1], c.g);
-        EXPECT_EQ(rgb[2], c.b);
-    }
+    vectorlevels::ForEach([&] {
+        struct Case {
+            uint8_t y, cb, cr;
+            uint8_t r, g, b;
+        };
+        const Case cases[] = {
+            {128, 128, 128, 128, 128, 128}, {255, 128, 255, 255, 164, 255},  // red clamped
+            {0, 128, 0, 0, 91, 0},                                           // red clamped below
+            {76, 85, 255, 254, 0, 0},                                        // pure red's Y Cb Cr
+            {29, 255, 107, 0, 0, 254},                                       // pure blue's
+        };
+        for (const Case& c : cases) {
+            uint8_t rgb[3];
+            JpegDecoder::YCbCrToRgb(c.y, c.cb, c.cr, rgb);
+            EXPECT_EQ(rgb[0], c.r);
+            EXPECT_EQ(rgb[1], c.g);
+            EXPECT_EQ(rgb[2], c.b);
+        }
+    });
 }
 
 TEST(JpegDecoder, ColourConversionIsTheFixedPointTablesForEveryChroma) {
-    // The 16.16 tables by the chroma sample i: red from Cr, blue from Cb,
-    // and the two green contributions, summed before their shift.
-    auto redFromCr = [](int32_t i) { return (91882 * (i - 128) + 32768) >> 16; };
-    auto blueFromCb = [](int32_t i) { return (116130 * (i - 128) + 32768) >> 16; };
-    auto greenFromCr = [](int32_t i) { return -46802 * (i - 128); };
-    auto greenFromCb = [](int32_t i) { return -22554 * (i - 128) + 32768; };
-    auto clamp = [](int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-    uint32_t wrong = 0;
-    for (int32_t y : {0, 1, 77, 128, 200, 254, 255}) {
-        for (int32_t cb = 0; cb < 256; ++cb) {
-            for (int32_t cr = 0; cr < 256; ++cr) {
-                uint8_t rgb[3];
-                JpegDecoder::YCbCrToRgb(uint8_t(y), uint8_t(cb), uint8_t(cr), rgb);
-                wrong += rgb[0] != clamp(y + redFromCr(cr));
-                wrong += rgb[1] != clamp(y + ((greenFromCb(cb) + greenFromCr(cr)) >> 16));
-                wrong += rgb[2] != clamp(y + blueFromCb(cb));
+    vectorlevels::ForEach([&] {
+        // The 16.16 tables by the chroma sample i: red from Cr, blue from Cb,
+        // and the two green contributions, summed before their shift.
+        auto redFromCr = [](int32_t i) { return (91882 * (i - 128) + 32768) >> 16; };
+        auto blueFromCb = [](int32_t i) { return (116130 * (i - 128) + 32768) >> 16; };
+        auto greenFromCr = [](int32_t i) { return -46802 * (i - 128); };
+        auto greenFromCb = [](int32_t i) { return -22554 * (i - 128) + 32768; };
+        auto clamp = [](int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+        uint32_t wrong = 0;
+        for (int32_t y : {0, 1, 77, 128, 200, 254, 255}) {
+            for (int32_t cb = 0; cb < 256; ++cb) {
+                for (int32_t cr = 0; cr < 256; ++cr) {
+                    uint8_t rgb[3];
+                    JpegDecoder::YCbCrToRgb(uint8_t(y), uint8_t(cb), uint8_t(cr), rgb);
+                    wrong += rgb[0] != clamp(y + redFromCr(cr));
+                    wrong += rgb[1] != clamp(y + ((greenFromCb(cb) + greenFromCr(cr)) >> 16));
+                    wrong += rgb[2] != clamp(y + blueFromCb(cb));
+                }
             }
         }
-    }
-    EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(wrong, 0u);
+    });
 }
 
 // ---- the sink ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/loaders/pngloader.h"
+#include "tests/common/vectorlevels.h"
 #include "tests/engine/loaders/test_png_gif_sink.h"
 
 namespace {
@@ -231,7 +232,7 @@ TEST(PngLoader, FiltersAndSplitImageData) {
     EXPECT_EQ(unknown, (std::vector<uint8_t>{7, 1, 2, 3, 4, 5, 6}));
 
     // Every filter on every row position (the first row has nothing above),
-    // for pixel steps from 1 to 8, rows shorter than a step and rows long
+    // at every vector level, for pixel steps from 1 to 8, rows shorter than a step and rows long
     // enough for the pixel-wise lanes (with and without a partial pixel at
     // the end), against the byte-by-byte definition.
     auto reference = [](std::vector<uint8_t> d, uint32_t rowBytes, uint32_t rowCount, uint32_t step) {
@@ -261,8 +262,11 @@ TEST(PngLoader, FiltersAndSplitImageData) {
             for (uint8_t& byte : d) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
             for (uint32_t y = 0; y < rowCount; ++y) d[y * rowBytes] = static_cast<uint8_t>((y + step) % 6);
             const std::vector<uint8_t> expected = reference(d, rowBytes, rowCount, step);
-            PngLoader::Unfilter(d.data(), rowBytes, rowCount, step);
-            EXPECT_EQ(d, expected) << "step " << step << ", " << rowBytes << " bytes a row";
+            vectorlevels::ForEach([&] {
+                std::vector<uint8_t> unfiltered = d;
+                PngLoader::Unfilter(unfiltered.data(), rowBytes, rowCount, step);
+                EXPECT_EQ(unfiltered, expected) << "step " << step << ", " << rowBytes << " bytes a row";
+            });
         }
     }
 

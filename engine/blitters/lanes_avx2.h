@@ -1,0 +1,114 @@
+// The 32-byte AVX2 lane operations, one record the vector bodies are written
+// over. Compiled for that instruction set function by function where the
+// compiler can (VORN_VECTOR_WIDE) and run only where the vector level says
+// the processor has it; every operation is force-inlined into its caller,
+// which is compiled for the same set.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/blitters/vectorlevel.h"
+
+#if VORN_VECTOR_WIDE
+#include <immintrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace vectorlanes {
+
+struct Avx2 {
+    using V = __m256i;
+    static constexpr int32_t kBytes = 32;
+    static constexpr bool kMaskedTail = false;
+
+    VORN_LANE V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    VORN_LANE void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    VORN_LANE V Zero() { return _mm256_setzero_si256(); }
+    VORN_LANE V Set16(uint32_t v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
+    VORN_LANE V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
+    VORN_LANE V And(V a, V b) { return _mm256_and_si256(a, b); }
+    VORN_LANE V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    VORN_LANE V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    VORN_LANE V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    VORN_LANE V Mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    VORN_LANE V Mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    VORN_LANE V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+    VORN_LANE V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    template <int K>
+    VORN_LANE V Srli16(V v) {
+        return _mm256_srli_epi16(v, K);
+    }
+    template <int K>
+    VORN_LANE V Slli16(V v) {
+        return _mm256_slli_epi16(v, K);
+    }
+    template <int K>
+    VORN_LANE V Srli32(V v) {
+        return _mm256_srli_epi32(v, K);
+    }
+    template <int K>
+    VORN_LANE V Slli32(V v) {
+        return _mm256_slli_epi32(v, K);
+    }
+    template <int K>
+    VORN_LANE V Srai32(V v) {
+        return _mm256_srai_epi32(v, K);
+    }
+    // The pack works in 128-bit halves; the permute puts the halves in order.
+    VORN_LANE V Narrow32(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8); }
+    VORN_LANE V Eq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    VORN_LANE V Eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    VORN_LANE V Select16(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    VORN_LANE V Select32(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    VORN_LANE bool TopClear(V v) { return _mm256_testz_si256(v, Set32(0xFF000000u)) != 0; }
+    VORN_LANE bool TopFull(V v) { return _mm256_testc_si256(v, Set32(0xFF000000u)) != 0; }
+    VORN_LANE void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
+        Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
+    }
+    // Byte 3 of each word to both its 16-bit halves, the high bytes cleared.
+    VORN_LANE V AlphaPairs(V s) {
+        const V pick = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,
+                                        3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+        return _mm256_shuffle_epi8(s, pick);
+    }
+    VORN_LANE V Opaque32(V s) {
+        const V ones = _mm256_set1_epi32(-1);
+        return _mm256_cmpeq_epi32(_mm256_or_si256(s, _mm256_srli_epi32(ones, 8)), ones);
+    }
+    VORN_LANE V IncPairsWhere(V m, V v) { return _mm256_sub_epi16(v, m); }
+    VORN_LANE V MergeGreen(V rb, V g) {
+        return _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(g, Set32(0xFF)), 8));
+    }
+    // The span fillers' gathers.
+    VORN_LANE V Set32s(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h) {
+        return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
+    }
+    VORN_LANE V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    VORN_LANE V Mullo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
+    // The 32-bit words at base + index x kScale bytes, lane by lane.
+    template <int kScale>
+    VORN_LANE V Gather32(const void* base, V index) {
+        return _mm256_i32gather_epi32(static_cast<const int*>(base), index, kScale);
+    }
+    // 32-bit lanes to 16-bit lanes saturated to 0..65535, in 128-bit halves.
+    VORN_LANE V PackUS32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
+    template <int K>
+    VORN_LANE V Permute64(V v) {
+        return _mm256_permute4x64_epi64(v, K);
+    }
+};
+
+}  // namespace vectorlanes
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif  // VORN_VECTOR_WIDE

@@ -1,0 +1,87 @@
+// The one vector level of the whole engine: which instruction set the
+// blitters, the alpha walks, the span fillers, the image sink and the
+// loaders' rows run their lanes with. The 16-byte lanes need SSE2 and are
+// built whenever the compiler targets it (VORN_VECTOR_SSE2); the 32-byte
+// (AVX2) and 64-byte (AVX-512 F and BW) lanes are compiled function by
+// function for their instruction sets where the compiler can
+// (VORN_VECTOR_WIDE) and run only where the processor answers that it has
+// them (cpufeatures.h). A build for any other processor has no lanes and
+// every walk runs its plain form.
+//
+// BestLevel() is the one choice, SetLevelCap() the one test hook and
+// ActiveLevel() the one answer every walk asks: the best level, at most the
+// cap. Each instruction set's lane operations live in one file
+// (lanes_sse2.h, lanes_avx2.h, lanes_avx512.h) under its level.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/blitters/cpufeatures.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VORN_VECTOR_SSE2 1
+#else
+#define VORN_VECTOR_SSE2 0
+#endif
+
+#if VORN_VECTOR_SSE2 && VORN_VECTOR_X86_RUNTIME
+#define VORN_VECTOR_WIDE 1
+#else
+#define VORN_VECTOR_WIDE 0
+#endif
+
+// A lane operation of the lanes_*.h records: force-inlined into the body
+// that uses it, so that a body over a record compiles as written in place.
+#define VORN_LANE static inline __attribute__((always_inline))
+
+namespace vectorlevel {
+
+// The instruction sets, narrowest first; kNone runs the plain walks.
+enum class Level : uint8_t { kNone, kSse2, kAvx2, kAvx512 };
+
+inline const char* LevelName(Level level) {
+    switch (level) {
+        case Level::kSse2:
+            return "sse2";
+        case Level::kAvx2:
+            return "avx2";
+        case Level::kAvx512:
+            return "avx512";
+        default:
+            return "none";
+    }
+}
+
+// The widest level this build runs on this processor, asked once.
+inline Level BestLevel() {
+    static const Level best = !VORN_VECTOR_SSE2          ? Level::kNone
+                              : !VORN_VECTOR_WIDE        ? Level::kSse2
+                              : cpufeatures::HasAvx512() ? Level::kAvx512
+                              : cpufeatures::HasAvx2()   ? Level::kAvx2
+                                                         : Level::kSse2;
+    return best;
+}
+
+// Whether this build has level's lanes and this processor runs them (the
+// cap aside).
+inline bool Runs(Level level) { return level <= BestLevel(); }
+
+namespace detail {
+inline Level gCap = Level::kAvx512;
+}  // namespace detail
+
+// Caps every walk at level and answers the cap before; the tests and the
+// benchmarks run every level through it. The product never sets it.
+inline Level SetLevelCap(Level level) {
+    const Level before = detail::gCap;
+    detail::gCap = level;
+    return before;
+}
+
+// The widest level that runs now: the best level, at most the cap.
+inline Level ActiveLevel() {
+    const Level best = BestLevel();
+    return detail::gCap < best ? detail::gCap : best;
+}
+
+}  // namespace vectorlevel

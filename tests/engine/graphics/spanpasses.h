@@ -1,0 +1,48 @@
+// The ways the span fillers can run, for the tests that hold each to the
+// reference walk: the reference walk, and the inside walk at every vector
+// level this build runs on this processor that draws differently (none:
+// one pixel at a time; AVX2 and AVX-512: gathers; SSE2 has no gathers, so
+// its pass would be the one of none).
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "engine/blitters/vectorlevel.h"
+#include "engine/graphics/spanwalk.h"
+
+namespace spanpasses {
+
+struct Pass {
+    spanwalk::Walk walk;
+    vectorlevel::Level level;
+};
+
+inline constexpr Pass kReference{spanwalk::Walk::kReference, vectorlevel::Level::kNone};
+
+inline std::vector<Pass> Inside() {
+    std::vector<Pass> passes;
+    for (auto level : {vectorlevel::Level::kNone, vectorlevel::Level::kAvx2, vectorlevel::Level::kAvx512}) {
+        if (vectorlevel::Runs(level)) passes.push_back({spanwalk::Walk::kInside, level});
+    }
+    return passes;
+}
+
+// The fillers take pass's walk at pass's level until Restore().
+inline void Apply(Pass pass) {
+    spanwalk::LimitWalk(pass.walk);
+    vectorlevel::SetLevelCap(pass.level);
+}
+
+// The product's choice again.
+inline void Restore() {
+    spanwalk::LimitWalk(spanwalk::Walk::kInside);
+    vectorlevel::SetLevelCap(vectorlevel::Level::kAvx512);
+}
+
+inline std::ostream& operator<<(std::ostream& out, Pass pass) {
+    if (pass.walk == spanwalk::Walk::kReference) return out << "reference";
+    return out << "inside/" << vectorlevel::LevelName(pass.level);
+}
+
+}  // namespace spanpasses
