@@ -26,20 +26,24 @@ namespace vec {
 
 inline __m128i Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
 
+// Bytes 0 and 2, byte 1, and the three channel bytes of a word.
+using F = pixeltraits::Format32;
+constexpr uint32_t kChannelMask = F::kOuter | F::kMiddle;
+
 // (a_ch x wa + b_ch x wb) >> 8 for bytes 0-2, top byte 0, for weights with
 // wa + wb <= 256: bytes 0 and 2 in the two 16-bit halves of each word, byte
 // 1 in the low half alone; no channel's sum reaches 65536.
 inline __m128i Weigh(__m128i a, __m128i wa, __m128i b, __m128i wb) {
-    const __m128i rbMask = Splat(0x00FF00FFu), low = Splat(0xFFu);
+    const __m128i rbMask = Splat(F::kOuter), low = Splat(0xFFu);
     const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, rbMask), wa),
                                      _mm_mullo_epi16(_mm_and_si128(b, rbMask), wb));
     const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(a, 8), low), wa),
                                     _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(b, 8), low), wb));
-    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, Splat(0xFF00u)));
+    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, Splat(F::kMiddle)));
 }
 
-inline __m128i Add(__m128i d, __m128i x) { return _mm_and_si128(_mm_adds_epu8(d, x), Splat(0xFFFFFFu)); }
-inline __m128i Sub(__m128i d, __m128i x) { return _mm_and_si128(_mm_subs_epu8(d, x), Splat(0xFFFFFFu)); }
+inline __m128i Add(__m128i d, __m128i x) { return _mm_and_si128(_mm_adds_epu8(d, x), Splat(kChannelMask)); }
+inline __m128i Sub(__m128i d, __m128i x) { return _mm_and_si128(_mm_subs_epu8(d, x), Splat(kChannelMask)); }
 
 // The colour scaled by the brightest of bytes 0-2 of s.
 inline __m128i Colorize(__m128i s, __m128i color) {
@@ -69,7 +73,7 @@ struct Lanes32 {
     static __m128i Add(__m128i d, __m128i x) { return vec::Add(d, x); }
     static __m128i Sub(__m128i d, __m128i x) { return vec::Sub(d, x); }
     static __m128i Tint(__m128i s, __m128i color) {
-        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(pixeltraits::Format32::kTintMask)),
+        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(vec::F::kTintMask)),
                              color);
     }
     static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize(s, color); }
