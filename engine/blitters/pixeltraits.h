@@ -39,8 +39,8 @@ constexpr uint32_t Max3(uint32_t a, uint32_t b, uint32_t c) {
     const uint32_t m = a > b ? a : b;
     return m > c ? m : c;
 }
-// The lowest set bit of a field and its number of bits. (The headers of the
-// formats are built as C++17 too, which has no <bit> counts.)
+// The lowest set bit of a field and its number of bits. (The game includes
+// these headers from C++17 sources, which have no <bit> counts.)
 constexpr uint32_t LowestBit(uint32_t field) {
     uint32_t n = 0;
     while (n < 32 && ((field >> n) & 1u) == 0) ++n;

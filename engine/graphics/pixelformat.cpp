@@ -228,31 +228,26 @@ uint32_t DitherChannel(uint32_t channel, uint32_t dropBits, uint32_t step) {
 }  // namespace
 
 uint32_t DitherColor(uint32_t color, uint32_t position, uint8_t format) {
-    uint32_t r = color & 0xFFu;
-    uint32_t g = (color >> 8) & 0xFFu;
-    uint32_t b = (color >> 16) & 0xFFu;
-    switch (format) {
-        case PIXFMT_444: {
-            const uint8_t* row = kDitherTable16[position & 15];
-            b = DitherChannel(b, 4, row[b & 15]);
-            g = DitherChannel(g, 4, row[g & 15]);
-            r = DitherChannel(r, 4, row[r & 15]);
-            break;
-        }
-        case PIXFMT_555:
-        case PIXFMT_565: {
-            const uint8_t* row = kDitherTable8[position & 7];
-            b = DitherChannel(b, 3, row[b & 7]);
-            r = DitherChannel(r, 3, row[r & 7]);
-            if (format == PIXFMT_555) {
-                g = DitherChannel(g, 3, row[g & 7]);
-            } else {
-                g = DitherChannel(g, 2, kDitherTable4[position & 3][g & 3]);
-            }
-            break;
-        }
-        default:
+    return pixeltraits::WithFormat(format, [color, position](auto traits) {
+        using F = decltype(traits);
+        if constexpr (F::kBytes != 2) {
             return color;
-    }
-    return (color & 0xFF000000u) | b << 16 | g << 8 | r;
+        } else {
+            // The table of a channel of width bits (of 8): 4, 5 or 6 bits
+            // drop 4, 3 or 2, the sides of the tables.
+            const auto dither = [position](uint32_t channel, uint32_t width) {
+                const uint32_t drop = 8 - width;
+                const uint32_t low = channel & ((1u << drop) - 1);
+                const uint8_t step = drop == 4   ? kDitherTable16[position & 15][low]
+                                     : drop == 3 ? kDitherTable8[position & 7][low]
+                                                 : kDitherTable4[position & 3][low];
+                return DitherChannel(channel, drop, step);
+            };
+            // Red is the colour word's low byte and the format's top field.
+            const uint32_t r = dither(color & 0xFFu, F::kWidths[2]);
+            const uint32_t g = dither((color >> 8) & 0xFFu, F::kWidths[1]);
+            const uint32_t b = dither((color >> 16) & 0xFFu, F::kWidths[0]);
+            return (color & 0xFF000000u) | b << 16 | g << 8 | r;
+        }
+    });
 }

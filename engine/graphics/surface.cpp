@@ -23,8 +23,8 @@ namespace {
 
 using pixelmemory::StorePixel;
 
-// The colour an image's black pixel is drawn with where black means
-// transparent: the darkest grey the format keeps apart from black.
+// The colour an opaque black pixel of an image with alpha is drawn with, black
+// being left to its transparent ones: the darkest grey the format keeps.
 uint32_t BlackSubstitute(uint8_t format) {
     return pixeltraits::WithFormat(format, [](auto traits) { return pixeltraits::FaintestGrey<decltype(traits)>(); });
 }
