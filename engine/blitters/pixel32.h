@@ -73,8 +73,7 @@ struct Lanes32 {
     static __m128i Add(__m128i d, __m128i x) { return vec::Add(d, x); }
     static __m128i Sub(__m128i d, __m128i x) { return vec::Sub(d, x); }
     static __m128i Tint(__m128i s, __m128i color) {
-        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(vec::F::kTintMask)),
-                             color);
+        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(s, 1), vec::Splat(vec::F::kTintMask)), color);
     }
     static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize(s, color); }
     static __m128i AddLanes(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }

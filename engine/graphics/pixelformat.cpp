@@ -143,7 +143,8 @@ RowConverter FindConverter(uint8_t destinationFormat, uint8_t sourceFormat) {
     // Every pair of formats 2-8 but the same-format ones.
     return WithChannels(destinationFormat, [sourceFormat](auto destination) {
         using D = decltype(destination);
-        return WithChannels(sourceFormat, [](auto source) -> RowConverter { return &ChannelRow<D, decltype(source)>; });
+        return WithChannels(sourceFormat,
+                            [](auto source) -> RowConverter { return &ChannelRow<D, decltype(source)>; });
     });
 }
 

@@ -26,7 +26,8 @@ using pixelmemory::StorePixel;
 // The colour an opaque black pixel of an image with alpha is drawn with, black
 // being left to its transparent ones: the darkest grey the format keeps.
 uint32_t BlackSubstitute(uint8_t format) {
-    return pixeltraits::WithFormat(format, [](auto traits) { return pixeltraits::FaintestGrey<decltype(traits)>(); });
+    return pixeltraits::WithFormat(format,
+                                   [](auto traits) { return pixeltraits::FaintestGrey<decltype(traits)>(); });
 }
 
 }  // namespace
