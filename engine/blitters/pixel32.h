@@ -29,19 +29,23 @@ namespace vec {
 
 inline __m128i Splat(uint32_t v) { return Sse2::Set32(v); }
 
+// Bytes 0 and 2, byte 1, and the three channel bytes of a word.
+using F = pixeltraits::Format32;
+constexpr uint32_t kChannelMask = F::kOuter | F::kMiddle;
+
 // (a_ch x wa + b_ch x wb) >> 8 for bytes 0-2, top byte 0, for weights with
 // wa + wb <= 256: bytes 0 and 2 in the two 16-bit halves of each word, byte
 // 1 in the low half alone; no channel's sum reaches 65536.
 inline __m128i Weigh(__m128i a, __m128i wa, __m128i b, __m128i wb) {
-    const __m128i rbMask = Splat(0x00FF00FFu), low = Splat(0xFFu);
+    const __m128i rbMask = Splat(F::kOuter), low = Splat(0xFFu);
     const __m128i rb = Sse2::Add16(Sse2::Mullo16(Sse2::And(a, rbMask), wa), Sse2::Mullo16(Sse2::And(b, rbMask), wb));
     const __m128i g = Sse2::Add16(Sse2::Mullo16(Sse2::And(Sse2::Srli32<8>(a), low), wa),
                                   Sse2::Mullo16(Sse2::And(Sse2::Srli32<8>(b), low), wb));
-    return Sse2::Or(Sse2::Srli16<8>(rb), Sse2::And(g, Splat(0xFF00u)));
+    return Sse2::Or(Sse2::Srli16<8>(rb), Sse2::And(g, Splat(F::kMiddle)));
 }
 
-inline __m128i Add(__m128i d, __m128i x) { return Sse2::And(Sse2::AddsU8(d, x), Splat(0xFFFFFFu)); }
-inline __m128i Sub(__m128i d, __m128i x) { return Sse2::And(Sse2::SubsU8(d, x), Splat(0xFFFFFFu)); }
+inline __m128i Add(__m128i d, __m128i x) { return Sse2::And(Sse2::AddsU8(d, x), Splat(kChannelMask)); }
+inline __m128i Sub(__m128i d, __m128i x) { return Sse2::And(Sse2::SubsU8(d, x), Splat(kChannelMask)); }
 
 // The colour scaled by the brightest of bytes 0-2 of s.
 inline __m128i Colorize(__m128i s, __m128i color) {
@@ -69,7 +73,7 @@ struct Lanes32 {
     static __m128i Add(__m128i d, __m128i x) { return vec::Add(d, x); }
     static __m128i Sub(__m128i d, __m128i x) { return vec::Sub(d, x); }
     static __m128i Tint(__m128i s, __m128i color) {
-        return Sse2::Add32(Sse2::And(Sse2::Srli32<1>(s), vec::Splat(pixeltraits::Format32::kTintMask)), color);
+        return Sse2::Add32(Sse2::And(Sse2::Srli32<1>(s), vec::Splat(vec::F::kTintMask)), color);
     }
     static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize(s, color); }
     static __m128i AddLanes(__m128i a, __m128i b) { return Sse2::Add32(a, b); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/pixeltraits.h"
 
 namespace pixel8 {
 
@@ -33,12 +34,6 @@ constexpr Kind GroupKind(uint32_t group) {
     }
 }
 
-// d + x, or 255 when the sum passes 255. x may be a whole 32-bit colour word:
-// the comparison never wraps, so any x above 255 - d gives 255.
-constexpr uint32_t AddSaturated(uint32_t d, uint32_t x) { return x > 255u - d ? 255u : d + x; }
-// d - x, or 0 when x is greater than d.
-constexpr uint32_t SubFloored(uint32_t d, uint32_t x) { return x > d ? 0u : d - x; }
-
 // One slot's pixel operation.
 template <uint32_t kSlot>
 class Effect {
@@ -50,7 +45,7 @@ public:
 
     Effect(uint32_t key, uint32_t color, uint32_t /*opacity*/) : key_(key), color_(color) {}
 
-    static uint32_t Load(const uint8_t* p) { return *p; }
+    static uint32_t Load(const uint8_t* p) { return F::Load(p); }
 
     void Draw(uint8_t* destination, uint32_t s) const {
         if constexpr (kKeyed) {
@@ -59,9 +54,9 @@ public:
         if constexpr (kKind == Kind::kReplace) {
             *destination = static_cast<uint8_t>(kFill ? color_ : s);
         } else if constexpr (kKind == Kind::kAdd) {
-            *destination = static_cast<uint8_t>(AddSaturated(*destination, kFill ? color_ : s));
+            *destination = static_cast<uint8_t>(F::Add<kOperand>(*destination, kFill ? color_ : s));
         } else {
-            *destination = static_cast<uint8_t>(SubFloored(*destination, kFill ? color_ : s));
+            *destination = static_cast<uint8_t>(F::Sub<kOperand>(*destination, kFill ? color_ : s));
         }
     }
 
@@ -69,6 +64,9 @@ private:
     static constexpr bool kKeyed = (kColumn & 1) != 0;
     static constexpr bool kFill = kColumn == BLITTER_COLUMN_KEYFILL;
     static constexpr Kind kKind = GroupKind(kGroup);
+    // The fill colour is added and subtracted as the whole word it is.
+    using F = pixeltraits::Format8;
+    static constexpr pixeltraits::Operand kOperand = pixeltraits::Operand::kWord;
 
     uint32_t key_;
     uint32_t color_;

@@ -5,6 +5,7 @@
 // the colour word.
 #include <cstring>
 
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/alphawalk.h"
 #include "engine/graphics/blitflags.h"
@@ -19,40 +20,10 @@ uint32_t LoadWord(const uint8_t* at) {
     return v;
 }
 
-template <uint32_t kBytes>
-uint32_t LoadPixel(const uint8_t* at) {
-    if constexpr (kBytes == 1) {
-        return *at;
-    } else if constexpr (kBytes == 2) {
-        uint16_t v;
-        std::memcpy(&v, at, 2);
-        return v;
-    } else if constexpr (kBytes == 3) {
-        return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
-    } else {
-        return LoadWord(at);
-    }
-}
-
-template <uint32_t kBytes>
-void StorePixel(uint8_t* at, uint32_t v) {
-    if constexpr (kBytes == 1) {
-        *at = static_cast<uint8_t>(v);
-    } else if constexpr (kBytes == 2) {
-        const uint16_t w = static_cast<uint16_t>(v);
-        std::memcpy(at, &w, 2);
-    } else if constexpr (kBytes == 3) {
-        at[0] = static_cast<uint8_t>(v);
-        at[1] = static_cast<uint8_t>(v >> 8);
-        at[2] = static_cast<uint8_t>(v >> 16);
-    } else {
-        std::memcpy(at, &v, 4);
-    }
-}
-
-template <uint8_t kFormat>
+// The channels of a destination format's traits at the alpha blit's depths.
+template <class F>
 struct Channels {
-    static constexpr AlphaDepth kDepth = AlphaDepthOf(kFormat);
+    static constexpr AlphaDepth kDepth = AlphaDepthOfTraits<F>();
 
     static uint32_t Max(uint32_t c) { return (1u << kDepth.width[c]) - 1u; }
     static uint32_t Get(uint32_t v, uint32_t c) { return (v >> kDepth.shift[c]) & Max(c); }
@@ -65,43 +36,43 @@ struct Channels {
 };
 
 // One source word onto one destination pixel of a format that blends.
-template <uint8_t kFormat>
+template <class F>
 void DrawPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
-    using Ch = Channels<kFormat>;
+    using Ch = Channels<F>;
     constexpr AlphaDepth kD = Ch::kDepth;
     const uint32_t top = word >> 24;
     const uint32_t q = word & 0xFFFFFFu;
-    if constexpr (kFormat == PIXFMT_8) {
+    if constexpr (!F::kChannels) {
         // Palette indices do not blend: every pixel that is not fully
         // transparent writes the word's low byte; no effect applies.
-        if (top != (mode.premultiplied != 0 ? 255u : 0u)) StorePixel<1>(at, q);
+        if (top != (mode.premultiplied != 0 ? 255u : 0u)) F::Store(at, q);
         return;
     } else {
         if (mode.effects == 0) {
             if (mode.premultiplied == 0) {
                 if (top == 0) return;
                 if (top == 255) {
-                    StorePixel<kD.bytes>(at, q);
+                    F::Store(at, q);
                     return;
                 }
                 const uint32_t a = top >> kD.alphaShift;
-                const uint32_t d = LoadPixel<kD.bytes>(at);
+                const uint32_t d = F::Load(at);
                 uint32_t n[3];
                 for (uint32_t c = 0; c < 3; ++c) {
                     n[c] = (Ch::Get(q, c) * a + Ch::Get(d, c) * (kD.maxAlpha + 1 - a)) >> kD.k;
                 }
-                StorePixel<kD.bytes>(at, Ch::Put(n));
+                F::Store(at, Ch::Put(n));
             } else {
                 if (top == 255) return;
                 if (top == 0) {
-                    StorePixel<kD.bytes>(at, q);
+                    F::Store(at, q);
                     return;
                 }
                 const uint32_t i = top >> kD.alphaShift;
-                const uint32_t d = LoadPixel<kD.bytes>(at);
+                const uint32_t d = F::Load(at);
                 uint32_t n[3];
                 for (uint32_t c = 0; c < 3; ++c) n[c] = Ch::Get(q, c) + ((Ch::Get(d, c) * i) >> kD.k);
-                StorePixel<kD.bytes>(at, Ch::Put(n));
+                F::Store(at, Ch::Put(n));
             }
             return;
         }
@@ -140,10 +111,10 @@ void DrawPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
 
         const uint32_t blend = mode.flags & BLIT_BLEND_MASK;
         if (blend == 0 && a >= kD.maxAlpha) {
-            StorePixel<kD.bytes>(at, Ch::Put(col));
+            F::Store(at, Ch::Put(col));
             return;
         }
-        const uint32_t d = LoadPixel<kD.bytes>(at);
+        const uint32_t d = F::Load(at);
         uint32_t n[3];
         for (uint32_t c = 0; c < 3; ++c) {
             const uint32_t dc = Ch::Get(d, c);
@@ -154,17 +125,17 @@ void DrawPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
                 n[c] = blend == BLIT_ADD ? dc + w : (dc > w ? dc - w : 0u);
             }
         }
-        StorePixel<kD.bytes>(at, Ch::Put(n));
+        F::Store(at, Ch::Put(n));
     }
 }
 
 // Without effects the rectangle runs the chosen vector walk's whole blocks,
 // then the narrower walks' blocks in the columns left, then the last pixels
 // one by one.
-template <uint8_t kFormat>
+template <class F>
 void RunLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
              const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch, const AlphaBlitMode& mode) {
-    constexpr uint32_t kBytes = AlphaDepthOf(kFormat).bytes;
+    constexpr uint32_t kBytes = F::kBytes;
     const int32_t width = source.right - source.left;
     const int32_t rows = source.bottom - source.top;
     uint8_t* to = destination + int64_t{destinationPitch} * y + int64_t{kBytes} * x;
@@ -172,7 +143,7 @@ void RunLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, u
     int32_t done = 0;
     if (mode.effects == 0 && rows > 0) {
         for (auto l = static_cast<uint8_t>(level); l > uint8_t(alphawalk::Level::kNone) && done < width; --l) {
-            const alphawalk::BlockRect walk = alphawalk::BlockRectOf(static_cast<alphawalk::Level>(l), kFormat,
+            const alphawalk::BlockRect walk = alphawalk::BlockRectOf(static_cast<alphawalk::Level>(l), mode.format,
                                                                      mode.premultiplied != 0);
             if (walk != nullptr) done = walk(to, from, destinationPitch, sourcePitch, done, width, rows);
         }
@@ -182,7 +153,7 @@ void RunLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, u
         uint8_t* rowTo = to + int64_t{destinationPitch} * row;
         const uint8_t* rowFrom = from + int64_t{sourcePitch} * row;
         for (int32_t column = done; column < width; ++column) {
-            DrawPixel<kFormat>(rowTo + int64_t{kBytes} * column, LoadWord(rowFrom + int64_t{4} * column), mode);
+            DrawPixel<F>(rowTo + int64_t{kBytes} * column, LoadWord(rowFrom + int64_t{4} * column), mode);
         }
     }
 }
@@ -205,16 +176,14 @@ uint8_t NormalizeAlphaBlitFlags(const ClassSurface* destination, uint32_t* flags
     uint32_t f = *flags & 0xFFu;
     const bool colorEffect = (f & BLIT_COLOR_PART) != 0;
     uint32_t o = colorEffect ? *value >> 24 : *value;
-    if ((f & BLIT_BLEND_MASK) == BLIT_BLEND_MASK) f &= ~uint32_t{BLIT_BLEND_MASK};
+    f = OneBlendFlags(f);
     *flags = f;
     if ((f & BLIT_OPACITY) == 0) return 1;
     if (o >= 255) {
         *flags = f & ~uint32_t{BLIT_OPACITY};
         return 1;
     }
-    const uint8_t format = destination != nullptr ? destination->GetFormat() : uint8_t{PIXFMT_NONE};
-    if (format == PIXFMT_444) o &= 0xF0u;
-    if (format == PIXFMT_555 || format == PIXFMT_565) o &= 0xF8u;
+    o = pixeltraits::QuantizeOpacity(o, destination != nullptr ? destination->GetFormat() : uint8_t{PIXFMT_NONE});
     if (o == 0) return 0;
     if (colorEffect) *value = (*value & 0xFFFFFFu) | o << 24;
     return 1;
@@ -238,70 +207,21 @@ AlphaBlitMode MakeAlphaBlitMode(uint8_t format, uint8_t premultiplied, uint32_t 
 
 void DrawAlphaPixel(uint8_t* at, uint32_t word, const AlphaBlitMode& mode) {
     if (at == nullptr) return;
-    switch (mode.format) {
-        case PIXFMT_8:
-            DrawPixel<PIXFMT_8>(at, word, mode);
-            break;
-        case PIXFMT_444:
-            DrawPixel<PIXFMT_444>(at, word, mode);
-            break;
-        case PIXFMT_555:
-            DrawPixel<PIXFMT_555>(at, word, mode);
-            break;
-        case PIXFMT_565:
-            DrawPixel<PIXFMT_565>(at, word, mode);
-            break;
-        case PIXFMT_24:
-            DrawPixel<PIXFMT_24>(at, word, mode);
-            break;
-        case PIXFMT_24_BGR:
-            DrawPixel<PIXFMT_24_BGR>(at, word, mode);
-            break;
-        case PIXFMT_32:
-            DrawPixel<PIXFMT_32>(at, word, mode);
-            break;
-        case PIXFMT_32_BGR:
-            DrawPixel<PIXFMT_32_BGR>(at, word, mode);
-            break;
-        default:
-            break;
-    }
+    pixeltraits::WithFormat(
+        mode.format, [&](auto traits) { DrawPixel<decltype(traits)>(at, word, mode); }, [] {});
 }
 
 void RunAlphaLeaf(alphawalk::Level level, int32_t x, int32_t y, const RECT& source, uint8_t* destination,
                   const uint8_t* sourcePixels, int32_t destinationPitch, int32_t sourcePitch,
                   const AlphaBlitMode& mode) {
     if (destination == nullptr || sourcePixels == nullptr) return;
-    switch (mode.format) {
-        case PIXFMT_8:
-            RunLeaf<PIXFMT_8>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_444:
-            RunLeaf<PIXFMT_444>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_555:
-            RunLeaf<PIXFMT_555>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_565:
-            RunLeaf<PIXFMT_565>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_24:
-            RunLeaf<PIXFMT_24>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_24_BGR:
-            RunLeaf<PIXFMT_24_BGR>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
-                                   mode);
-            break;
-        case PIXFMT_32:
-            RunLeaf<PIXFMT_32>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch, mode);
-            break;
-        case PIXFMT_32_BGR:
-            RunLeaf<PIXFMT_32_BGR>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
-                                   mode);
-            break;
-        default:
-            break;
-    }
+    pixeltraits::WithFormat(
+        mode.format,
+        [&](auto traits) {
+            RunLeaf<decltype(traits)>(level, x, y, source, destination, sourcePixels, destinationPitch, sourcePitch,
+                                      mode);
+        },
+        [] {});
 }
 
 void BltAlphaPlain(int32_t x, int32_t y, const RECT& source, uint8_t* destination, const uint8_t* sourcePixels,

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
@@ -24,40 +26,25 @@ uint32_t LoadWord(const uint8_t* at) {
 
 void StoreWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 
-// Weights a native colour by alpha a (0-255) for premultiplied storage. The
+// Weights a native colour by alpha a (0-255) for premultiplied storage: each
+// channel scaled by the format's opacity weight of a (pixeltraits.h), so the
 // 16-bit formats weight each channel with the alpha reduced to 4 bits (444)
-// or 5 bits (555, and 565 with green kept in its 6-bit field); every other
-// format weights each byte of the native value. (555 channels straddle the
-// bytes, so they are weighted as channels, as the alpha blit reads them.)
+// or 5 bits (555, and 565 with green kept in its 6-bit field) and the
+// others weight each byte. (555 channels straddle the bytes, so they are
+// weighted as channels, as the alpha blit reads them.) A palette-format
+// surface holds colour words: they are weighted as the 32-bit formats'.
+//
+// 565 is stored with a 5-bit alpha; the alpha blit blends the destination
+// with a 6-bit one (its 565 arithmetic has 6 fraction bits). Both weights
+// are one alpha step short and each side is truncated on its own, so a
+// premultiplied 565 pixel comes out up to two steps darker in red and blue
+// (three in the 6-bit green) than the same pixel drawn from straight
+// storage, never brighter; opaque white is stored as 30/61/30.
 uint32_t Premultiply(uint32_t v, uint32_t a, uint8_t format) {
-    switch (format) {
-        case PIXFMT_444: {
-            const uint32_t w = a >> 4;
-            return (((v >> 8) & 0xFu) * w >> 4) << 8 | (((v >> 4) & 0xFu) * w >> 4) << 4 | ((v & 0xFu) * w >> 4);
-        }
-        case PIXFMT_555: {
-            const uint32_t w = a >> 3;
-            return (((v >> 10) & 0x1Fu) * w >> 5) << 10 | (((v >> 5) & 0x1Fu) * w >> 5) << 5 |
-                   ((v & 0x1Fu) * w >> 5);
-        }
-        case PIXFMT_565: {
-            // Stored with a 5-bit alpha; the alpha blit blends the
-            // destination with a 6-bit one (its 565 arithmetic has 6 fraction
-            // bits). Both weights are one alpha step short and each side is
-            // truncated on its own, so a premultiplied 565 pixel comes out
-            // up to two steps darker in red and blue (three in the 6-bit
-            // green) than the same pixel drawn from straight storage, never
-            // brighter; opaque white is stored as 30/61/30.
-            const uint32_t w = a >> 3;
-            return (((v >> 11) & 0x1Fu) * w >> 5) << 11 | ((((v >> 5) & 0x3Fu) * w >> 5) & 0x3Fu) << 5 |
-                   ((v & 0x1Fu) * w >> 5);
-        }
-        default: {
-            uint32_t out = 0;
-            for (uint32_t s = 0; s < 32; s += 8) out |= ((((v >> s) & 0xFFu) * a) >> 8) << s;
-            return out;
-        }
-    }
+    return pixeltraits::WithFormat(format, [v, a](auto traits) {
+        using F = std::conditional_t<decltype(traits)::kChannels, decltype(traits), pixeltraits::Format32>;
+        return F::Scale(v, F::Weight(a));
+    });
 }
 
 }  // namespace

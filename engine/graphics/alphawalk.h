@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/blitters/pixeltraits.h"
 #include "engine/blitters/vectorlevel.h"
 #include "engine/runtime/types.h"
 
@@ -29,27 +30,49 @@ struct AlphaDepth {
     uint32_t bytes;
 };
 
-constexpr AlphaDepth AlphaDepthOf(uint8_t format) {
-    switch (format) {
-        case PIXFMT_444:
-            return {{8, 4, 0}, {4, 4, 4}, 4, 4, 15, 4, 2};
-        case PIXFMT_555:
-            return {{10, 5, 0}, {5, 5, 5}, 3, 5, 31, 5, 2};
-        case PIXFMT_565:
-            // A 6-bit alpha: every channel blends with 6 fraction bits.
-            return {{11, 5, 0}, {5, 6, 5}, 2, 6, 63, 5, 2};
-        case PIXFMT_24:
-        case PIXFMT_24_BGR:
-            return {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 3};
-        case PIXFMT_32:
-        case PIXFMT_32_BGR:
-            return {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 4};
-        case PIXFMT_8:
-            return {{0, 0, 0}, {8, 0, 0}, 0, 8, 255, 8, 1};
-        default:
-            return {{0, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, 0};
+// The depths of a format's traits (pixeltraits.h). An alpha blends at the
+// depth of the format's widest field (565: 6 bits, one more than its
+// opacity weight), the colourise weight counts units of its narrowest; the
+// palette format blends nothing and keeps the whole byte.
+template <class F>
+constexpr AlphaDepth AlphaDepthOfTraits() {
+    if constexpr (!F::kChannels) {
+        return {{0, 0, 0}, {8, 0, 0}, 0, 8, 255, 8, F::kBytes};
+    } else {
+        constexpr uint32_t kBits = pixeltraits::Max3(F::kWidths[0], F::kWidths[1], F::kWidths[2]);
+        return {{F::kShifts[2], F::kShifts[1], F::kShifts[0]},
+                {F::kWidths[2], F::kWidths[1], F::kWidths[0]},
+                8 - kBits,
+                kBits,
+                (1u << kBits) - 1,
+                F::kScale,
+                F::kBytes};
     }
 }
+
+// The depths of a format code; an unknown code has none (all 0).
+constexpr AlphaDepth AlphaDepthOf(uint8_t format) {
+    return pixeltraits::WithFormat(
+        format, [](auto traits) { return AlphaDepthOfTraits<decltype(traits)>(); }, [] { return AlphaDepth{}; });
+}
+
+namespace alphadepthcheck {
+constexpr bool Is(const AlphaDepth& d, const AlphaDepth& e) {
+    for (int c = 0; c < 3; ++c) {
+        if (d.shift[c] != e.shift[c] || d.width[c] != e.width[c]) return false;
+    }
+    return d.alphaShift == e.alphaShift && d.k == e.k && d.maxAlpha == e.maxAlpha && d.unitBits == e.unitBits &&
+           d.bytes == e.bytes;
+}
+// The depths the vector walks (alphalanes.h) are written for.
+static_assert(Is(AlphaDepthOf(PIXFMT_444), {{8, 4, 0}, {4, 4, 4}, 4, 4, 15, 4, 2}));
+static_assert(Is(AlphaDepthOf(PIXFMT_555), {{10, 5, 0}, {5, 5, 5}, 3, 5, 31, 5, 2}));
+static_assert(Is(AlphaDepthOf(PIXFMT_565), {{11, 5, 0}, {5, 6, 5}, 2, 6, 63, 5, 2}));
+static_assert(Is(AlphaDepthOf(PIXFMT_24_BGR), {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 3}));
+static_assert(Is(AlphaDepthOf(PIXFMT_32), {{16, 8, 0}, {8, 8, 8}, 0, 8, 255, 8, 4}));
+static_assert(Is(AlphaDepthOf(PIXFMT_8), {{0, 0, 0}, {8, 0, 0}, 0, 8, 255, 8, 1}));
+static_assert(Is(AlphaDepthOf(PIXFMT_NONE), {{0, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, 0}));
+}  // namespace alphadepthcheck
 
 namespace alphawalk {
 

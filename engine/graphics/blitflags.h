@@ -38,6 +38,12 @@ enum : uint32_t {
     BLIT_SHORTCUT_MASK = 0xC0,  // either opacity shortcut
 };
 
+// Add together with subtract is neither: flags with both blend bits have
+// both cleared; any other flags are as they are.
+constexpr uint32_t OneBlendFlags(uint32_t flags) {
+    return (flags & BLIT_BLEND_MASK) == BLIT_BLEND_MASK ? flags & ~uint32_t{BLIT_BLEND_MASK} : flags;
+}
+
 // The plain-opacity flags of the same column and blend as an opacity
 // shortcut's: what a blit the shortcut's own routine did not take is drawn
 // with, at the same opacity value.

@@ -18,8 +18,7 @@ namespace blitpixel {
 constexpr uint32_t GenericBlitFlags(uint32_t flags) {
     uint32_t f = flags & BLIT_EFFECT_MASK;
     if ((f & BLIT_SHORTCUT_MASK) != 0) f = PlainOpacityFlags(f);
-    if ((f & BLIT_BLEND_MASK) == BLIT_BLEND_MASK) f &= ~uint32_t(BLIT_BLEND_MASK);
-    return f;
+    return OneBlendFlags(f);
 }
 constexpr uint32_t GENERIC_BLIT_FLAGS_COUNT = 0x30;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/acceldevice.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
@@ -36,19 +37,11 @@ constexpr uint8_t kDriverOrders[4][6] = {
 constexpr uint32_t kDriverResults[5] = {RESULT_OK, RESULT_NOMEMORY, RESULT_UNSUPPORTED, RESULT_FAILED,
                                         RESULT_NOTREADY};
 
+// The bits a pixel of the format takes; an unknown code asks for 16.
 uint8_t BitsOfFormat(uint8_t format) {
-    switch (format) {
-        case PIXFMT_8:
-            return 8;
-        case PIXFMT_24:
-        case PIXFMT_24_BGR:
-            return 24;
-        case PIXFMT_32:
-        case PIXFMT_32_BGR:
-            return 32;
-        default:
-            return 16;
-    }
+    return pixeltraits::WithFormat(
+        format, [](auto traits) { return static_cast<uint8_t>(8 * decltype(traits)::kBytes); },
+        [] { return uint8_t{16}; });
 }
 
 uint32_t ReadU32(const uint8_t* p) {

@@ -5,71 +5,42 @@
 #include <cstring>
 
 #include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/pixeltraits.h"
 
 namespace {
 
-using pixelmemory::Load16;
-using pixelmemory::Load24;
 using pixelmemory::Load32;
-using pixelmemory::Store16;
-using pixelmemory::Store24;
 using pixelmemory::Store32;
 
-// Each format type reads a pixel into its three channels at their own widths
-// and writes three channels of those widths; Put stores a native value.
-template <uint32_t kR, uint32_t kG, uint32_t kB, uint32_t kRShift, uint32_t kGShift, uint32_t kBShift>
-struct Packed16 {
-    static constexpr uint32_t kBytes = 2;
-    static constexpr uint32_t kRedBits = kR, kGreenBits = kG, kBlueBits = kB;
+// The channels of a format's pixels (pixeltraits.h), red above blue or, for
+// kRedLow (the BGR formats), red in the lowest field: Read gives a pixel's
+// three channels at their own widths, Write stores three channels of those
+// widths, Put stores a native value.
+template <class F, bool kRedLow = false>
+struct Channels {
+    static constexpr uint32_t kBytes = F::kBytes;
+    static constexpr uint32_t kRed = kRedLow ? 0 : 2, kBlue = 2 - kRed;
+    static constexpr uint32_t kRedBits = F::kWidths[kRed], kGreenBits = F::kWidths[1], kBlueBits = F::kWidths[kBlue];
+    static constexpr uint32_t kRedShift = F::kShifts[kRed], kGreenShift = F::kShifts[1],
+                              kBlueShift = F::kShifts[kBlue];
     static void Read(const uint8_t* p, uint32_t& r, uint32_t& g, uint32_t& b) {
-        const uint32_t v = Load16(p);
-        r = (v >> kRShift) & ((1u << kR) - 1);
-        g = (v >> kGShift) & ((1u << kG) - 1);
-        b = (v >> kBShift) & ((1u << kB) - 1);
+        const uint32_t v = F::Load(p);
+        r = (v >> kRedShift) & ((1u << kRedBits) - 1);
+        g = (v >> kGreenShift) & ((1u << kGreenBits) - 1);
+        b = (v >> kBlueShift) & ((1u << kBlueBits) - 1);
     }
     static void Write(uint8_t* p, uint32_t r, uint32_t g, uint32_t b) {
-        Store16(p, r << kRShift | g << kGShift | b << kBShift);
+        F::Store(p, r << kRedShift | g << kGreenShift | b << kBlueShift);
     }
-    static void Put(uint8_t* p, uint32_t v) { Store16(p, v); }
+    static void Put(uint8_t* p, uint32_t v) { F::Store(p, v); }
 };
-using Fmt444 = Packed16<4, 4, 4, 8, 4, 0>;
-using Fmt555 = Packed16<5, 5, 5, 10, 5, 0>;
-using Fmt565 = Packed16<5, 6, 5, 11, 5, 0>;
-
-// 8-bit channels in a 24- or 32-bit value; kRedShift and kBlueShift say
-// which byte holds red and blue.
-template <uint32_t kBytesPerPixel, uint32_t kRedShift, uint32_t kBlueShift>
-struct Bytes8 {
-    static constexpr uint32_t kBytes = kBytesPerPixel;
-    static constexpr uint32_t kRedBits = 8, kGreenBits = 8, kBlueBits = 8;
-    static uint32_t Load(const uint8_t* p) {
-        if constexpr (kBytes == 3) {
-            return Load24(p);
-        } else {
-            return Load32(p);
-        }
-    }
-    static void Put(uint8_t* p, uint32_t v) {
-        if constexpr (kBytes == 3) {
-            Store24(p, v);
-        } else {
-            Store32(p, v);
-        }
-    }
-    static void Read(const uint8_t* p, uint32_t& r, uint32_t& g, uint32_t& b) {
-        const uint32_t v = Load(p);
-        r = (v >> kRedShift) & 0xFFu;
-        g = (v >> 8) & 0xFFu;
-        b = (v >> kBlueShift) & 0xFFu;
-    }
-    static void Write(uint8_t* p, uint32_t r, uint32_t g, uint32_t b) {
-        Put(p, r << kRedShift | g << 8 | b << kBlueShift);
-    }
-};
-using Fmt24 = Bytes8<3, 16, 0>;
-using Fmt24Bgr = Bytes8<3, 0, 16>;
-using Fmt32 = Bytes8<4, 16, 0>;
-using Fmt32Bgr = Bytes8<4, 0, 16>;
+using Fmt444 = Channels<pixeltraits::Format444>;
+using Fmt555 = Channels<pixeltraits::Format555>;
+using Fmt565 = Channels<pixeltraits::Format565>;
+using Fmt24 = Channels<pixeltraits::Format24>;
+using Fmt24Bgr = Channels<pixeltraits::Format24, true>;
+using Fmt32 = Channels<pixeltraits::Format32>;
+using Fmt32Bgr = Channels<pixeltraits::Format32, true>;
 
 // A channel of kFrom bits as kTo bits: narrowing keeps the top bits,
 // widening leaves the new low bits 0.
@@ -121,27 +92,23 @@ void IndexRow(uint8_t* d, const uint8_t* s, int32_t width, const uint32_t* cache
     }
 }
 
-// The row converter of every pair of formats 2-8 but the same-format ones.
-template <class D>
-RowConverter ChannelConverter(uint8_t sourceFormat) {
-    switch (sourceFormat) {
-        case PIXFMT_444:
-            return &ChannelRow<D, Fmt444>;
-        case PIXFMT_555:
-            return &ChannelRow<D, Fmt555>;
-        case PIXFMT_565:
-            return &ChannelRow<D, Fmt565>;
-        case PIXFMT_24:
-            return &ChannelRow<D, Fmt24>;
-        case PIXFMT_24_BGR:
-            return &ChannelRow<D, Fmt24Bgr>;
-        case PIXFMT_32:
-            return &ChannelRow<D, Fmt32>;
-        case PIXFMT_32_BGR:
-            return &ChannelRow<D, Fmt32Bgr>;
-        default:
-            return nullptr;
-    }
+// Calls fn with the Channels of a format 2-8 and answers what it answers;
+// the palette format and unknown codes have no converter.
+template <class Fn>
+RowConverter WithChannels(uint8_t format, Fn fn) {
+    return pixeltraits::WithFormat(
+        format,
+        [format, fn](auto traits) -> RowConverter {
+            using F = decltype(traits);
+            if constexpr (!F::kChannels) {
+                return nullptr;
+            } else if constexpr (F::kBytes >= 3) {
+                return pixeltraits::KeepsColorOrder(format) ? fn(Channels<F, true>{}) : fn(Channels<F>{});
+            } else {
+                return fn(Channels<F>{});
+            }
+        },
+        []() -> RowConverter { return nullptr; });
 }
 
 RowConverter FindConverter(uint8_t destinationFormat, uint8_t sourceFormat) {
@@ -173,36 +140,18 @@ RowConverter FindConverter(uint8_t destinationFormat, uint8_t sourceFormat) {
         (destinationFormat == PIXFMT_32_BGR && sourceFormat == PIXFMT_32)) {
         return &SwapRow32;
     }
-    switch (destinationFormat) {
-        case PIXFMT_444:
-            return ChannelConverter<Fmt444>(sourceFormat);
-        case PIXFMT_555:
-            return ChannelConverter<Fmt555>(sourceFormat);
-        case PIXFMT_565:
-            return ChannelConverter<Fmt565>(sourceFormat);
-        case PIXFMT_24:
-            return ChannelConverter<Fmt24>(sourceFormat);
-        case PIXFMT_24_BGR:
-            return ChannelConverter<Fmt24Bgr>(sourceFormat);
-        case PIXFMT_32:
-            return ChannelConverter<Fmt32>(sourceFormat);
-        default:
-            return ChannelConverter<Fmt32Bgr>(sourceFormat);
-    }
+    // Every pair of formats 2-8 but the same-format ones.
+    return WithChannels(destinationFormat, [sourceFormat](auto destination) {
+        using D = decltype(destination);
+        return WithChannels(sourceFormat,
+                            [](auto source) -> RowConverter { return &ChannelRow<D, decltype(source)>; });
+    });
 }
 
-// A palette entry as a native value of a destination format 2-8.
+// A palette entry as a native value of a destination format 2-8: the BGR
+// formats take it whole, the others without its top byte.
 uint32_t PaletteEntryToNative(uint32_t entry, uint8_t format) {
-    switch (format) {
-        case PIXFMT_24:
-        case PIXFMT_32:
-            return SwapRedBlue(entry) & 0x00FFFFFFu;
-        case PIXFMT_24_BGR:
-        case PIXFMT_32_BGR:
-            return entry;
-        default:
-            return ColorToNative(entry & 0x00FFFFFFu, format);
-    }
+    return pixeltraits::KeepsColorOrder(format) ? entry : ColorToNative(entry & 0x00FFFFFFu, format);
 }
 
 }  // namespace
@@ -280,31 +229,26 @@ uint32_t DitherChannel(uint32_t channel, uint32_t dropBits, uint32_t step) {
 }  // namespace
 
 uint32_t DitherColor(uint32_t color, uint32_t position, uint8_t format) {
-    uint32_t r = color & 0xFFu;
-    uint32_t g = (color >> 8) & 0xFFu;
-    uint32_t b = (color >> 16) & 0xFFu;
-    switch (format) {
-        case PIXFMT_444: {
-            const uint8_t* row = kDitherTable16[position & 15];
-            b = DitherChannel(b, 4, row[b & 15]);
-            g = DitherChannel(g, 4, row[g & 15]);
-            r = DitherChannel(r, 4, row[r & 15]);
-            break;
-        }
-        case PIXFMT_555:
-        case PIXFMT_565: {
-            const uint8_t* row = kDitherTable8[position & 7];
-            b = DitherChannel(b, 3, row[b & 7]);
-            r = DitherChannel(r, 3, row[r & 7]);
-            if (format == PIXFMT_555) {
-                g = DitherChannel(g, 3, row[g & 7]);
-            } else {
-                g = DitherChannel(g, 2, kDitherTable4[position & 3][g & 3]);
-            }
-            break;
-        }
-        default:
+    return pixeltraits::WithFormat(format, [color, position](auto traits) {
+        using F = decltype(traits);
+        if constexpr (F::kBytes != 2) {
             return color;
-    }
-    return (color & 0xFF000000u) | b << 16 | g << 8 | r;
+        } else {
+            // The table of a channel of width bits (of 8): 4, 5 or 6 bits
+            // drop 4, 3 or 2, the sides of the tables.
+            const auto dither = [position](uint32_t channel, uint32_t width) {
+                const uint32_t drop = 8 - width;
+                const uint32_t low = channel & ((1u << drop) - 1);
+                const uint8_t step = drop == 4   ? kDitherTable16[position & 15][low]
+                                     : drop == 3 ? kDitherTable8[position & 7][low]
+                                                 : kDitherTable4[position & 3][low];
+                return DitherChannel(channel, drop, step);
+            };
+            // Red is the colour word's low byte and the format's top field.
+            const uint32_t r = dither(color & 0xFFu, F::kWidths[2]);
+            const uint32_t g = dither((color >> 8) & 0xFFu, F::kWidths[1]);
+            const uint32_t b = dither((color >> 16) & 0xFFu, F::kWidths[0]);
+            return (color & 0xFF000000u) | b << 16 | g << 8 | r;
+        }
+    });
 }

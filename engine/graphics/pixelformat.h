@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/blitters/pixeltraits.h"
 #include "engine/runtime/types.h"
 
 // Exchanges bytes 0 and 2 of a word; bytes 1 and 3 stay.
@@ -27,21 +28,16 @@ constexpr uint32_t SwapRedBlue(uint32_t value) {
 // keep the top 4, 5 or 5/6/5 bits of each channel. PIXFMT_24, PIXFMT_32 and
 // any unknown code give the swapped word (its top byte included).
 constexpr uint32_t ColorToNative(uint32_t color, uint8_t format) {
-    if (format == PIXFMT_8 || format == PIXFMT_24_BGR || format == PIXFMT_32_BGR) return color;
+    if (pixeltraits::KeepsColorOrder(format)) return color;
     const uint32_t c = SwapRedBlue(color);
-    const uint32_t r = (c >> 16) & 0xFFu;
-    const uint32_t g = (c >> 8) & 0xFFu;
-    const uint32_t b = c & 0xFFu;
-    switch (format) {
-        case PIXFMT_444:
-            return (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
-        case PIXFMT_555:
-            return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-        case PIXFMT_565:
-            return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-        default:
+    return pixeltraits::WithFormat(format, [c](auto traits) {
+        using F = decltype(traits);
+        if constexpr (F::kBytes == 2) {
+            return pixeltraits::PackChannels<F>(c);
+        } else {
             return c;
-    }
+        }
+    });
 }
 
 // Native value to colour word. Each 16-bit channel is shifted up to the top
@@ -50,21 +46,15 @@ constexpr uint32_t ColorToNative(uint32_t color, uint8_t format) {
 // 24-BGR and 32-BGR are unchanged; PIXFMT_24, PIXFMT_32 and unknown codes
 // swap red and blue (the top byte stays).
 constexpr uint32_t NativeToColor(uint32_t value, uint8_t format) {
-    if (format == PIXFMT_8 || format == PIXFMT_24_BGR || format == PIXFMT_32_BGR) return value;
-    uint32_t rgb = value;  // 0x00RRGGBB
-    switch (format) {
-        case PIXFMT_444:
-            rgb = ((value >> 8) & 0xFu) << 20 | ((value >> 4) & 0xFu) << 12 | (value & 0xFu) << 4;
-            break;
-        case PIXFMT_555:
-            rgb = ((value >> 10) & 0x1Fu) << 19 | ((value >> 5) & 0x1Fu) << 11 | (value & 0x1Fu) << 3;
-            break;
-        case PIXFMT_565:
-            rgb = ((value >> 11) & 0x1Fu) << 19 | ((value >> 5) & 0x3Fu) << 10 | (value & 0x1Fu) << 3;
-            break;
-        default:
-            break;
-    }
+    if (pixeltraits::KeepsColorOrder(format)) return value;
+    const uint32_t rgb = pixeltraits::WithFormat(format, [value](auto traits) {  // 0x00RRGGBB
+        using F = decltype(traits);
+        if constexpr (F::kBytes == 2) {
+            return pixeltraits::UnpackChannels<F>(value);
+        } else {
+            return value;
+        }
+    });
     return SwapRedBlue(rgb);
 }
 
@@ -74,22 +64,8 @@ inline void NativeToColor(uint32_t* value, uint8_t format) { *value = NativeToCo
 
 // Bytes a pixel of the format takes: 1, 2, 3 or 4; 0 for an unknown code.
 constexpr uint32_t PixelFormatBytes(uint8_t format) {
-    switch (format) {
-        case PIXFMT_8:
-            return 1;
-        case PIXFMT_444:
-        case PIXFMT_555:
-        case PIXFMT_565:
-            return 2;
-        case PIXFMT_24:
-        case PIXFMT_24_BGR:
-            return 3;
-        case PIXFMT_32:
-        case PIXFMT_32_BGR:
-            return 4;
-        default:
-            return 0;
-    }
+    return pixeltraits::WithFormat(
+        format, [](auto traits) { return decltype(traits)::kBytes; }, [] { return uint32_t{0}; });
 }
 
 // The colour cache of ConvertPixels: the 256 palette entries as native values

@@ -437,8 +437,7 @@ uint32_t Fill(const SpanFillJob& job) {
     // Key, column, add or subtract and opacity; the opacity shortcuts are
     // the straight blits' business and play no part here. With add or
     // subtract the opacity weights the source first.
-    uint32_t flags = job.flags & 0x3Fu;
-    if ((flags & BLIT_BLEND_MASK) == BLIT_BLEND_MASK) flags &= ~uint32_t{BLIT_BLEND_MASK};
+    const uint32_t flags = OneBlendFlags(job.flags & 0x3Fu);
     switch (job.bits) {
         case 8:
             // Palette indices: the plain source index, whatever the flags.

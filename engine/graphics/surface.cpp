@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
@@ -22,18 +23,11 @@ namespace {
 
 using pixelmemory::StorePixel;
 
+// The colour an opaque black pixel of an image with alpha is drawn with, black
+// being left to its transparent ones: the darkest grey the format keeps.
 uint32_t BlackSubstitute(uint8_t format) {
-    switch (format) {
-        case PIXFMT_444:
-            return 0x101010;
-        case PIXFMT_555:
-        case PIXFMT_565:
-            return 0x080808;
-        case PIXFMT_8:
-            return 0;
-        default:
-            return 0x010101;
-    }
+    return pixeltraits::WithFormat(format,
+                                   [](auto traits) { return pixeltraits::FaintestGrey<decltype(traits)>(); });
 }
 
 }  // namespace

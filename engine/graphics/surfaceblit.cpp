@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/blitdispatch.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
@@ -16,16 +17,15 @@ uint8_t NormalizeBlitFlags(const ClassSurface* destination, uint32_t* flags, uin
     uint32_t f = *flags & BLIT_EFFECT_MASK;
     uint32_t c = 0;
     uint32_t o = (f & BLIT_COLOR_PART) != 0 ? value >> 24 : value & 0xFFu;
-    if ((f & BLIT_BLEND_MASK) == BLIT_BLEND_MASK) f -= BLIT_BLEND_MASK;
+    f = OneBlendFlags(f);
     uint8_t result = 1;
     if ((f & BLIT_OPACITY) != 0) {
         if (o == 255) {
             f &= ~BLIT_OPACITY;
             o = 0;
         } else {
-            const uint8_t format = destination != nullptr ? destination->GetFormat() : uint8_t{PIXFMT_NONE};
-            if (format == PIXFMT_444) o &= 0xF0u;
-            if (format == PIXFMT_555 || format == PIXFMT_565) o &= 0xF8u;
+            o = pixeltraits::QuantizeOpacity(o, destination != nullptr ? destination->GetFormat()
+                                                                       : uint8_t{PIXFMT_NONE});
             if (o == 0) result = 0;
         }
     }

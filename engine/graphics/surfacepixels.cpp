@@ -1,6 +1,5 @@
 // Single pixels and rectangle fills of a ClassSurface, with the effects of
 // the blit flags.
-#include <bit>
 #include <cstring>
 
 #include "engine/blitters/pixelmemory.h"
@@ -22,21 +21,7 @@ using pixelmemory::LoadPixel;
 using pixelmemory::Store32;
 using pixelmemory::StorePixel;
 
-// Runs op with the traits of a native pixel format (pixeltraits.h); the
-// 24-bit and 32-bit formats compute alike.
-template <class Op>
-auto WithFormat(uint8_t format, Op op) {
-    switch (format) {
-        case PIXFMT_444:
-            return op(pixeltraits::Format444{});
-        case PIXFMT_555:
-            return op(pixeltraits::Format555{});
-        case PIXFMT_565:
-            return op(pixeltraits::Format565{});
-        default:
-            return op(pixeltraits::Format32{});
-    }
-}
+using pixeltraits::WithFormat;
 
 // The three colour fields of a native pixel: their shifts and maxima, and
 // the format's opacity weight (opacity >> weightShift, of 2^scale).
@@ -47,16 +32,19 @@ struct Fields {
     uint32_t scale;
 };
 
+// Of a format with colour channels; the palette format gives none.
 Fields FieldsOf(uint8_t format) {
     return WithFormat(format, [](auto traits) {
         using F = decltype(traits);
         Fields out{};
-        for (int i = 0; i < 3; ++i) {
-            out.shift[i] = static_cast<uint32_t>(std::countr_zero(F::kFields[i]));
-            out.max[i] = F::kFields[i] >> out.shift[i];
+        if constexpr (F::kChannels) {
+            for (int i = 0; i < 3; ++i) {
+                out.shift[i] = F::kShifts[i];
+                out.max[i] = F::kFields[i] >> out.shift[i];
+            }
+            out.weightShift = F::kWeightShift;
+            out.scale = F::kScale;
         }
-        out.weightShift = F::kWeightShift;
-        out.scale = F::kScale;
         return out;
     });
 }
@@ -136,7 +124,7 @@ uint8_t ClassSurface::ApplyColorEffects(uint32_t* color, uint32_t* flags, uint32
     uint32_t c = *color;
     uint32_t v = *value;
     uint32_t o = (f & BLIT_COLOR_PART) != 0 ? v >> 24 : v;
-    if ((f & BLIT_BLEND_MASK) == BLIT_BLEND_MASK) f &= ~BLIT_BLEND_MASK;
+    f = OneBlendFlags(f);
     if ((f & BLIT_COLOR_PART) != 0) {
         const uint32_t part = f & BLIT_COLOR_PART;
         if (part == BLIT_COLORIZE) {
@@ -157,7 +145,7 @@ uint8_t ClassSurface::ApplyColorEffects(uint32_t* color, uint32_t* flags, uint32
     if ((f & BLIT_OPACITY) != 0) {
         if (o >= 255) {
             f &= ~BLIT_OPACITY;
-        } else if (WithFormat(format_, [o](auto traits) { return decltype(traits)::Weight(o); }) == 0) {
+        } else if (pixeltraits::QuantizeOpacity(o, format_) == 0) {
             return 0;  // too faint to change a pixel of this format
         }
     }
@@ -340,7 +328,14 @@ void ClassSurface::FillRectShifted(const RECT* rect, uint8_t* pixels, int32_t pi
         FillRectBlend(rect, pixels, pitch, bits, format, color, opacity);
         return;
     }
-    const uint32_t mask = WithFormat(format, [s](auto traits) { return decltype(traits)::ShiftMask(s); });
+    const uint32_t mask = WithFormat(format, [s](auto traits) {
+        using F = decltype(traits);
+        if constexpr (F::kChannels) {
+            return F::ShiftMask(s);
+        } else {
+            return uint32_t{0};
+        }
+    });
     const bool high = opacity >= 128;
     if (bits == 16) {
         const uint32_t pairMask = mask * 0x10001u;
