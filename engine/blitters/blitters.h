@@ -11,6 +11,9 @@
 //   pixelkernel.h      one slot's single-pixel operation over a format
 //   vectorkernel.h     its 16-byte form; vectorwalk.h the vector row walk
 //                      and the one point that picks a routine's walk
+//   vectorlevel.h      the engine's one vector level, its cap and choice
+//   lanes_sse2.h, lanes_avx2.h, lanes_avx512.h
+//                      the lane operations of each instruction set
 //   pixel8.h, pixel16.h, pixel32.h
 //                      the kernels of the 8-bit, 16-bit (444, 565) and
 //                      32-bit families
