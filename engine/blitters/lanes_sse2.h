@@ -31,12 +31,18 @@ struct Sse2 {
     VORN_LANE V Mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
     VORN_LANE V Min16(V a, V b) { return _mm_min_epi16(a, b); }
     VORN_LANE V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    // The 16-bit shifts by a constant deduce their type, so that GCC
+    // instantiates each one where it is first used (as a raw intrinsic needs
+    // nothing instantiated) instead of queueing it with the instantiations
+    // left for the end of the unit: that queue's order is the order the
+    // inliner meets its ties in, and it decides how far the 16-bit
+    // blitters' pair walks are inlined.
     template <int K>
-    VORN_LANE V Srli16(V v) {
+    VORN_LANE auto Srli16(V v) {
         return _mm_srli_epi16(v, K);
     }
     template <int K>
-    VORN_LANE V Slli16(V v) {
+    VORN_LANE auto Slli16(V v) {
         return _mm_slli_epi16(v, K);
     }
     template <int K>

@@ -14,6 +14,7 @@
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/vectorkernel.h"
 #include "engine/blitters/vectorwalk.h"
@@ -21,6 +22,8 @@
 namespace pixel16 {
 
 #if VORN_VECTOR_SSE2
+using Sse2 = vectorlanes::Sse2;
+
 // Eight pixels in the 16-bit lanes of an SSE2 register. Every operation
 // below gives, lane by lane, the low 16 bits of its scalar counterpart; the
 // scalar results never depend on more than the low 16 bits of their inputs
@@ -28,7 +31,7 @@ namespace pixel16 {
 // format's full weight.
 namespace vec {
 
-inline __m128i Splat(uint32_t v) { return _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(v))); }
+inline __m128i Splat(uint32_t v) { return Sse2::Set16(v); }
 
 // ((a & f) x wa + (b & f) x wb) >> kScale, cut to the field f in place. The
 // field's weighted sum, at most f x 2^kScale, is formed in place when that
@@ -38,14 +41,14 @@ inline __m128i WeighField(__m128i a, __m128i wa, __m128i b, __m128i wb) {
     constexpr int kPlace = f == 0 ? 0 : __builtin_ctz(f);
     if constexpr ((uint64_t{f} << kScale) <= 0xFFFF) {
         const __m128i field = Splat(f);
-        __m128i sum = _mm_mullo_epi16(_mm_and_si128(a, field), wa);
-        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_and_si128(b, field), wb));
-        return _mm_and_si128(_mm_srli_epi16(sum, kScale), field);
+        __m128i sum = Sse2::Mullo16(Sse2::And(a, field), wa);
+        sum = Sse2::Add16(sum, Sse2::Mullo16(Sse2::And(b, field), wb));
+        return Sse2::And(Sse2::Srli16<kScale>(sum), field);
     } else {
         // The top field of the word: shifted down, weighed, shifted back.
-        __m128i sum = _mm_mullo_epi16(_mm_srli_epi16(a, kPlace), wa);
-        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_srli_epi16(b, kPlace), wb));
-        return _mm_slli_epi16(_mm_srli_epi16(sum, kScale), kPlace);
+        __m128i sum = Sse2::Mullo16(Sse2::Srli16<kPlace>(a), wa);
+        sum = Sse2::Add16(sum, Sse2::Mullo16(Sse2::Srli16<kPlace>(b), wb));
+        return Sse2::Slli16<kPlace>(Sse2::Srli16<kScale>(sum));
     }
 }
 
@@ -54,17 +57,17 @@ inline __m128i WeighField(__m128i a, __m128i wa, __m128i b, __m128i wb) {
 template <class F>
 inline __m128i Blend(__m128i d, __m128i x, __m128i weightD, __m128i weightX) {
     __m128i out = WeighField<F::kFields[0], F::kScale>(d, weightD, x, weightX);
-    out = _mm_or_si128(out, WeighField<F::kFields[1], F::kScale>(d, weightD, x, weightX));
-    return _mm_or_si128(out, WeighField<F::kFields[2], F::kScale>(d, weightD, x, weightX));
+    out = Sse2::Or(out, WeighField<F::kFields[1], F::kScale>(d, weightD, x, weightX));
+    return Sse2::Or(out, WeighField<F::kFields[2], F::kScale>(d, weightD, x, weightX));
 }
 
 // Each field scaled by q >> kScale.
 template <class F>
 inline __m128i Scale(__m128i x, __m128i weight) {
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = Sse2::Zero();
     __m128i out = WeighField<F::kFields[0], F::kScale>(x, weight, zero, zero);
-    out = _mm_or_si128(out, WeighField<F::kFields[1], F::kScale>(x, weight, zero, zero));
-    return _mm_or_si128(out, WeighField<F::kFields[2], F::kScale>(x, weight, zero, zero));
+    out = Sse2::Or(out, WeighField<F::kFields[1], F::kScale>(x, weight, zero, zero));
+    return Sse2::Or(out, WeighField<F::kFields[2], F::kScale>(x, weight, zero, zero));
 }
 
 // Saturating add of one field in place: a sum that carries out of the field
@@ -75,28 +78,28 @@ inline __m128i Scale(__m128i x, __m128i weight) {
 template <uint32_t f>
 inline __m128i AddField(__m128i d, __m128i x) {
     const __m128i field = Splat(f);
-    const __m128i a = _mm_and_si128(d, field), b = _mm_and_si128(x, field);
+    const __m128i a = Sse2::And(d, field), b = Sse2::And(x, field);
     if constexpr ((f & 0x8000) != 0) {
-        return _mm_and_si128(_mm_adds_epu16(a, b), field);
+        return Sse2::And(Sse2::AddsU16(a, b), field);
     } else {
-        return _mm_min_epi16(_mm_add_epi16(a, b), field);
+        return Sse2::Min16(Sse2::Add16(a, b), field);
     }
 }
 template <class F>
 inline __m128i AddFields(__m128i d, __m128i x) {
-    return _mm_or_si128(_mm_or_si128(AddField<F::kFields[0]>(d, x), AddField<F::kFields[1]>(d, x)),
-                        AddField<F::kFields[2]>(d, x));
+    return Sse2::Or(Sse2::Or(AddField<F::kFields[0]>(d, x), AddField<F::kFields[1]>(d, x)),
+                    AddField<F::kFields[2]>(d, x));
 }
 
 template <uint32_t f>
 inline __m128i SubField(__m128i d, __m128i x) {
     const __m128i field = Splat(f);
-    return _mm_subs_epu16(_mm_and_si128(d, field), _mm_and_si128(x, field));
+    return Sse2::SubsU16(Sse2::And(d, field), Sse2::And(x, field));
 }
 template <class F>
 inline __m128i SubFields(__m128i d, __m128i x) {
-    return _mm_or_si128(_mm_or_si128(SubField<F::kFields[0]>(d, x), SubField<F::kFields[1]>(d, x)),
-                        SubField<F::kFields[2]>(d, x));
+    return Sse2::Or(Sse2::Or(SubField<F::kFields[0]>(d, x), SubField<F::kFields[1]>(d, x)),
+                    SubField<F::kFields[2]>(d, x));
 }
 
 // The colour scaled by the brightest channel of s (its top bits), each
@@ -104,13 +107,13 @@ inline __m128i SubFields(__m128i d, __m128i x) {
 template <class F>
 inline __m128i Colorize(__m128i s, __m128i color) {
     const __m128i mask = Splat(F::kColorizeMask);
-    __m128i m = _mm_and_si128(s, mask);
-    m = _mm_max_epi16(m, _mm_and_si128(_mm_srli_epi16(s, F::kColorizeShifts[1]), mask));
-    m = _mm_max_epi16(m, _mm_and_si128(_mm_srli_epi16(s, F::kColorizeShifts[2]), mask));
-    const __m128i zero = _mm_setzero_si128();
+    __m128i m = Sse2::And(s, mask);
+    m = Sse2::Max16(m, Sse2::And(Sse2::Srli16<F::kColorizeShifts[1]>(s), mask));
+    m = Sse2::Max16(m, Sse2::And(Sse2::Srli16<F::kColorizeShifts[2]>(s), mask));
+    const __m128i zero = Sse2::Zero();
     __m128i out = WeighField<F::kFields[0], F::kScale>(color, m, zero, zero);
-    out = _mm_or_si128(out, WeighField<F::kFields[1], F::kScale>(color, m, zero, zero));
-    return _mm_or_si128(out, WeighField<F::kFields[2], F::kScale>(color, m, zero, zero));
+    out = Sse2::Or(out, WeighField<F::kFields[1], F::kScale>(color, m, zero, zero));
+    return Sse2::Or(out, WeighField<F::kFields[2], F::kScale>(color, m, zero, zero));
 }
 
 }  // namespace vec
@@ -131,12 +134,12 @@ struct Lanes16 {
     static __m128i Add(__m128i d, __m128i x) { return vec::AddFields<F>(d, x); }
     static __m128i Sub(__m128i d, __m128i x) { return vec::SubFields<F>(d, x); }
     static __m128i Tint(__m128i s, __m128i color) {
-        return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(s, 1), vec::Splat(F::kTintMask)), color);
+        return Sse2::Add16(Sse2::And(Sse2::Srli16<1>(s), vec::Splat(F::kTintMask)), color);
     }
     static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize<F>(s, color); }
-    static __m128i AddLanes(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
-    static __m128i SubLanes(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
-    static __m128i ShiftRight(__m128i x, __m128i count) { return _mm_srl_epi16(x, count); }
+    static __m128i AddLanes(__m128i a, __m128i b) { return Sse2::Add16(a, b); }
+    static __m128i SubLanes(__m128i a, __m128i b) { return Sse2::Sub16(a, b); }
+    static __m128i ShiftRight(__m128i x, __m128i count) { return Sse2::ShiftRight16(x, count); }
 };
 #endif  // VORN_VECTOR_SSE2
 
