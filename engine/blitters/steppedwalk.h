@@ -71,7 +71,7 @@ uint32_t Rows(const E& effect, int32_t xStep, int32_t yStep, int32_t width, uint
               const void* source, int32_t destinationPitch) {
 #if VORN_VECTOR_SSE2
     constexpr intptr_t kBytes = E::kBytes;
-    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2 && height != 0 && (xStep == 1 || xStep == -1) &&
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2) && height != 0 && (xStep == 1 || xStep == -1) &&
         width >= 16 / kBytes && effect.VectorExact()) {
         const typename E::Lanes lanes = effect.MakeLanes();
         const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);

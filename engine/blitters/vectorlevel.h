@@ -10,7 +10,7 @@
 //
 // BestLevel() is the one choice, SetLevelCap() the one test hook and
 // ActiveLevel() the one answer every walk asks: the best level, at most the
-// cap. Each instruction set's lane operations live in one file
+// cap (RunsNow() asks it of one level). Each instruction set's lane operations live in one file
 // (lanes_sse2.h, lanes_avx2.h, lanes_avx512.h) under its level.
 #pragma once
 
@@ -83,5 +83,8 @@ inline Level ActiveLevel() {
     const Level best = BestLevel();
     return detail::gCap < best ? detail::gCap : best;
 }
+
+// Whether level's lanes run now: the active level reaches it.
+inline bool RunsNow(Level level) { return ActiveLevel() >= level; }
 
 }  // namespace vectorlevel

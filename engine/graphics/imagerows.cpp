@@ -149,7 +149,7 @@ void IndicesToPixels(const uint8_t* indices, uint32_t count, const uint32_t* nat
 void WordsToPixels(const uint8_t* words, uint32_t count, uint8_t format, bool hasAlpha, uint32_t black, uint8_t* out,
                    int32_t step) {
     const uint32_t bytes = PixelFormatBytes(format);
-    const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
+    const bool lanes = vectorlevel::RunsNow(vectorlevel::Level::kSse2);
     if (bytes >= 2 && step == static_cast<int32_t>(bytes)) {
         switch (format) {
             case PIXFMT_444:

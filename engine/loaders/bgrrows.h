@@ -38,7 +38,7 @@ inline void ThreeBytesToWords(const uint8_t* raw, uint32_t width, uint8_t* out) 
 #if VORN_VECTOR_SSE2
     // A 16-byte read holds four pixels and the next 4 bytes, which must lie
     // inside the row: the last pixel or two go to the plain loop.
-    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         const __m128i opaque = Sse2::Set32(0xFF000000u);
         for (; uint64_t{x} * 3 + 16 <= uint64_t{width} * 3; x += 4) {
             const __m128i v = Sse2::Load(raw + uint64_t{x} * 3);
@@ -68,7 +68,7 @@ inline void RgbToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
 inline void BgraToWords(const uint8_t* raw, uint32_t width, uint8_t* out) {
     uint32_t x = 0;
 #if VORN_VECTOR_SSE2
-    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         for (; x + 4 <= width; x += 4) {
             const __m128i v = Sse2::Load(raw + uint64_t{x} * 4);
             Sse2::Store(out + uint64_t{x} * 4, SwapRedBlueLanes(v));

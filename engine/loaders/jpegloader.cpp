@@ -24,7 +24,7 @@ uint32_t Refusal(const JpegDecoder& decoder, uint32_t otherwise) {
 void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     uint32_t x = 0;
 #if VORN_VECTOR_SSE2
-    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         const __m128i opaque = Sse2::Set32(0xFF000000u);
         for (; x + 16 <= width; x += 16) {
             const __m128i g = Sse2::Load(line + x);
@@ -45,7 +45,7 @@ void GreyToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
 void ColourToWords(const uint8_t* line, uint32_t width, uint32_t* row) {
     uint32_t x = 0;
 #if VORN_VECTOR_SSE2
-    if (vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2) {
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         const __m128i opaque = Sse2::Set32(0xFF000000u);
         for (; x + 4 <= width; x += 4) {
             const __m128i pixels = Sse2::Load(line + size_t{x} * 4);

@@ -204,7 +204,7 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
         // Most of a band in a run is zero: eight at a time are passed over.
 #if VORN_VECTOR_SSE2
         const __m128i zero = Sse2::Zero();
-        const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
+        const bool lanes = vectorlevel::RunsNow(vectorlevel::Level::kSse2);
 #endif
         while (k <= spectralEnd_) {
 #if VORN_VECTOR_SSE2
@@ -230,7 +230,7 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
 void JpegDecoder::LoadCoefficientRow() {
     static const uint16_t kNoTable[64] = {};
     const uint8_t colour = componentCount_ == 3 ? 1 : 0;
-    [[maybe_unused]] const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
+    [[maybe_unused]] const bool lanes = vectorlevel::RunsNow(vectorlevel::Level::kSse2);
     for (uint32_t m = 0; m < mcusPerRow_; ++m) {
         for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
             const uint32_t ci = mcuComponent_[b];

@@ -170,14 +170,11 @@ void PlainIdct::Transform(const int16_t* c, uint8_t* samples) {
     }
 }
 
-// Whether the lanes run now (the engine's vector level has SSE2).
-inline bool Lanes() { return vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2; }
-
 // body(record) with the Idct record of the active level.
 template <class Body>
 inline void WithIdct(Body body) {
 #if VORN_VECTOR_SSE2
-    if (Lanes()) {
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         body(Sse2Idct{});
         return;
     }
@@ -634,7 +631,7 @@ struct PlainColour {
 template <class Body>
 inline void WithColour(Body body) {
 #if VORN_VECTOR_SSE2
-    if (Lanes()) {
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         body(Sse2Colour{});
         return;
     }

@@ -190,7 +190,7 @@ void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32
     // first row has none above (b = c = 0). Each filter runs its own loop.
     const uint32_t lead = step < length ? step : length;
     const uint8_t* above = nullptr;
-    [[maybe_unused]] const bool lanes = vectorlevel::ActiveLevel() >= vectorlevel::Level::kSse2;
+    [[maybe_unused]] const bool lanes = vectorlevel::RunsNow(vectorlevel::Level::kSse2);
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* row = data + uint64_t{y} * rowBytes;
         const uint8_t filter = row[0];
