@@ -34,11 +34,40 @@
 
 #include "device.h"
 
+// A wave put through the band-limited resampler once, at one ratio of
+// output frames to data frames, for the voices that play it at that ratio
+// from its start: what the resampler makes of the data read from the start
+// (through the end and the filter's tail, or, looped, through the loop's
+// end again and again). The first voice to reach a frame has the form's own
+// resampler make it, so it costs what resampling while mixing costs; later
+// voices, and a loop once it repeats, copy it. A loop's output settles into
+// a cycle of `cycle` frames once the filter's history is all loop; the
+// `lead` frames before it are the first passes.
+struct hssRendered {
+    double ratio = 0;
+    bool loop = false;
+    uint64_t lead = 0;   // frames before the cycle (looped only)
+    uint64_t cycle = 0;  // frames of the cycle (looped only)
+    std::vector<int32_t> samples;  // made so far, interleaved, the data's channels
+    bool complete = false;         // all made: the end, or the loop's cycle
+    bool failed = false;           // the resampler failed on the way
+    SRC_STATE* maker = nullptr;    // while being made
+    uint64_t next = 0;             // the data frame the maker reads next
+    hssRendered() = default;
+    hssRendered(const hssRendered&) = delete;
+    hssRendered& operator=(const hssRendered&) = delete;
+    ~hssRendered() {
+        if (maker != nullptr) src_delete(maker);
+    }
+};
+
 // Decoded sampled data: interleaved 16-bit frames.
 struct hssSoundData {
     uint32_t rate = 0;
     int channels = 1;
     std::vector<int16_t> samples;
+    // The resampled forms made so far (a few at most: one a ratio and loop).
+    std::vector<std::unique_ptr<hssRendered>> rendered;
     size_t frames() const { return samples.size() / static_cast<size_t>(channels); }
 };
 
@@ -58,6 +87,12 @@ struct hssVoice {
     // resampler takes over for good; `position` then names the next frame
     // it reads.
     SRC_STATE* resampler = nullptr;
+    // The data's resampled form, while the voice plays at its ratio;
+    // `position` then counts its frames.
+    hssRendered* rendered = nullptr;
+    // Output frames of a resampler started anew to drop first: the filter
+    // fed the data before `position`, so that it resumes with a history.
+    uint64_t discard = 0;
     ~hssVoice() {
         if (resampler != nullptr) src_delete(resampler);
         if (player != nullptr) {
@@ -211,6 +246,20 @@ struct hssMixer {
     static bool Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int frames);
     template <typename Add>
     static bool Resample(hssVoice& v, double ratio, int frames, Add add);
+    // Output frames per data frame for data at `rate` played at `speed` (0
+    // when the speaker has no rate).
+    static double Ratio(const hssSpeaker& speaker, uint32_t rate, int speed);
+    // The data's resampled form at the ratio, found or begun (null where no
+    // such form is kept).
+    static hssRendered* RenderedForm(hssSoundData& w, double ratio, bool loop);
+    // Makes the form's frames up to `frames` (fewer at its end); false when
+    // the resampler failed.
+    static bool Extend(const hssSoundData& w, hssRendered& r, uint64_t frames);
+    // Starts the band-limited resampler at the voice's data frame (32.32 in
+    // `position`), fed the frames before it first.
+    static void StartResampler(hssVoice& v, double ratio);
+    template <typename Add>
+    static bool PlayRendered(hssVoice& v, int frames, Add add);
     // Mixes `frames` frames of the open speaker into the capture and, when
     // given, into `device` in the speaker's format.
     static void Mix(hssSpeaker& speaker, uint64_t frames, uint8_t* device);
@@ -494,6 +543,10 @@ int hssSpeaker::playSound(hssSound* sound, uint32_t flags) {
         voice->owner = sound;
         voice->wave = sound->data();
         voice->loop = sound->looped();
+        if (open_) {
+            const double ratio = hssMixer::Ratio(*this, sound->data()->rate, 32768);
+            voice->rendered = hssMixer::RenderedForm(*sound->data(), ratio, voice->loop);
+        }
         result = play(HSS_CHANNEL_SOUND, voice, flags);
     }
     host::Record("playSound " + (sound != nullptr ? host::Name("sound", sound->serial()) : std::string("null")) +
@@ -573,14 +626,25 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
             mix[i] += static_cast<int32_t>((left + right) / 2 * level >> 12);
         }
     };
-    // Output frames per data frame.
-    const double ratio = static_cast<double>(speaker.rate_) * 32768.0 / (static_cast<double>(w.rate) * c.speed_);
-    const bool ownRate = w.rate == speaker.rate_ && c.speed_ == 32768;
-    if (v.resampler == nullptr && !ownRate && src_is_valid_ratio(ratio)) {
-        int error = 0;
-        v.resampler = src_new(SRC_SINC_FASTEST, w.channels, &error);
-        v.position >>= 32;
+    const double ratio = Ratio(speaker, w.rate, c.speed_);
+    if (v.rendered != nullptr) {
+        if (v.rendered->ratio == ratio) return PlayRendered(v, frames, add);
+        // The speed changed: the resampler goes on from the data frame the
+        // rendered form stands at.
+        const hssRendered& r = *v.rendered;
+        uint64_t at = v.position;
+        if (r.loop && at >= r.lead) at = r.lead + (at - r.lead) % r.cycle;
+        const double time = static_cast<double>(at) / r.ratio;  // in data frames
+        uint64_t frame = static_cast<uint64_t>(time);
+        const auto fraction = static_cast<uint64_t>((time - static_cast<double>(frame)) * 4294967296.0);
+        if (r.loop) frame %= w.frames();
+        v.rendered = nullptr;
+        if (frame >= w.frames()) return false;
+        v.position = frame << 32 | std::min<uint64_t>(fraction, 0xFFFFFFFFu);
+        StartResampler(v, ratio);
     }
+    const bool ownRate = w.rate == speaker.rate_ && c.speed_ == 32768;
+    if (v.resampler == nullptr && !ownRate && src_is_valid_ratio(ratio)) StartResampler(v, ratio);
     if (v.resampler != nullptr) return Resample(v, ratio, frames, add);
 
     // At the data's own rate every step is a whole frame and the data is
@@ -616,6 +680,150 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
     return true;
 }
 
+double hssMixer::Ratio(const hssSpeaker& speaker, uint32_t rate, int speed) {
+    if (speaker.rate_ == 0 || rate == 0 || speed <= 0) return 0;
+    return static_cast<double>(speaker.rate_) * 32768.0 / (static_cast<double>(rate) * speed);
+}
+
+namespace {
+
+// The resampler's view of the data: frames from `at` on, wrapping at the
+// end when looped, as floats; answers how many it wrote and whether the
+// data ended (not looped) within them.
+long ReadFrames(const hssSoundData& w, bool loop, uint64_t& at, float* input, long count, bool* last) {
+    const uint64_t length = w.frames();
+    const int channels = w.channels;
+    long n = 0;
+    *last = false;
+    while (n < count) {
+        if (at >= length) {
+            if (!loop) {
+                *last = true;
+                break;
+            }
+            at = 0;
+        }
+        for (int side = 0; side < channels; ++side)
+            input[n * channels + side] = w.samples[at * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)] / 32768.0f;
+        ++at;
+        ++n;
+    }
+    return n;
+}
+
+// Data frames the filter reaches back over at a ratio: what a resampler
+// started in the middle of the data is fed first.
+uint64_t FilterReach(double ratio) { return static_cast<uint64_t>(std::min(4096.0, 64.0 / std::min(ratio, 1.0))); }
+
+// The longest resampled form kept, in output frames (about 24 seconds at
+// 44100 Hz); longer data is resampled while it plays.
+constexpr double kRenderedLimit = 1 << 20;
+
+}  // namespace
+
+hssRendered* hssMixer::RenderedForm(hssSoundData& w, double ratio, bool loop) {
+    for (const auto& r : w.rendered) {
+        if (r->ratio == ratio && r->loop == loop) return r->failed ? nullptr : r.get();
+    }
+    const uint64_t length = w.frames();
+    if (length == 0 || !(ratio > 0) || ratio == 1.0 || !src_is_valid_ratio(ratio)) return nullptr;
+    if (static_cast<double>(length) * ratio > kRenderedLimit) return nullptr;
+    auto r = std::make_unique<hssRendered>();
+    r->ratio = ratio;
+    r->loop = loop;
+    if (loop) {
+        // The output repeats exactly only when a pass of the loop is a whole
+        // number of output frames and the resampler's step (1 / ratio) is
+        // exact: a power-of-two ratio.
+        const double cycle = static_cast<double>(length) * ratio;
+        if (cycle != std::floor(cycle) || std::exp2(std::round(std::log2(ratio))) != ratio) return nullptr;
+        r->cycle = static_cast<uint64_t>(cycle);
+        const uint64_t settle = 2 * FilterReach(ratio);
+        r->lead = (1 + (settle + length - 1) / length) * r->cycle;
+    }
+    int error = 0;
+    r->maker = src_new(SRC_SINC_FASTEST, w.channels, &error);
+    if (r->maker == nullptr) return nullptr;
+    w.rendered.push_back(std::move(r));
+    return w.rendered.back().get();
+}
+
+bool hssMixer::Extend(const hssSoundData& w, hssRendered& r, uint64_t frames) {
+    const int channels = w.channels;
+    const uint64_t length = w.frames();
+    const uint64_t wanted = r.loop ? std::min(frames, r.lead + r.cycle) : frames;
+    constexpr long kStretch = 256;
+    float input[kStretch * 2];
+    float output[kStretch * 2];
+    while (!r.complete && r.samples.size() < wanted * static_cast<uint64_t>(channels)) {
+        bool last = false;
+        uint64_t at = r.next;
+        const long count = ReadFrames(w, r.loop, at, input, kStretch, &last);
+        SRC_DATA data{};
+        data.data_in = input;
+        data.input_frames = count;
+        data.data_out = output;
+        data.output_frames = kStretch;
+        data.end_of_input = last ? 1 : 0;
+        data.src_ratio = r.ratio;
+        if (src_process(r.maker, &data) != 0) {
+            r.failed = true;
+            break;
+        }
+        r.next += static_cast<uint64_t>(data.input_frames_used);
+        if (r.loop) r.next %= length;
+        for (long i = 0; i < data.output_frames_gen * channels; ++i)
+            r.samples.push_back(static_cast<int32_t>(std::lrint(output[i] * 32768.0f)));
+        if (r.loop && r.samples.size() >= (r.lead + r.cycle) * static_cast<uint64_t>(channels)) {
+            r.samples.resize((r.lead + r.cycle) * static_cast<uint64_t>(channels));
+            r.complete = true;
+        }
+        if (last && data.output_frames_gen == 0 && data.input_frames_used == count) r.complete = true;
+        if (!last && data.output_frames_gen == 0 && data.input_frames_used == 0) r.failed = true;
+        if (r.failed) break;
+    }
+    if ((r.complete || r.failed) && r.maker != nullptr) {
+        src_delete(r.maker);
+        r.maker = nullptr;
+    }
+    return !r.failed;
+}
+
+void hssMixer::StartResampler(hssVoice& v, double ratio) {
+    const hssSoundData& w = *v.wave;
+    int error = 0;
+    v.resampler = src_new(SRC_SINC_FASTEST, w.channels, &error);
+    const uint64_t frame = v.position >> 32;
+    const double fraction = static_cast<double>(v.position & 0xFFFFFFFFu) / 4294967296.0;
+    v.position = frame;
+    if (v.resampler == nullptr || (frame == 0 && fraction == 0)) return;
+    // Fed the frames before the voice's, the filter has the history it had
+    // had; what they give is dropped, up to the voice's own time.
+    const uint64_t length = w.frames();
+    const uint64_t back = v.loop ? std::min(FilterReach(ratio), length) : std::min(FilterReach(ratio), frame);
+    v.position = (frame + length - back) % length;
+    v.discard = static_cast<uint64_t>(std::llround((static_cast<double>(back) + fraction) * ratio));
+}
+
+template <typename Add>
+bool hssMixer::PlayRendered(hssVoice& v, int frames, Add add) {
+    hssRendered& r = *v.rendered;
+    const int channels = v.wave->channels;
+    if (!Extend(*v.wave, r, v.position + static_cast<uint64_t>(frames))) return false;
+    const uint64_t total = r.samples.size() / static_cast<uint64_t>(channels);
+    for (int i = 0; i < frames; ++i) {
+        if (v.position >= total) {
+            if (!r.loop) return false;
+            v.position = r.lead + (v.position - r.lead) % r.cycle;
+        }
+        const int32_t* frame = r.samples.data() + v.position * static_cast<uint64_t>(channels);
+        const int64_t left = frame[0];
+        add(i, left, channels == 2 ? int64_t{frame[1]} : left);
+        ++v.position;
+    }
+    return true;
+}
+
 // The band-limited path: the resampler reads the data from `position` in
 // short stretches (through the loop's end when the voice loops) and writes
 // up to `frames` frames; a speed change glides over the next stretch. False
@@ -630,22 +838,9 @@ bool hssMixer::Resample(hssVoice& v, double ratio, int frames, Add add) {
     float output[kStretch * 2];
     int done = 0;
     while (done < frames) {
-        long count = 0;
         uint64_t at = v.position;
         bool last = false;
-        while (count < kStretch) {
-            if (at >= length) {
-                if (!v.loop) {
-                    last = true;
-                    break;
-                }
-                at = 0;
-            }
-            for (int side = 0; side < channels; ++side)
-                input[count * channels + side] = w.samples[at * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)] / 32768.0f;
-            ++at;
-            ++count;
-        }
+        const long count = ReadFrames(w, v.loop, at, input, kStretch, &last);
         SRC_DATA data{};
         data.data_in = input;
         data.input_frames = count;
@@ -656,12 +851,18 @@ bool hssMixer::Resample(hssVoice& v, double ratio, int frames, Add add) {
         if (src_process(v.resampler, &data) != 0) return false;
         v.position += static_cast<uint64_t>(data.input_frames_used);
         if (v.loop) v.position %= length;
+        int kept = 0;
         for (long i = 0; i < data.output_frames_gen; ++i) {
+            if (v.discard > 0) {
+                --v.discard;
+                continue;
+            }
             const int64_t left = std::lrint(output[i * channels] * 32768.0f);
             const int64_t right = channels == 2 ? std::lrint(output[i * channels + 1] * 32768.0f) : left;
-            add(done + static_cast<int>(i), left, right);
+            add(done + kept, left, right);
+            ++kept;
         }
-        done += static_cast<int>(data.output_frames_gen);
+        done += kept;
         if (last && data.output_frames_gen == 0 && data.input_frames_used == count) return false;
         if (data.output_frames_gen == 0 && data.input_frames_used == 0) break;  // nothing moves: try again later
     }

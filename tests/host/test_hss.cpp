@@ -219,6 +219,7 @@ TEST_F(HssTest, ResampledMixRepeatsExactly) {
         const int channel = speaker_.playSound(Sound(MakeWave(22050, 16, 1, Square(441, 12000, 49)), true), 0);
         speaker_.channel(HSS_CHANNEL_SOUND, channel)->panning(60);
         host::AdvanceClock(70);
+        host::MixSoundNow();
         speaker_.channel(HSS_CHANNEL_SOUND, channel)->speed(45000);
         host::AdvanceClock(130);
         return host::SoundOutput();
@@ -226,6 +227,76 @@ TEST_F(HssTest, ResampledMixRepeatsExactly) {
     const std::vector<int16_t> first = run();
     EXPECT_GT(Peak(first), 5000);
     EXPECT_EQ(run(), first);
+}
+
+// A looped tone, resampled once for its loop, keeps its level and leaves no
+// images across the loop's seams; a speed change in the middle of it goes
+// on without a click (the resampler takes up the tone with its history).
+TEST_F(HssTest, ResampledLoopsAndSpeedChangesStaySmooth) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    const double pi = 3.14159265358979323846;
+    // 441 Hz at 22050 Hz, from its crest: 50 frames a period, a loop of 20 periods (2000
+    // frames at the output, about 45 ms).
+    std::vector<int16_t> tone(1000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(std::lround(16000 * std::cos(2 * pi * 441 * static_cast<double>(i) / 22050)));
+    const int channel = speaker_.playSound(Sound(MakeWave(22050, 16, 1, tone), true), HSS_ANY_CHANNEL);
+    ASSERT_GE(channel, 0);
+    host::ClearSoundOutput();
+    host::AdvanceClock(400);
+    host::MixSoundNow();
+    speaker_.channel(HSS_CHANNEL_SOUND, channel)->speed(16384);
+    host::AdvanceClock(300);
+    const std::vector<int16_t> out = host::SoundOutput();
+    ASSERT_GE(out.size(), 2000u + 8192u);
+    const double level = LevelDb(out, 2000, 8192, 441);
+    EXPECT_NEAR(level, 20 * std::log10(16000 / 32768.0), 0.5);
+    for (const double other : {3000.0, 21609.0}) EXPECT_GE(level - LevelDb(out, 2000, 8192, other), 70) << other;
+    // The steepest step of a 441 Hz tone of 16000 is about 1006 a frame; a
+    // resampler started without the tone's history would jump by thousands.
+    int steepest = 0;
+    for (size_t i = 200; i + 1 < out.size(); ++i) steepest = std::max(steepest, std::abs(out[i + 1] - out[i]));
+    EXPECT_LE(steepest, 1150);
+    EXPECT_GT(Peak(out, out.size() - 4000), 15000);
+}
+
+// Voices of one resampled sound share what is made of it: a second voice
+// started while the first plays, and going on after the first is stopped,
+// mixes exactly what a voice of its own mixes.
+TEST_F(HssTest, VoicesOfOneResampledSoundMixAsEachAlone) {
+    std::vector<int16_t> tone(6615);  // 0.3 s at 22050 Hz
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(std::lround(8000 * std::sin(static_cast<double>(i) * 0.37)));
+    auto run = [&](bool twice) {
+        host::ResetDevice();
+        host::CaptureSound(true);
+        sounds_.clear();
+        EXPECT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+        hssSound* sound = Sound(MakeWave(22050, 16, 1, tone));
+        const int first = speaker_.playSound(sound, 0);
+        host::ClearSoundOutput();
+        if (twice) {
+            host::AdvanceClock(100);
+            host::MixSoundNow();
+            EXPECT_EQ(speaker_.playSound(sound, 1), 1);
+            host::AdvanceClock(50);
+            host::MixSoundNow();
+            speaker_.channel(HSS_CHANNEL_SOUND, first)->stop();
+        }
+        host::AdvanceClock(twice ? 650 : 800);
+        return host::SoundOutput();
+    };
+    const std::vector<int16_t> alone = run(false);
+    const std::vector<int16_t> both = run(true);
+    ASSERT_EQ(both.size(), alone.size());
+    EXPECT_GT(Peak(alone), 7000);
+    constexpr size_t kSecond = 4410, kStop = 6615;  // frames at 100 and 150 ms
+    size_t differing = 0;
+    for (size_t i = 0; i < both.size(); ++i) {
+        const int expected = (i < kStop ? alone[i] : 0) + (i >= kSecond ? alone[i - kSecond] : 0);
+        if (both[i] != expected) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(HssTest, StereoAndEightBitSourcesAndTheEightBitFallback) {
