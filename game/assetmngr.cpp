@@ -186,7 +186,7 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
     // A list read again: what failed or was logged is tried and said again.
     notLoadedLogged_.clear();
     missingLogged_.clear();
-    for (auto& entry : assets_) entry.second->ForgetFailures();
+    for (auto& entry : assets_) entry.second.asset->ForgetFailures();
     while (reader->read()) {
         if (reader->getNodeType() != irr::io::EXN_ELEMENT || !Is(reader->getNodeName(), "Asset")) continue;
         const char* id = reader->getAttributeValue("ID");
@@ -270,10 +270,10 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
                 break;
         }
         if (asset == nullptr) continue;
-        locations_.emplace(key, location);
+        const AssetLocation& stored = locations_.emplace(key, location).first->second;
         if (Is(reader->getAttributeValue("MustBeFreedOnShutdown"), "NO")) asset->freeOnShutdown = 0;
         asset->id = key;
-        assets_.emplace(key, asset);
+        assets_.emplace(key, Entry{asset, &stored});
         if (loadNow) RetrieveElement(key);
     }
     return 0;
@@ -281,19 +281,18 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
 
 // ---- retrieval -----------------------------------------------------------------------------
 
-CAsset* CAssetMngr::RetrieveElement(std::string id) {
-    const auto asset = assets_.find(id);
-    if (asset == assets_.end()) {
+CAsset* CAssetMngr::RetrieveElement(std::string_view id) {
+    const auto entry = assets_.find(id);
+    if (entry == assets_.end()) {
         LogOnce(notLoadedLogged_, "CAssetMngr::RetrieveElement() - Asset not loaded: ", id);
         return nullptr;
     }
-    const auto location = locations_.find(id);
-    if (location == locations_.end()) {
+    if (entry->second.location == nullptr) {
         LogOnce(missingLogged_, "CAssetMngr::RetrieveElement() - Missing asset: ", id);
         return nullptr;
     }
-    CAsset* a = asset->second;
-    const AssetLocation& where = location->second;
+    CAsset* a = entry->second.asset;
+    const AssetLocation& where = *entry->second.location;
     if (!a->loaded && !a->failed) {
         switch (where.storageType) {
             case STORAGE_REGULAR_FILE:
@@ -310,24 +309,24 @@ CAsset* CAssetMngr::RetrieveElement(std::string id) {
     return a;
 }
 
-void CAssetMngr::LogOnce(std::set<std::string>& logged, const char* text, const std::string& id) {
-    if (!logged.insert(id).second) return;
-    LogLine(256, "%s%s.", text, id.c_str());
+void CAssetMngr::LogOnce(std::set<std::string, std::less<>>& logged, const char* text, std::string_view id) {
+    if (!logged.emplace(id).second) return;
+    LogLine(256, "%s%.*s.", text, static_cast<int>(id.size()), id.data());
 }
 
-void CAssetMngr::DeleteElement(std::string id) {
+void CAssetMngr::DeleteElement(std::string_view id) {
     const auto asset = assets_.find(id);
     if (asset == assets_.end()) {
-        LogLine(256, "CAssetMngr::DeleteElement() - Asset not loaded: %s.", id.c_str());
+        LogLine(256, "CAssetMngr::DeleteElement() - Asset not loaded: %.*s.", static_cast<int>(id.size()), id.data());
         return;
     }
-    delete asset->second;
+    delete asset->second.asset;
     assets_.erase(asset);
 }
 
 void CAssetMngr::FreeAllAssets() {
     for (auto& entry : assets_) {
-        if (entry.second->freeOnShutdown) delete entry.second;
+        if (entry.second.asset->freeOnShutdown) delete entry.second.asset;
     }
     assets_.clear();
     locations_.clear();
@@ -341,18 +340,18 @@ std::vector<std::string> CAssetMngr::GetIds() const {
     return ids;
 }
 
-CAsset* CAssetMngr::PeekElement(const std::string& id) const {
+CAsset* CAssetMngr::PeekElement(std::string_view id) const {
     const auto asset = assets_.find(id);
-    return asset == assets_.end() ? nullptr : asset->second;
+    return asset == assets_.end() ? nullptr : asset->second.asset;
 }
 
-const AssetLocation* CAssetMngr::GetLocation(const std::string& id) const {
+const AssetLocation* CAssetMngr::GetLocation(std::string_view id) const {
     const auto location = locations_.find(id);
     return location == locations_.end() ? nullptr : &location->second;
 }
 
 template <class Kind>
-Kind* CAssetMngr::RetrieveKind(const std::string& id) {
+Kind* CAssetMngr::RetrieveKind(std::string_view id) {
     CAsset* asset = RetrieveElement(id);
     if (asset == nullptr) return nullptr;
     Kind* kind = dynamic_cast<Kind*>(asset);
@@ -360,18 +359,18 @@ Kind* CAssetMngr::RetrieveKind(const std::string& id) {
     return kind;
 }
 
-CStaticImageAsset* CAssetMngr::GetImage(const std::string& id) { return RetrieveKind<CStaticImageAsset>(id); }
+CStaticImageAsset* CAssetMngr::GetImage(std::string_view id) { return RetrieveKind<CStaticImageAsset>(id); }
 
-CStaticImageAlphaAsset* CAssetMngr::GetAlphaImage(const std::string& id) {
+CStaticImageAlphaAsset* CAssetMngr::GetAlphaImage(std::string_view id) {
     return RetrieveKind<CStaticImageAlphaAsset>(id);
 }
 
-int32_t CAssetMngr::GetSoundSlot(const std::string& id) {
+int32_t CAssetMngr::GetSoundSlot(std::string_view id) {
     const CSoundEffectAsset* sound = RetrieveKind<CSoundEffectAsset>(id);
     return sound != nullptr ? int32_t(sound->index) : -1;
 }
 
-int32_t CAssetMngr::GetMusicSlot(const std::string& id) {
+int32_t CAssetMngr::GetMusicSlot(std::string_view id) {
     const CMusicAsset* music = RetrieveKind<CMusicAsset>(id);
     return music != nullptr ? int32_t(music->index) : -1;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/runtime/classstring.h"
@@ -61,41 +62,47 @@ public:
     // location is logged once per list load, as every complaint of the
     // checked retrievals below is; a failed asset is not loaded again until
     // the list is read again.
-    CAsset* RetrieveElement(std::string id);
-    void DeleteElement(std::string id);
+    CAsset* RetrieveElement(std::string_view id);
+    void DeleteElement(std::string_view id);
     // Deletes every asset but those kept for after the state; every location goes.
     void FreeAllAssets();
 
     // Checked retrievals, one per kind: null (or slot -1) for an ID that is
     // missing or names another kind, with the log line.
-    CStaticImageAsset* GetImage(const std::string& id);
-    CStaticImageAlphaAsset* GetAlphaImage(const std::string& id);
-    int32_t GetSoundSlot(const std::string& id);
-    int32_t GetMusicSlot(const std::string& id);
+    CStaticImageAsset* GetImage(std::string_view id);
+    CStaticImageAlphaAsset* GetAlphaImage(std::string_view id);
+    int32_t GetSoundSlot(std::string_view id);
+    int32_t GetMusicSlot(std::string_view id);
 
     size_t GetAssetCount() const { return assets_.size(); }
     // The IDs of the assets, in byte order.
     std::vector<std::string> GetIds() const;
     // The asset as it stands, not loaded on the way; null for an unknown ID
     // (nothing logged).
-    CAsset* PeekElement(const std::string& id) const;
+    CAsset* PeekElement(std::string_view id) const;
     size_t GetLocationCount() const { return locations_.size(); }
-    const AssetLocation* GetLocation(const std::string& id) const;
+    const AssetLocation* GetLocation(std::string_view id) const;
 
 private:
     template <class Kind>
-    Kind* RetrieveKind(const std::string& id);
+    Kind* RetrieveKind(std::string_view id);
 
     // Logs a retrieval's complaint about an ID once per list load.
-    void LogOnce(std::set<std::string>& logged, const char* text, const std::string& id);
+    void LogOnce(std::set<std::string, std::less<>>& logged, const char* text, std::string_view id);
 
     CGYGameSession* session_ = nullptr;
     CSoundPlayer* player_ = nullptr;
     // The IDs already logged as not loaded or missing since the list was read.
-    std::set<std::string> notLoadedLogged_;
-    std::set<std::string> missingLogged_;
-    std::map<std::string, AssetLocation> locations_;
-    std::map<std::string, CAsset*> assets_;
+    std::set<std::string, std::less<>> notLoadedLogged_;
+    std::set<std::string, std::less<>> missingLogged_;
+    std::map<std::string, AssetLocation, std::less<>> locations_;
+    // Each asset with its location (a node of locations_, which stays while
+    // the asset does), so that a retrieval searches once, by the ID as given.
+    struct Entry {
+        CAsset* asset = nullptr;
+        const AssetLocation* location = nullptr;
+    };
+    std::map<std::string, Entry, std::less<>> assets_;
 };
 
 // An integer attribute of a list: the text read as a number in single
