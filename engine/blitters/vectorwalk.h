@@ -12,11 +12,16 @@
 //   Lanes MakeLanes() const;
 //   bool VectorExact() const;           whether the lanes give the scalar results
 //   static __m128i PixelV(const Lanes&, __m128i d, __m128i s);
-// and, for the wider walks, which cover the keyed stores alone:
+// and, for the wider walks of the keyed stores:
 //   static constexpr bool kKeyedStore;  every pixel whose source is not the
 //                                       key becomes one value of the source
 //   static constexpr bool kStoresColor; that value is the colour, not the source
 //   uint32_t Key() const, StoredColor() const;
+// and, for the 32-byte walk of the unkeyed effects of a width with 32-byte
+// operations (the 32-bit family):
+//   static constexpr bool kWideAvx2;    whether the effect has that form
+//   WideKernel                          its block form (kernelbody.h)
+//   VectorArguments() const             the arguments WideKernel's lanes take
 // and every walk writes, pixel for pixel, what the effect's scalar walk
 // writes.
 #pragma once
@@ -173,6 +178,58 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t widt
     }
 }
 
+// One 32-byte block of an unkeyed effect: read, computed, written.
+template <class E>
+__attribute__((target("avx2"))) inline void WideBlockAvx2(const typename E::WideKernel::Lanes& lanes, uint8_t* d,
+                                                          const uint8_t* s) {
+    const __m256i dv = E::kReadsDestination ? Avx2::Load(d) : Avx2::Zero();
+    Avx2::Store(d, E::WideKernel::template Pixel<E::kColumn, E::kGroup>(lanes, dv, Avx2::Load(s)));
+}
+
+// The unkeyed effects that have a 32-byte form (kWideAvx2), rows as Rows
+// walks the effects that are not keyed stores: two 32-byte blocks at a
+// time, then one, then a 16-byte block and the last pixels one by one
+// (pixel(d, s)); an overlapping row is handed whole to row(d, s). The
+// caller has checked that the effect's lanes are exact for this call.
+template <intptr_t kBytes, class E, class Pixel, class Row>
+__attribute__((target("avx2"))) void WideRowsAvx2(const E& effect, int32_t width, uint32_t height, void* destination,
+                                                  const void* source, int32_t destinationPitch, int32_t sourcePitch,
+                                                  Pixel pixel, Row row) {
+    static_assert(kBytes == 2 || kBytes == 4);
+    static_assert(!E::kKeyed);
+    using K = typename E::WideKernel;
+    const typename K::Lanes lanes = K::MakeLanes(effect.VectorArguments());
+    const typename E::Lanes narrow = effect.MakeLanes();
+    const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
+    const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
+    const intptr_t rowBytes = intptr_t(width) * kBytes;
+    auto* d = static_cast<uint8_t*>(destination);
+    auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t rows = height;;) {
+        if (!RowsOverlap(d, s, rowBytes)) {
+            intptr_t x = 0;
+            for (; x + 64 <= rowBytes; x += 64) {
+                WideBlockAvx2<E>(lanes, d + x, s + x);
+                WideBlockAvx2<E>(lanes, d + x + 32, s + x + 32);
+            }
+            if (x + 32 <= rowBytes) {
+                WideBlockAvx2<E>(lanes, d + x, s + x);
+                x += 32;
+            }
+            if (x + 16 <= rowBytes) {
+                Block<kBytes, E>(narrow, d + x, s + x);
+                x += 16;
+            }
+            for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+        } else {
+            row(d, s);
+        }
+        if (--rows == 0) break;
+        d += dstPitch;
+        s += srcPitch;
+    }
+}
+
 // The keyed stores 64 bytes at a time: each block's pixels compared with
 // the key into a mask, and only the pixels whose source is not the key
 // stored. A row's last pixels are one block under a mask of the row's own
@@ -232,10 +289,11 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
 // The vector walk of a straight routine of kBytes-byte pixels: runs the
 // widest vector walk that is built, that this processor runs (at most the
 // cap) and that covers the call (the effect's lanes exact for its
-// arguments; the 64-byte and 32-byte walks for the keyed stores alone; the
-// 32-byte and 16-byte walks for rows of at least one of their blocks), with
-// pixel and row as Rows takes them, and answers whether one ran; when none
-// did, the routine runs its own scalar walk.
+// arguments; the 64-byte and 32-byte walks for the keyed stores, the
+// 32-byte walk also for the unkeyed effects that have its form; the keyed
+// stores' 32-byte walk and the 16-byte walk for rows of at least one of
+// their blocks), with pixel and row as Rows takes them, and answers whether
+// one ran; when none did, the routine runs its own scalar walk.
 template <intptr_t kBytes, class E, class Pixel, class Row>
 bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width, [[maybe_unused]] uint32_t height,
                [[maybe_unused]] void* destination, [[maybe_unused]] const void* source,
@@ -253,6 +311,13 @@ bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width,
         }
         if (level >= Level::kAvx2 && width >= 32 / kBytes) {
             KeyedRowsAvx2<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, row);
+            return true;
+        }
+    }
+    if constexpr (E::kWideAvx2) {
+        if (level >= Level::kAvx2) {
+            WideRowsAvx2<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel,
+                                 row);
             return true;
         }
     }
