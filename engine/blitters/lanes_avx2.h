@@ -78,6 +78,12 @@ struct Avx2 {
                                         3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
         return _mm256_shuffle_epi8(s, pick);
     }
+    VORN_LANE V AlphaHighPairs(V s) {
+        const V pick = _mm256_setr_epi8(-128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15,
+                                        -128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15);
+        return _mm256_shuffle_epi8(s, pick);
+    }
+    VORN_LANE V MulhiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     VORN_LANE V Opaque32(V s) {
         const V ones = _mm256_set1_epi32(-1);
         return _mm256_cmpeq_epi32(_mm256_or_si256(s, _mm256_srli_epi32(ones, 8)), ones);

@@ -36,21 +36,12 @@ struct Lanes32;
 #endif
 
 #if VORN_VECTOR_WIDE
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+VORN_BEGIN_AVX2
 namespace avx2 {
 using Ops = vectorlanes::Avx2;
 #include "engine/blitters/lanes32.h"
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VORN_END_TARGET
 using WideLanes32 = avx2::Lanes32;
 #else
 using WideLanes32 = void;

@@ -40,20 +40,11 @@ namespace sse2 {
 #endif
 
 #if VORN_VECTOR_WIDE
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+VORN_BEGIN_AVX2
 namespace avx2 {
 #include "engine/blitters/kernelbody.h"
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VORN_END_TARGET
 #endif
 
 template <class L, class F, uint32_t kSlot, class W = void>
