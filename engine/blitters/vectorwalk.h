@@ -199,15 +199,19 @@ __attribute__((target("avx2"))) inline void WideBlockAvx2(const typename E::Wide
 
 // One row of an unkeyed effect that has a 32-byte form: two 32-byte blocks
 // at a time, then one, then a 16-byte block and the last pixels one by one
-// (pixel(d, s)).
+// (pixel(d, s)). The row works on its own copies of the arguments, which no
+// store into the row can change.
 template <intptr_t kBytes, class E, class Pixel>
 struct WideRowAvx2 {
-    const typename E::WideKernel::Lanes& lanes;
-    const typename E::Lanes& narrow;
-    intptr_t rowBytes;
+    const typename E::WideKernel::Lanes& wide;
+    const typename E::Lanes& sixteen;
+    intptr_t bytes;
     Pixel pixel;
 
     __attribute__((target("avx2"))) void operator()(uint8_t* d, const uint8_t* s) const {
+        const typename E::WideKernel::Lanes lanes = wide;
+        const typename E::Lanes narrow = sixteen;
+        const intptr_t rowBytes = bytes;
         intptr_t x = 0;
         for (; x + 64 <= rowBytes; x += 64) {
             WideBlockAvx2<E>(lanes, d + x, s + x);
