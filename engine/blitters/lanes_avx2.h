@@ -39,6 +39,8 @@ struct Avx2 {
     VORN_LANE V Mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
     VORN_LANE V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
     VORN_LANE V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    VORN_LANE V SubsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    VORN_LANE V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
     template <int K>
     VORN_LANE V Srli16(V v) {
         return _mm256_srli_epi16(v, K);
@@ -76,6 +78,12 @@ struct Avx2 {
                                         3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
         return _mm256_shuffle_epi8(s, pick);
     }
+    VORN_LANE V AlphaHighPairs(V s) {
+        const V pick = _mm256_setr_epi8(-128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15,
+                                        -128, 3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15);
+        return _mm256_shuffle_epi8(s, pick);
+    }
+    VORN_LANE V MulhiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     VORN_LANE V Opaque32(V s) {
         const V ones = _mm256_set1_epi32(-1);
         return _mm256_cmpeq_epi32(_mm256_or_si256(s, _mm256_srli_epi32(ones, 8)), ones);
@@ -89,6 +97,9 @@ struct Avx2 {
         return _mm256_setr_epi32(a, b, c, d, e, f, g, h);
     }
     VORN_LANE V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    VORN_LANE V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    // Each lane shifted down by the count in the low 64 bits of count.
+    VORN_LANE V ShiftRight32(V v, __m128i count) { return _mm256_srl_epi32(v, count); }
     VORN_LANE V Mullo32(V a, V b) { return _mm256_mullo_epi32(a, b); }
     // The 32-bit words at base + index x kScale bytes, lane by lane.
     template <int kScale>

@@ -81,6 +81,13 @@ struct Avx512 {
         const V pick = _mm512_setr_epi64(low, high, low, high, low, high, low, high);
         return _mm512_shuffle_epi8(s, pick);
     }
+    VORN_LANE V AlphaHighPairs(V s) {
+        // Picks none, 3, none, 3, none, 7, ... none, 15 in every 16 bytes.
+        const int64_t low = int64_t(0x0780078003800380u), high = int64_t(0x0F800F800B800B80u);
+        const V pick = _mm512_setr_epi64(low, high, low, high, low, high, low, high);
+        return _mm512_shuffle_epi8(s, pick);
+    }
+    VORN_LANE V MulhiU16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
     VORN_LANE __mmask16 Opaque32(V s) {
         return _mm512_cmpeq_epi32_mask(_mm512_or_si512(s, Set32(0x00FFFFFFu)), Set32(~0u));
     }

@@ -74,6 +74,11 @@ struct Sse2 {
         const V top = _mm_srli_epi32(s, 24);
         return _mm_or_si128(top, _mm_slli_epi32(top, 16));
     }
+    VORN_LANE V AlphaHighPairs(V s) {
+        const V top = _mm_and_si128(s, Set32(0xFF000000u));
+        return _mm_or_si128(top, _mm_srli_epi32(top, 16));
+    }
+    VORN_LANE V MulhiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
     VORN_LANE V Opaque32(V s) {
         const V ones = _mm_set1_epi32(-1);
         return _mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones);

@@ -126,6 +126,7 @@ struct Lanes16;
 #if VORN_VECTOR_SSE2
 template <class F>
 struct Lanes16 {
+    using V = __m128i;
     static __m128i Splat(uint32_t v) { return vec::Splat(v); }
     static __m128i WeightD(uint32_t q) { return vec::Splat((1u << F::kScale) - q); }
     static __m128i WeightX(uint32_t q) { return vec::Splat(q); }
@@ -137,6 +138,7 @@ struct Lanes16 {
         return Sse2::Add16(Sse2::And(Sse2::Srli16<1>(s), vec::Splat(F::kTintMask)), color);
     }
     static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize<F>(s, color); }
+    static __m128i And(__m128i a, __m128i b) { return Sse2::And(a, b); }
     static __m128i AddLanes(__m128i a, __m128i b) { return Sse2::Add16(a, b); }
     static __m128i SubLanes(__m128i a, __m128i b) { return Sse2::Sub16(a, b); }
     static __m128i ShiftRight(__m128i x, __m128i count) { return Sse2::ShiftRight16(x, count); }

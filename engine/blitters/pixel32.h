@@ -1,17 +1,18 @@
 // The 32-bit blitter families (PIXFMT_32 and PIXFMT_32_BGR, straight and
 // stepped): each slot's pixel operation (pixelkernel.h over the 32-bit
-// traits in pixeltraits.h) with its four-pixel SSE2 form (vectorkernel.h
-// over the 32-bit lane operations here), and the walk the straight routines
-// run, which takes a vector walk where the compiler targets SSE2 (see
-// vectorwalk.h). Bytes 0-2 of a word are the channels, alike for both
-// byte orders; the top byte is carried where the blend says so and
-// otherwise written as 0.
+// traits in pixeltraits.h) with its four-pixel SSE2 form and its
+// eight-pixel AVX2 form (vectorkernel.h over the 32-bit lane operations of
+// lanes32.h), and the walk the straight routines run, which takes a vector
+// walk where the compiler targets SSE2 (see vectorwalk.h). Bytes 0-2 of a
+// word are the channels, alike for both byte orders; the top byte is
+// carried where the blend says so and otherwise written as 0.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/blitters/blitframe.h"
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/lanes_avx2.h"
 #include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/pixeltraits.h"
@@ -20,71 +21,35 @@
 
 namespace pixel32 {
 
+// The operations of the 32-bit lanes (lanes32.h), as vectorkernel.h takes
+// them: Lanes32 four pixels at a time, declared everywhere and defined
+// where the compiler targets SSE2, and WideLanes32 eight at a time in AVX2
+// where the build has that level (void where it has not).
 #if VORN_VECTOR_SSE2
-using Sse2 = vectorlanes::Sse2;
-
-// Four pixels in the 32-bit lanes of an SSE2 register; each operation gives
-// its scalar counterpart's word lane by lane.
-namespace vec {
-
-inline __m128i Splat(uint32_t v) { return Sse2::Set32(v); }
-
-// Bytes 0 and 2, byte 1, and the three channel bytes of a word.
-using F = pixeltraits::Format32;
-constexpr uint32_t kChannelMask = F::kOuter | F::kMiddle;
-
-// (a_ch x wa + b_ch x wb) >> 8 for bytes 0-2, top byte 0, for weights with
-// wa + wb <= 256: bytes 0 and 2 in the two 16-bit halves of each word, byte
-// 1 in the low half alone; no channel's sum reaches 65536.
-inline __m128i Weigh(__m128i a, __m128i wa, __m128i b, __m128i wb) {
-    const __m128i rbMask = Splat(F::kOuter), low = Splat(0xFFu);
-    const __m128i rb = Sse2::Add16(Sse2::Mullo16(Sse2::And(a, rbMask), wa), Sse2::Mullo16(Sse2::And(b, rbMask), wb));
-    const __m128i g = Sse2::Add16(Sse2::Mullo16(Sse2::And(Sse2::Srli32<8>(a), low), wa),
-                                  Sse2::Mullo16(Sse2::And(Sse2::Srli32<8>(b), low), wb));
-    return Sse2::Or(Sse2::Srli16<8>(rb), Sse2::And(g, Splat(F::kMiddle)));
-}
-
-inline __m128i Add(__m128i d, __m128i x) { return Sse2::And(Sse2::AddsU8(d, x), Splat(kChannelMask)); }
-inline __m128i Sub(__m128i d, __m128i x) { return Sse2::And(Sse2::SubsU8(d, x), Splat(kChannelMask)); }
-
-// The colour scaled by the brightest of bytes 0-2 of s.
-inline __m128i Colorize(__m128i s, __m128i color) {
-    __m128i m = Sse2::MaxU8(s, Sse2::Srli32<8>(s));
-    m = Sse2::And(Sse2::MaxU8(m, Sse2::Srli32<16>(s)), Splat(0xFFu));
-    m = Sse2::Or(m, Sse2::Slli32<16>(m));  // in both 16-bit halves
-    return Weigh(color, m, Sse2::Zero(), Sse2::Zero());
-}
-
-}  // namespace vec
-#endif  // VORN_VECTOR_SSE2
-
-// The operations of four pixels in 32-bit lanes, as vectorkernel.h takes
-// them; declared everywhere, defined where the compiler targets SSE2. The
-// weights stand in both 16-bit halves of each word; a weight above 256
-// (which the lanes never take: VectorExact) splats as 0.
+namespace sse2 {
+using Ops = vectorlanes::Sse2;
+#include "engine/blitters/lanes32.h"
+}  // namespace sse2
+using Lanes32 = sse2::Lanes32;
+#else
 struct Lanes32;
-#if VORN_VECTOR_SSE2
-struct Lanes32 {
-    static __m128i Splat(uint32_t v) { return vec::Splat(v); }
-    static __m128i WeightD(uint32_t q) { return vec::Splat((256u - (q <= 256 ? q : 0)) * 0x10001u); }
-    static __m128i WeightX(uint32_t q) { return vec::Splat((q <= 256 ? q : 0) * 0x10001u); }
-    static __m128i Blend(__m128i d, __m128i x, __m128i wd, __m128i wx) { return vec::Weigh(d, wd, x, wx); }
-    static __m128i Scale(__m128i x, __m128i wx) { return vec::Weigh(x, wx, Sse2::Zero(), Sse2::Zero()); }
-    static __m128i Add(__m128i d, __m128i x) { return vec::Add(d, x); }
-    static __m128i Sub(__m128i d, __m128i x) { return vec::Sub(d, x); }
-    static __m128i Tint(__m128i s, __m128i color) {
-        return Sse2::Add32(Sse2::And(Sse2::Srli32<1>(s), vec::Splat(vec::F::kTintMask)), color);
-    }
-    static __m128i Colorize(__m128i s, __m128i color) { return vec::Colorize(s, color); }
-    static __m128i AddLanes(__m128i a, __m128i b) { return Sse2::Add32(a, b); }
-    static __m128i SubLanes(__m128i a, __m128i b) { return Sse2::Sub32(a, b); }
-    static __m128i ShiftRight(__m128i x, __m128i count) { return Sse2::ShiftRight32(x, count); }
-};
-#endif  // VORN_VECTOR_SSE2
+#endif
 
-// One slot's pixel operation, with its four-pixel form.
+#if VORN_VECTOR_WIDE
+VORN_BEGIN_AVX2
+namespace avx2 {
+using Ops = vectorlanes::Avx2;
+#include "engine/blitters/lanes32.h"
+}  // namespace avx2
+VORN_END_TARGET
+using WideLanes32 = avx2::Lanes32;
+#else
+using WideLanes32 = void;
+#endif
+
+// One slot's pixel operation, with its four-pixel and eight-pixel forms.
 template <uint32_t kSlot>
-using Effect = vectorkernel::Effect<Lanes32, pixeltraits::Format32, kSlot>;
+using Effect = vectorkernel::Effect<Lanes32, pixeltraits::Format32, kSlot, WideLanes32>;
 
 // The walk the straight 32-bit routines run: every written pixel is the one
 // blitframe::StraightRows writes. Where a vector walk runs, a row of at

@@ -30,6 +30,16 @@
 #define VORN_VECTOR_WIDE 0
 #endif
 
+// Every function defined between these two is compiled for AVX2 (the lane
+// bodies a header includes once per instruction set use them).
+#if defined(__clang__)
+#define VORN_BEGIN_AVX2 _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define VORN_END_TARGET _Pragma("clang attribute pop")
+#else
+#define VORN_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define VORN_END_TARGET _Pragma("GCC pop_options")
+#endif
+
 // A lane operation of the lanes_*.h records: force-inlined into the body
 // that uses it, so that a body over a record compiles as written in place.
 #define VORN_LANE static inline __attribute__((always_inline))

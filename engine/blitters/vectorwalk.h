@@ -12,11 +12,16 @@
 //   Lanes MakeLanes() const;
 //   bool VectorExact() const;           whether the lanes give the scalar results
 //   static __m128i PixelV(const Lanes&, __m128i d, __m128i s);
-// and, for the wider walks, which cover the keyed stores alone:
+// and, for the wider walks of the keyed stores:
 //   static constexpr bool kKeyedStore;  every pixel whose source is not the
 //                                       key becomes one value of the source
 //   static constexpr bool kStoresColor; that value is the colour, not the source
 //   uint32_t Key() const, StoredColor() const;
+// and, for the 32-byte walk of the unkeyed effects of a width with 32-byte
+// operations (the 32-bit family):
+//   static constexpr bool kWideAvx2;    whether the effect has that form
+//   WideKernel                          its block form (kernelbody.h)
+//   VectorArguments() const             the arguments WideKernel's lanes take
 // and every walk writes, pixel for pixel, what the effect's scalar walk
 // writes.
 #pragma once
@@ -85,36 +90,18 @@ inline void Block(const typename E::Lanes& lanes, uint8_t* d, const uint8_t* s) 
 }
 
 // Rows first to last, each starting at its base plus row x trunc(pitch /
-// pixel size) pixels. A row whose source and destination do not overlap
-// runs its whole blocks and then its last pixels one by one (pixel(d, s)),
-// or, for the keyed stores, a last block that ends at the row's last pixel
-// and writes the pixels it shares with the block before again, with the
-// same values (the row's source is not its destination, so neither has
-// changed); an overlapping row is handed whole to row(d, s), whose order of
-// writes decides what such a row becomes. The caller has checked that the
-// width is at least one block and that the effect's lanes are exact for
-// this call.
-template <intptr_t kBytes, class E, class Pixel, class Row>
-uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
-              int32_t destinationPitch, int32_t sourcePitch, Pixel pixel, Row row) {
-    const typename E::Lanes lanes = effect.MakeLanes();
+// pixel size) pixels: a row whose source and destination do not overlap
+// goes to clear(d, s), any other to row(d, s).
+template <intptr_t kBytes, class Clear, class Row>
+inline void EachRow(uint32_t height, void* destination, const void* source, int32_t destinationPitch,
+                    int32_t sourcePitch, intptr_t rowBytes, const Clear& clear, Row row) {
     const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
     const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
-    const intptr_t rowBytes = intptr_t(width) * kBytes;
-    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
     auto* d = static_cast<uint8_t*>(destination);
     auto* s = static_cast<const uint8_t*>(source);
     for (uint32_t rows = height;;) {
         if (!RowsOverlap(d, s, rowBytes)) {
-            if constexpr (E::kKeyedStore) {
-                const intptr_t last = rowBytes - 16;
-                for (intptr_t x = 0; x < last; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
-                Block<kBytes, E>(lanes, d + last, s + last);
-            } else {
-                intptr_t x = 0;
-                for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
-                for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
-            }
+            clear(d, s);
         } else {
             row(d, s);
         }
@@ -122,6 +109,35 @@ uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination
         d += dstPitch;
         s += srcPitch;
     }
+}
+
+// The rows as EachRow walks them. A row whose source and destination do
+// not overlap runs its whole blocks and then its last pixels one by one
+// (pixel(d, s)), or, for the keyed stores, a last block that ends at the
+// row's last pixel and writes the pixels it shares with the block before
+// again, with the same values (the row's source is not its destination, so
+// neither has changed); an overlapping row is handed whole to row(d, s),
+// whose order of writes decides what such a row becomes. The caller has checked that the
+// width is at least one block and that the effect's lanes are exact for
+// this call.
+template <intptr_t kBytes, class E, class Pixel, class Row>
+uint32_t Rows(const E& effect, int32_t width, uint32_t height, void* destination, const void* source,
+              int32_t destinationPitch, int32_t sourcePitch, Pixel pixel, Row row) {
+    const typename E::Lanes lanes = effect.MakeLanes();
+    const intptr_t rowBytes = intptr_t(width) * kBytes;
+    const intptr_t blockBytes = rowBytes & ~intptr_t{15};
+    const auto clear = [&lanes, rowBytes, blockBytes, pixel](uint8_t* d, const uint8_t* s) {
+        if constexpr (E::kKeyedStore) {
+            const intptr_t last = rowBytes - 16;
+            for (intptr_t x = 0; x < last; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+            Block<kBytes, E>(lanes, d + last, s + last);
+        } else {
+            intptr_t x = 0;
+            for (; x < blockBytes; x += 16) Block<kBytes, E>(lanes, d + x, s + x);
+            for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+        }
+    };
+    EachRow<kBytes>(height, destination, source, destinationPitch, sourcePitch, rowBytes, clear, row);
     return 1;
 }
 
@@ -171,6 +187,62 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(const E& effect, int32_t widt
         d += dstPitch;
         s += srcPitch;
     }
+}
+
+// One 32-byte block of an unkeyed effect: read, computed, written.
+template <class E>
+__attribute__((target("avx2"))) inline void WideBlockAvx2(const typename E::WideKernel::Lanes& lanes, uint8_t* d,
+                                                          const uint8_t* s) {
+    const __m256i dv = E::kReadsDestination ? Avx2::Load(d) : Avx2::Zero();
+    Avx2::Store(d, E::WideKernel::template Pixel<E::kColumn, E::kGroup>(lanes, dv, Avx2::Load(s)));
+}
+
+// One row of an unkeyed effect that has a 32-byte form: two 32-byte blocks
+// at a time, then one, then a 16-byte block and the last pixels one by one
+// (pixel(d, s)). The row works on its own copies of the arguments, which no
+// store into the row can change.
+template <intptr_t kBytes, class E, class Pixel>
+struct WideRowAvx2 {
+    const typename E::WideKernel::Lanes& wide;
+    const typename E::Lanes& sixteen;
+    intptr_t bytes;
+    Pixel pixel;
+
+    __attribute__((target("avx2"))) void operator()(uint8_t* d, const uint8_t* s) const {
+        const typename E::WideKernel::Lanes lanes = wide;
+        const typename E::Lanes narrow = sixteen;
+        const intptr_t rowBytes = bytes;
+        intptr_t x = 0;
+        for (; x + 64 <= rowBytes; x += 64) {
+            WideBlockAvx2<E>(lanes, d + x, s + x);
+            WideBlockAvx2<E>(lanes, d + x + 32, s + x + 32);
+        }
+        if (x + 32 <= rowBytes) {
+            WideBlockAvx2<E>(lanes, d + x, s + x);
+            x += 32;
+        }
+        if (x + 16 <= rowBytes) {
+            Block<kBytes, E>(narrow, d + x, s + x);
+            x += 16;
+        }
+        for (; x < rowBytes; x += kBytes) pixel(d + x, s + x);
+    }
+};
+
+// The unkeyed effects that have a 32-byte form (kWideAvx2), rows as Rows
+// walks them, each clear row a WideRowAvx2. The caller has checked that the
+// effect's lanes are exact for this call.
+template <intptr_t kBytes, class E, class Pixel, class Row>
+__attribute__((target("avx2"))) void WideRowsAvx2(const E& effect, int32_t width, uint32_t height, void* destination,
+                                                  const void* source, int32_t destinationPitch, int32_t sourcePitch,
+                                                  Pixel pixel, Row row) {
+    static_assert(kBytes == 2 || kBytes == 4);
+    static_assert(!E::kKeyed);
+    const typename E::WideKernel::Lanes lanes = E::WideKernel::MakeLanes(effect.VectorArguments());
+    const typename E::Lanes narrow = effect.MakeLanes();
+    const intptr_t rowBytes = intptr_t(width) * kBytes;
+    EachRow<kBytes>(height, destination, source, destinationPitch, sourcePitch, rowBytes,
+                    WideRowAvx2<kBytes, E, Pixel>{lanes, narrow, rowBytes, pixel}, row);
 }
 
 // The keyed stores 64 bytes at a time: each block's pixels compared with
@@ -232,10 +304,11 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
 // The vector walk of a straight routine of kBytes-byte pixels: runs the
 // widest vector walk that is built, that this processor runs (at most the
 // cap) and that covers the call (the effect's lanes exact for its
-// arguments; the 64-byte and 32-byte walks for the keyed stores alone; the
-// 32-byte and 16-byte walks for rows of at least one of their blocks), with
-// pixel and row as Rows takes them, and answers whether one ran; when none
-// did, the routine runs its own scalar walk.
+// arguments; the 64-byte and 32-byte walks for the keyed stores, the
+// 32-byte walk also for the unkeyed effects that have its form; the keyed
+// stores' 32-byte walk and the 16-byte walk for rows of at least one of
+// their blocks), with pixel and row as Rows takes them, and answers whether
+// one ran; when none did, the routine runs its own scalar walk.
 template <intptr_t kBytes, class E, class Pixel, class Row>
 bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width, [[maybe_unused]] uint32_t height,
                [[maybe_unused]] void* destination, [[maybe_unused]] const void* source,
@@ -253,6 +326,13 @@ bool RunVector([[maybe_unused]] const E& effect, [[maybe_unused]] int32_t width,
         }
         if (level >= Level::kAvx2 && width >= 32 / kBytes) {
             KeyedRowsAvx2<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, row);
+            return true;
+        }
+    }
+    if constexpr (E::kWideAvx2) {
+        if (level >= Level::kAvx2) {
+            WideRowsAvx2<kBytes>(effect, width, height, destination, source, destinationPitch, sourcePitch, pixel,
+                                 row);
             return true;
         }
     }

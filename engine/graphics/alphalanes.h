@@ -6,6 +6,8 @@
 //   Zero, Set16, Set32, And, Or
 //   Add16, Sub16, Mullo16, Mulhi16 and Min16 (signed), AddsU8
 //   AlphaPairs(s)                each word's top byte in both its halves
+//   AlphaHighPairs(s)            the same in the high bytes of the halves
+//   MulhiU16(a, b)               the high halves of unsigned 16-bit products
 //   Opaque32(s)                  the words whose top byte is 0xFF
 //   IncPairsWhere(m, v)          both halves of v's words + 1 where m is set
 //   MergeGreen(rb, g)            rb | (g's low bytes of words << 8)
@@ -36,10 +38,10 @@ template <bool kPremultiplied>
 inline Ops::V Blend32(Ops::V s, Ops::V d) {
     using V = Ops::V;
     const V evens = Ops::Set32(0x00FF00FFu);
-    const V a = Ops::AlphaPairs(s);
     const V drb = Ops::And(d, evens);
-    const V dg = Ops::Srli16<8>(d);
     if constexpr (!kPremultiplied) {
+        const V a = Ops::AlphaPairs(s);
+        const V dg = Ops::Srli16<8>(d);
         // (q * a + d * (256 - a)) >> 8 is d + floor((q - d) * a / 256): the
         // high half of ((q - d) << 7) * (a << 1), exact in signed 16-bit
         // lanes. Alpha 255 counts as 256, which gives q; alpha 0 gives d,
@@ -51,11 +53,16 @@ inline Ops::V Blend32(Ops::V s, Ops::V d) {
         const V ng = Ops::Add16(dg, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qg, dg)), y));
         return Ops::MergeGreen(nrb, ng);
     } else {
-        // q + (d * i) >> 8, saturated per byte; i = 0 gives q.
+        // q + (d * i) >> 8, saturated per byte; i = 0 gives q. With i in the
+        // high byte of each 16-bit half, the high half of a channel's
+        // product is (d * i) >> 8 for red and blue (in the low bytes) and
+        // d * i for green (in the high byte), whose high byte is kept.
+        const V i = Ops::AlphaHighPairs(s);
+        const V green = Ops::Set32(0x0000FF00u);
         const V q = Ops::And(s, Ops::Set32(kLowWord));
-        const V wrb = Ops::Srli16<8>(Ops::Mullo16(drb, a));
-        const V wg = Ops::Srli16<8>(Ops::Mullo16(dg, a));
-        const V n = Ops::AddsU8(q, Ops::MergeGreen(wrb, wg));
+        const V wrb = Ops::MulhiU16(drb, i);
+        const V wg = Ops::And(Ops::MulhiU16(Ops::And(d, green), i), green);
+        const V n = Ops::AddsU8(q, Ops::Or(wrb, wg));
         return Ops::Select32(Ops::Opaque32(s), d, n);
     }
 }
