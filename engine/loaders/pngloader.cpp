@@ -147,8 +147,6 @@ inline void StorePixelBytes(uint8_t* p, __m128i v) {
     }
 }
 
-inline __m128i Abs16(__m128i v) { return Sse2::Max16(v, Sse2::Sub16(Sse2::Zero(), v)); }
-
 template <uint32_t kStep>
 uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32_t length) {
     const uint32_t whole = length / kStep * kStep;
@@ -177,26 +175,33 @@ uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32
             return whole;
         }
         case 4: {
-            __m128i a = zero;  // the pixel to the left, unfiltered, in 16-bit lanes
-            __m128i c = zero;  // above the left pixel (16-bit lanes, as a)
+            // In 16-bit lanes, with what does not depend on the pixel to the
+            // left (a) worked out first: p = a + b - c gives |p - a| = |b - c|,
+            // |p - b| = |a - c| and |p - c| = |(a - c) + (b - c)|. The step
+            // from one pixel to the next is the two distances from a, their
+            // comparisons, the two selections and the masked sum.
+            const __m128i low = Sse2::Set16(0x00FF);
+            __m128i a = zero;  // the pixel to the left, unfiltered
+            __m128i c = zero;  // above the left pixel
             for (uint32_t i = 0; i < whole; i += kStep) {
                 const bool last = i + 4 > length;
                 const __m128i b = Sse2::UnpackLow8(LoadPixelBytes<kStep>(above + i, last), zero);
-                // p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |b - c + a - c|.
+                const __m128i stored = Sse2::UnpackLow8(LoadPixelBytes<kStep>(p + i, last), zero);
                 const __m128i bc = Sse2::Sub16(b, c);
+                const __m128i cb = Sse2::Sub16(c, b);
+                const __m128i pa = Sse2::Max16(bc, cb);
+                const __m128i bXorC = Sse2::Xor(b, c);
                 const __m128i ac = Sse2::Sub16(a, c);
-                const __m128i pa = Abs16(bc);
-                const __m128i pb = Abs16(ac);
-                const __m128i pc = Abs16(Sse2::Add16(bc, ac));
-                const __m128i least = Sse2::Min16(pc, Sse2::Min16(pa, pb));
-                const __m128i takeA = Sse2::Eq16(pa, least);
-                const __m128i takeB = Sse2::Eq16(pb, least);
-                const __m128i bOrC = Sse2::Or(Sse2::And(takeB, b), Sse2::AndNot(takeB, c));
-                const __m128i nearest = Sse2::Or(Sse2::And(takeA, a), Sse2::AndNot(takeA, bOrC));
-                const __m128i x =
-                    Sse2::Add8(LoadPixelBytes<kStep>(p + i, last), Sse2::PackUS16(nearest, nearest));
-                StorePixelBytes<kStep>(p + i, x);
-                a = Sse2::UnpackLow8(x, zero);
+                const __m128i ca = Sse2::Sub16(c, a);
+                const __m128i pb = Sse2::Max16(ac, ca);
+                const __m128i pc = Sse2::Max16(Sse2::Add16(ac, bc), Sse2::Add16(ca, cb));
+                // Not a where a's distance is above either other; c over b
+                // where b's is above c's.
+                const __m128i notA = Sse2::Or(Sse2::Gt16(pa, pb), Sse2::Gt16(pa, pc));
+                const __m128i bOrC = Sse2::Xor(b, Sse2::And(bXorC, Sse2::Gt16(pb, pc)));
+                const __m128i nearest = Sse2::Or(Sse2::AndNot(notA, a), Sse2::And(notA, bOrC));
+                a = Sse2::And(Sse2::Add16(stored, nearest), low);
+                StorePixelBytes<kStep>(p + i, Sse2::PackUS16(a, a));
                 c = b;
             }
             return whole;
