@@ -563,7 +563,10 @@ uint32_t PngLoader::DecodeImageData(ClassSurfaceBase* sink, ImageDesc* desc, Png
     const bool words = info->paletteFlag == 0;
     // Rows whose stored bytes are already what the sink takes (8-bit palette
     // indices; red-first 8-bit RGBA with no transparent colour to apply) go
-    // to it from where they were unfiltered.
+    // to it from where they were unfiltered, when the unfilter has just gone
+    // over them. A row stored unfiltered has not been touched since the
+    // inflate and is copied out instead: the copy's wide reads bring it into
+    // the cache faster than the sink's pixel by pixel reads would.
     const bool rgba8 = info->colorFlag != 0 && info->alphaFlag != 0 && info->bitDepth == 8 && info->cgbi == 0;
     const bool asStored = info->bitDepth == 8 &&
                           (info->paletteFlag != 0 || (rgba8 && info->transparentColor > 0xFFFFFFu));
@@ -583,7 +586,7 @@ uint32_t PngLoader::DecodeImageData(ClassSurfaceBase* sink, ImageDesc* desc, Png
             uint8_t* row = raw + uint64_t{y} * rowBytes;
             UnfilterRow(row, above, rowBytes, filterStep);
             above = row + 1;
-            if (asStored) {
+            if (asStored && row[0] != 0) {
                 desc->data = row + 1;
             } else {
                 ConvertRow(*info, row + 1, width, out);
