@@ -112,6 +112,14 @@ struct Avx2 {
     VORN_LANE V Permute64(V v) {
         return _mm256_permute4x64_epi64(v, K);
     }
+    // The loaders' rows: two unaligned 16-byte reads as the low and the high
+    // half, and the bytes of each half picked by pick (index below 16 within
+    // the half; a set top bit gives 0).
+    VORN_LANE V LoadHalves(const void* low, const void* high) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                       _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+    }
+    VORN_LANE V PickBytes(V v, V pick) { return _mm256_shuffle_epi8(v, pick); }
 };
 
 }  // namespace vectorlanes

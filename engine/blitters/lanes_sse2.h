@@ -59,6 +59,7 @@ struct Sse2 {
     }
     VORN_LANE V Narrow32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
     VORN_LANE V Eq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    VORN_LANE V Gt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }  // signed
     VORN_LANE V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     VORN_LANE V Select16(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
     VORN_LANE V Select32(V m, V a, V b) { return Select16(m, a, b); }

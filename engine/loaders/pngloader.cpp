@@ -116,60 +116,92 @@ using Sse2 = vectorlanes::Sse2;
 // of 3 or 4 bytes: one whole pixel at a time in the lanes of a register
 // (Paeth in 16-bit lanes), each byte to what the byte-wise filter gives.
 // Answers the bytes done (whole pixels); the caller finishes the rest.
+//
+// A pixel is read as one 4-byte word, never assembled through memory: a read
+// that spans several earlier narrower stores waits for all of them to land,
+// which made 3-byte rows five times slower than 4-byte ones. A 3-byte pixel's
+// word carries the next pixel's first byte in its top lane; every filter
+// works lane by lane, so that lane never reaches the three stored ones. The
+// last pixel of a row (whose word would reach past the row) is put together
+// in a register.
 template <uint32_t kStep>
-inline __m128i LoadPixelBytes(const uint8_t* p) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, kStep);
+inline __m128i LoadPixelBytes(const uint8_t* p, bool last) {
+    uint32_t v;
+    if (kStep == 4 || !last) {
+        std::memcpy(&v, p, 4);
+    } else {
+        v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    }
     return Sse2::FromInt32(static_cast<int32_t>(v));
 }
 
 template <uint32_t kStep>
 inline void StorePixelBytes(uint8_t* p, __m128i v) {
     const uint32_t w = static_cast<uint32_t>(Sse2::ToInt32(v));
-    std::memcpy(p, &w, kStep);
+    if constexpr (kStep == 4) {
+        std::memcpy(p, &w, 4);
+    } else {
+        const uint16_t low = static_cast<uint16_t>(w);
+        std::memcpy(p, &low, 2);
+        p[2] = static_cast<uint8_t>(w >> 16);
+    }
 }
-
-inline __m128i Abs16(__m128i v) { return Sse2::Max16(v, Sse2::Sub16(Sse2::Zero(), v)); }
 
 template <uint32_t kStep>
 uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32_t length) {
     const uint32_t whole = length / kStep * kStep;
     const __m128i zero = Sse2::Zero();
-    __m128i a = zero;  // the pixel to the left, unfiltered
     switch (filter) {
-        case 1:
+        case 1: {
+            __m128i a = zero;  // the pixel to the left, unfiltered
             for (uint32_t i = 0; i < whole; i += kStep) {
-                a = Sse2::Add8(LoadPixelBytes<kStep>(p + i), a);
+                a = Sse2::Add8(LoadPixelBytes<kStep>(p + i, i + 4 > length), a);
                 StorePixelBytes<kStep>(p + i, a);
             }
             return whole;
-        case 3:
+        }
+        case 3: {
+            // The floor of the mean of a and b is ~avg(~a, ~b), so that with
+            // the complements carried along, ~x = avg(~a, ~b) - (stored x):
+            // two steps from one pixel to the next.
+            const __m128i ones = Sse2::Set8(-1);
+            __m128i notA = ones;
             for (uint32_t i = 0; i < whole; i += kStep) {
-                const __m128i b = LoadPixelBytes<kStep>(above + i);
-                // The rounded-up mean less the carry of an odd sum: the floor.
-                const __m128i mean = Sse2::Sub8(Sse2::AvgU8(a, b), Sse2::And(Sse2::Xor(a, b), Sse2::Set8(1)));
-                a = Sse2::Add8(LoadPixelBytes<kStep>(p + i), mean);
-                StorePixelBytes<kStep>(p + i, a);
+                const bool last = i + 4 > length;
+                const __m128i notB = Sse2::Xor(LoadPixelBytes<kStep>(above + i, last), ones);
+                notA = Sse2::Sub8(Sse2::AvgU8(notA, notB), LoadPixelBytes<kStep>(p + i, last));
+                StorePixelBytes<kStep>(p + i, Sse2::Xor(notA, ones));
             }
             return whole;
+        }
         case 4: {
-            __m128i c = zero;  // above the left pixel (16-bit lanes, as a)
+            // In 16-bit lanes, with what does not depend on the pixel to the
+            // left (a) worked out first: p = a + b - c gives |p - a| = |b - c|,
+            // |p - b| = |a - c| and |p - c| = |(a - c) + (b - c)|. The step
+            // from one pixel to the next is the two distances from a, their
+            // comparisons, the two selections and the masked sum.
+            const __m128i low = Sse2::Set16(0x00FF);
+            __m128i a = zero;  // the pixel to the left, unfiltered
+            __m128i c = zero;  // above the left pixel
             for (uint32_t i = 0; i < whole; i += kStep) {
-                const __m128i b = Sse2::UnpackLow8(LoadPixelBytes<kStep>(above + i), zero);
-                // p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |b - c + a - c|.
+                const bool last = i + 4 > length;
+                const __m128i b = Sse2::UnpackLow8(LoadPixelBytes<kStep>(above + i, last), zero);
+                const __m128i stored = Sse2::UnpackLow8(LoadPixelBytes<kStep>(p + i, last), zero);
                 const __m128i bc = Sse2::Sub16(b, c);
+                const __m128i cb = Sse2::Sub16(c, b);
+                const __m128i pa = Sse2::Max16(bc, cb);
+                const __m128i bXorC = Sse2::Xor(b, c);
                 const __m128i ac = Sse2::Sub16(a, c);
-                const __m128i pa = Abs16(bc);
-                const __m128i pb = Abs16(ac);
-                const __m128i pc = Abs16(Sse2::Add16(bc, ac));
-                const __m128i least = Sse2::Min16(pc, Sse2::Min16(pa, pb));
-                const __m128i takeA = Sse2::Eq16(pa, least);
-                const __m128i takeB = Sse2::Eq16(pb, least);
-                const __m128i bOrC = Sse2::Or(Sse2::And(takeB, b), Sse2::AndNot(takeB, c));
-                const __m128i nearest = Sse2::Or(Sse2::And(takeA, a), Sse2::AndNot(takeA, bOrC));
-                const __m128i x = Sse2::Add8(LoadPixelBytes<kStep>(p + i), Sse2::PackUS16(nearest, nearest));
-                StorePixelBytes<kStep>(p + i, x);
-                a = Sse2::UnpackLow8(x, zero);
+                const __m128i ca = Sse2::Sub16(c, a);
+                const __m128i pb = Sse2::Max16(ac, ca);
+                const __m128i pc = Sse2::Max16(Sse2::Add16(ac, bc), Sse2::Add16(ca, cb));
+                // Not a where a's distance is above either other; c over b
+                // where b's is above c's.
+                const __m128i notA = Sse2::Or(Sse2::Gt16(pa, pb), Sse2::Gt16(pa, pc));
+                const __m128i bOrC = Sse2::Xor(b, Sse2::And(bXorC, Sse2::Gt16(pb, pc)));
+                const __m128i nearest = Sse2::Or(Sse2::AndNot(notA, a), Sse2::And(notA, bOrC));
+                a = Sse2::And(Sse2::Add16(stored, nearest), low);
+                StorePixelBytes<kStep>(p + i, Sse2::PackUS16(a, a));
                 c = b;
             }
             return whole;
@@ -184,61 +216,64 @@ uint32_t UnfilterPixels(uint8_t filter, uint8_t* p, const uint8_t* above, uint32
 }  // namespace
 
 void PngLoader::Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32_t step) {
+    const uint8_t* above = nullptr;
+    for (uint32_t y = 0; y < rows; ++y) {
+        uint8_t* row = data + uint64_t{y} * rowBytes;
+        UnfilterRow(row, above, rowBytes, step);
+        above = row + 1;
+    }
+}
+
+void PngLoader::UnfilterRow(uint8_t* row, const uint8_t* above, uint32_t rowBytes, uint32_t step) {
     if (rowBytes < 1) return;
     const uint32_t length = rowBytes - 1;
     // The first step bytes of a row have no left neighbour (a = c = 0); the
     // first row has none above (b = c = 0). Each filter runs its own loop.
     const uint32_t lead = step < length ? step : length;
-    const uint8_t* above = nullptr;
-    [[maybe_unused]] const bool lanes = vectorlevel::RunsNow(vectorlevel::Level::kSse2);
-    for (uint32_t y = 0; y < rows; ++y) {
-        uint8_t* row = data + uint64_t{y} * rowBytes;
-        const uint8_t filter = row[0];
-        uint8_t* p = row + 1;
-        // The lanes take whole pixels of 3 or 4 bytes under a row above; the
-        // byte-wise loops below carry on after them.
-        uint32_t done = 0;
+    const uint8_t filter = row[0];
+    uint8_t* p = row + 1;
+    // The lanes take whole pixels of 3 or 4 bytes under a row above; the
+    // byte-wise loops below carry on after them.
+    uint32_t done = 0;
 #if VORN_VECTOR_SSE2
-        if (lanes && above != nullptr && length >= step) {
-            if (step == 3) done = UnfilterPixels<3>(filter, p, above, length);
-            if (step == 4) done = UnfilterPixels<4>(filter, p, above, length);
-        }
+    if (above != nullptr && length >= step && (step == 3 || step == 4) &&
+        vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
+        done = step == 3 ? UnfilterPixels<3>(filter, p, above, length) : UnfilterPixels<4>(filter, p, above, length);
+    }
 #endif
-        const uint32_t from = done > step ? done : step;
-        switch (filter) {
-            case 1:
-                for (uint32_t i = from; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
+    const uint32_t from = done > step ? done : step;
+    switch (filter) {
+        case 1:
+            for (uint32_t i = from; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
+            break;
+        case 2:
+            if (above == nullptr) break;
+            for (uint32_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
+            break;
+        case 3:
+            if (above == nullptr) {
+                for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i - step] >> 1));
                 break;
-            case 2:
-                if (above == nullptr) break;
-                for (uint32_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
+            }
+            for (uint32_t i = done; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + (above[i] >> 1));
+            for (uint32_t i = from; i < length; ++i) {
+                p[i] = static_cast<uint8_t>(p[i] + ((uint32_t{p[i - step]} + above[i]) >> 1));
+            }
+            break;
+        case 4:
+            // With nothing above the predictor is the left byte; with
+            // nothing to the left it is the byte above.
+            if (above == nullptr) {
+                for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
                 break;
-            case 3:
-                if (above == nullptr) {
-                    for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i - step] >> 1));
-                    break;
-                }
-                for (uint32_t i = done; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + (above[i] >> 1));
-                for (uint32_t i = from; i < length; ++i) {
-                    p[i] = static_cast<uint8_t>(p[i] + ((uint32_t{p[i - step]} + above[i]) >> 1));
-                }
-                break;
-            case 4:
-                // With nothing above the predictor is the left byte; with
-                // nothing to the left it is the byte above.
-                if (above == nullptr) {
-                    for (uint32_t i = step; i < length; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - step]);
-                    break;
-                }
-                for (uint32_t i = done; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
-                for (uint32_t i = from; i < length; ++i) {
-                    p[i] = static_cast<uint8_t>(p[i] + Paeth(p[i - step], above[i], above[i - step]));
-                }
-                break;
-            default:
-                break;
-        }
-        above = p;
+            }
+            for (uint32_t i = done; i < lead; ++i) p[i] = static_cast<uint8_t>(p[i] + above[i]);
+            for (uint32_t i = from; i < length; ++i) {
+                p[i] = static_cast<uint8_t>(p[i] + Paeth(p[i - step], above[i], above[i - step]));
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -483,7 +518,6 @@ uint32_t PngLoader::DecodeImageData(ClassSurfaceBase* sink, ImageDesc* desc, Png
     if (rawSize == 0 || rawSize > UINT32_MAX) return RESULT_FAILED;
     uint8_t* raw = static_cast<uint8_t*>(ClassMemory::Alloc(static_cast<uint32_t>(rawSize)));
     if (raw == nullptr) return RESULT_NOMEMORY;
-    std::memset(raw, 0, static_cast<size_t>(rawSize));
 
     // The compressed data: one chunk's data where they lie, or every IDAT
     // chunk's data gathered in file order (chunks between them left out).
@@ -519,25 +553,47 @@ uint32_t PngLoader::DecodeImageData(ClassSurfaceBase* sink, ImageDesc* desc, Png
         ClassMemory::Free(raw);
         return RESULT_FAILED;
     }
+    // The inflate writes every byte it produces; only a stream that ends
+    // short leaves bytes to clear (so that they read as zeros).
+    if (produced < rawSize) std::memset(raw + produced, 0, static_cast<size_t>(rawSize - produced));
 
     const uint32_t step = uint32_t((uint64_t{info->bitDepth} * Samples(*info) + 7) >> 3);
+    const uint32_t filterStep = step < 1 ? 1 : step;
     const uint32_t pixelBytes = info->paletteFlag != 0 ? 1 : 4;
     const bool words = info->paletteFlag == 0;
+    // Rows whose stored bytes are already what the sink takes (8-bit palette
+    // indices; red-first 8-bit RGBA with no transparent colour to apply) go
+    // to it from where they were unfiltered, when the unfilter has just gone
+    // over them. A row stored unfiltered has not been touched since the
+    // inflate and is copied out instead: the copy's wide reads bring it into
+    // the cache faster than the sink's pixel by pixel reads would.
+    const bool rgba8 = info->colorFlag != 0 && info->alphaFlag != 0 && info->bitDepth == 8 && info->cgbi == 0;
+    const bool asStored = info->bitDepth == 8 &&
+                          (info->paletteFlag != 0 || (rgba8 && info->transparentColor > 0xFFFFFFu));
     uint32_t result = RESULT_OK;
 
+    // Each row is unfiltered in place and converted while it is still in
+    // the cache, one row after the other.
     if (!interlaced) {
         const uint32_t rowBytes = static_cast<uint32_t>(RowBytes(*info, width));
-        Unfilter(raw, rowBytes, height, step < 1 ? 1 : step);
         uint8_t* out = static_cast<uint8_t*>(ClassMemory::Alloc(width * pixelBytes));
         if (out == nullptr) {
             ClassMemory::Free(raw);
             return RESULT_NOMEMORY;
         }
+        const uint8_t* above = nullptr;
         for (uint32_t y = 0; y < height && result == RESULT_OK; ++y) {
-            ConvertRow(*info, raw + uint64_t{y} * rowBytes + 1, width, out);
-            if (words) ApplyTransparentColor(info->transparentColor, out, width);
+            uint8_t* row = raw + uint64_t{y} * rowBytes;
+            UnfilterRow(row, above, rowBytes, filterStep);
+            above = row + 1;
+            if (asStored && row[0] != 0) {
+                desc->data = row + 1;
+            } else {
+                ConvertRow(*info, row + 1, width, out);
+                if (words) ApplyTransparentColor(info->transparentColor, out, width);
+                desc->data = out;
+            }
             desc->pixelIndex = width * y;
-            desc->data = out;
             desc->dataSize = width * pixelBytes;
             result = sink->WriteImageRows(desc);
         }
@@ -552,29 +608,42 @@ uint32_t PngLoader::DecodeImageData(ClassSurfaceBase* sink, ImageDesc* desc, Png
         ClassMemory::Free(raw);
         return RESULT_NOMEMORY;
     }
-    std::memset(image, 0, static_cast<size_t>(imageBytes));
+    const uint32_t rowBytesOut = width * pixelBytes;
+    // One pass buffer, as wide as the widest pass, serves every pass; the
+    // passes together place every pixel of the image. Without the buffer no
+    // pass is placed and the image stays cleared.
+    uint8_t* passRow = static_cast<uint8_t*>(ClassMemory::Alloc(rowBytesOut));
+    if (passRow == nullptr) std::memset(image, 0, static_cast<size_t>(imageBytes));
     uint64_t offset = 0;
-    for (uint32_t p = 0; p < 7; ++p) {
+    for (uint32_t p = 0; p < 7 && passRow != nullptr; ++p) {
         const Pass& pass = passes[p];
         if (pass.width == 0 || pass.height == 0) continue;
         const uint32_t rowBytes = static_cast<uint32_t>(RowBytes(*info, pass.width));
         uint8_t* run = raw + offset;
         offset += uint64_t{rowBytes} * pass.height;
-        Unfilter(run, rowBytes, pass.height, step < 1 ? 1 : step);
-        uint8_t* passRow = static_cast<uint8_t*>(ClassMemory::Alloc(pass.width * pixelBytes));
-        if (passRow == nullptr) break;  // the passes placed so far still show
+        const uint32_t dx = kPassDx[p];
+        const uint8_t* above = nullptr;
         for (uint32_t y = 0; y < pass.height; ++y) {
-            ConvertRow(*info, run + uint64_t{y} * rowBytes + 1, pass.width, passRow);
+            uint8_t* row = run + uint64_t{y} * rowBytes;
+            UnfilterRow(row, above, rowBytes, filterStep);
+            above = row + 1;
             const uint64_t imageY = uint64_t{kPassY0[p]} + uint64_t{y} * kPassDy[p];
-            for (uint32_t x = 0; x < pass.width; ++x) {
-                const uint64_t imageX = uint64_t{kPassX0[p]} + uint64_t{x} * kPassDx[p];
-                std::memcpy(image + (imageY * width + imageX) * pixelBytes, passRow + uint64_t{x} * pixelBytes,
-                            pixelBytes);
+            uint8_t* target = image + imageY * rowBytesOut + uint64_t{kPassX0[p]} * pixelBytes;
+            if (dx == 1) {
+                ConvertRow(*info, row + 1, pass.width, target);  // the last pass fills whole rows
+                continue;
+            }
+            ConvertRow(*info, row + 1, pass.width, passRow);
+            if (pixelBytes == 4) {
+                for (uint32_t x = 0; x < pass.width; ++x) {
+                    std::memcpy(target + uint64_t{x} * dx * 4, passRow + uint64_t{x} * 4, 4);
+                }
+            } else {
+                for (uint32_t x = 0; x < pass.width; ++x) target[uint64_t{x} * dx] = passRow[x];
             }
         }
-        ClassMemory::Free(passRow);
     }
-    const uint32_t rowBytesOut = width * pixelBytes;
+    ClassMemory::Free(passRow);
     for (uint32_t y = 0; y < height && result == RESULT_OK; ++y) {
         uint8_t* row = image + uint64_t{y} * rowBytesOut;
         if (words) ApplyTransparentColor(info->transparentColor, row, width);

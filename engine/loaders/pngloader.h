@@ -38,6 +38,9 @@ public:
     // Reverses the row filters of rows rows of rowBytes bytes each (filter
     // byte first), in place; step is the bytes of one whole pixel (at least 1).
     static void Unfilter(uint8_t* data, uint32_t rowBytes, uint32_t rows, uint32_t step);
+    // One such row; above is the unfiltered row before it (after its filter
+    // byte, rowBytes - 1 bytes), or null for the first row of a run.
+    static void UnfilterRow(uint8_t* row, const uint8_t* above, uint32_t rowBytes, uint32_t step);
     static uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c);
 
 private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/loaders/bmploader.h"
+#include "tests/common/vectorlevels.h"
 #include "tests/engine/loaders/loader_reference.h"
 
 namespace {
@@ -236,10 +237,11 @@ TEST(BmpLoader, MissingRowBytesReadAsZeros) {
 }
 
 TEST(BmpLoader, TwentyFourBitRowsOfEveryWidthMatchTheBytes) {
-    // Widths around the four-pixel blocks of the row conversion, rows padded
-    // to 4 bytes, the top row (stored last) cut short.
+    // Widths around the four- and eight-pixel blocks of the row conversion,
+    // at every vector level, rows padded to 4 bytes, the top row (stored
+    // last) cut short.
     uint32_t seed = 7;
-    for (uint32_t width = 1; width <= 19; ++width) {
+    for (uint32_t width = 1; width <= 27; ++width) {
         SCOPED_TRACE(width);
         const uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
         BmpSpec s;
@@ -247,16 +249,18 @@ TEST(BmpLoader, TwentyFourBitRowsOfEveryWidthMatchTheBytes) {
         s.height = 3;
         s.pixels.resize(size_t{rowBytes} * 3 - (width * 3 + 1) / 2);
         for (uint8_t& b : s.pixels) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-        RecordingSink sink;
-        ASSERT_EQ(Load(MakeBmp(s), sink), uint32_t{RESULT_OK});
-        for (uint32_t r = 0; r < 3; ++r) {
-            for (uint32_t x = 0; x < width; ++x) {
-                const size_t at = size_t{r} * rowBytes + x * 3;
-                auto byte = [&](size_t i) { return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u; };
-                ASSERT_EQ(sink.Pixel(x, 2 - r), 0xFF000000u | byte(0) << 16 | byte(1) << 8 | byte(2))
-                    << x << " " << r;
+        vectorlevels::ForEach([&] {
+            RecordingSink sink;
+            ASSERT_EQ(Load(MakeBmp(s), sink), uint32_t{RESULT_OK});
+            for (uint32_t r = 0; r < 3; ++r) {
+                for (uint32_t x = 0; x < width; ++x) {
+                    const size_t at = size_t{r} * rowBytes + x * 3;
+                    auto byte = [&](size_t i) { return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u; };
+                    ASSERT_EQ(sink.Pixel(x, 2 - r), 0xFF000000u | byte(0) << 16 | byte(1) << 8 | byte(2))
+                        << x << " " << r;
+                }
             }
-        }
+        });
     }
 }
 

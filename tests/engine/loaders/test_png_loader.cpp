@@ -300,6 +300,31 @@ TEST(PngLoader, FiltersAndSplitImageData) {
     }
 }
 
+TEST(PngLoader, ImageDataThatEndsShortReadsAsZeros) {
+    // The stream ends before the last row: what it does not reach reads as
+    // filter None and samples 0, plain and interlaced alike.
+    struct Case {
+        const char* what;
+        uint8_t colorType, interlace;
+        std::vector<uint8_t> rows;  // the filtered rows the stream holds
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        // 2 x 2 RGBA, the first row only (Sub filtered).
+        {"RGBA", 6, 0, {1, 1, 2, 3, 4, 4, 4, 4, 4}, {0x04030201u, 0x08070605u, 0, 0}},
+        // 2 x 2 grey, Adam7: passes 1 (0, 0) and 6 (1, 0); pass 7 (row 1) missing.
+        {"Adam7 grey", 0, 1, {0, 0x11, 0, 0x22}, {0xFF111111u, 0xFF222222u, 0xFF000000u, 0xFF000000u}},
+    };
+    for (const Case& c : cases) {
+        RecordingSink sink;
+        ASSERT_EQ(Load(sink,
+                       PngWriter().Header(2, 2, 8, c.colorType, c.interlace).Chunk("IDAT", Deflate(c.rows)).bytes),
+                  RESULT_OK)
+            << c.what;
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(sink.Pixel(i % 2, i / 2), c.expected[i]) << c.what << " " << i;
+    }
+}
+
 TEST(PngLoader, Adam7) {
     // 1 x 1: only the first pass holds data.
     RecordingSink one;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/loaders/tgaloader.h"
+#include "tests/common/vectorlevels.h"
 #include "tests/engine/loaders/loader_reference.h"
 
 namespace {
@@ -247,12 +248,13 @@ TEST(TgaLoader, MissingBytesReadAsZeros) {
 }
 
 TEST(TgaLoader, RowsOfEveryWidthMatchTheBytes) {
-    // Widths around the four-pixel blocks of the row conversion, top-down,
-    // the last row cut short: every pixel against its stored bytes.
+    // Widths around the four- and eight-pixel blocks of the row conversion,
+    // at every vector level, top-down, the last row cut short: every pixel
+    // against its stored bytes.
     uint32_t seed = 99;
     for (uint8_t depth : {uint8_t{24}, uint8_t{32}}) {
         const uint32_t bytes = depth / 8u;
-        for (uint16_t width = 1; width <= 19; ++width) {
+        for (uint16_t width = 1; width <= 27; ++width) {
             SCOPED_TRACE(testing::Message() << int(depth) << " bits, width " << width);
             TgaSpec s;
             s.depth = depth;
@@ -261,17 +263,21 @@ TEST(TgaLoader, RowsOfEveryWidthMatchTheBytes) {
             s.descriptor = 0x20;
             s.pixels.resize(size_t{bytes} * width * 3 - (bytes * width + 1) / 2);
             for (uint8_t& b : s.pixels) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-            RecordingSink sink;
-            ASSERT_EQ(Load(MakeTga(s), sink), uint32_t{RESULT_OK});
-            for (uint32_t y = 0; y < 3; ++y) {
-                for (uint32_t x = 0; x < width; ++x) {
-                    const size_t at = (size_t{y} * width + x) * bytes;
-                    auto byte = [&](size_t i) { return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u; };
-                    const uint32_t alpha = depth == 32 ? byte(3) : 255u;
-                    ASSERT_EQ(sink.Pixel(x, y), alpha << 24 | byte(0) << 16 | byte(1) << 8 | byte(2))
-                        << x << " " << y;
+            vectorlevels::ForEach([&] {
+                RecordingSink sink;
+                ASSERT_EQ(Load(MakeTga(s), sink), uint32_t{RESULT_OK});
+                for (uint32_t y = 0; y < 3; ++y) {
+                    for (uint32_t x = 0; x < width; ++x) {
+                        const size_t at = (size_t{y} * width + x) * bytes;
+                        auto byte = [&](size_t i) {
+                            return at + i < s.pixels.size() ? uint32_t{s.pixels[at + i]} : 0u;
+                        };
+                        const uint32_t alpha = depth == 32 ? byte(3) : 255u;
+                        ASSERT_EQ(sink.Pixel(x, y), alpha << 24 | byte(0) << 16 | byte(1) << 8 | byte(2))
+                            << x << " " << y;
+                    }
                 }
-            }
+            });
         }
     }
 }
