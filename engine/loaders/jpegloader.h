@@ -88,6 +88,11 @@ public:
     uint32_t GetHeight() const { return height_; }
     uint8_t GetComponentCount() const { return componentCount_; }
 
+    // Asked before BeginDecoding: every line comes as the image sink's opaque
+    // colour words (0xFF000000 | blue << 16 | green << 8 | red; grey g as
+    // 0xFF000000 | g x 0x010101), 4 bytes a pixel, in place of the bytes
+    // below.
+    void DeliverWords() { words_ = 1; }
     // Prepares the frame and the first scan, or decodes every scan of a
     // progressive image; once only. 0, or -1 when an error is recorded.
     int32_t BeginDecoding();
@@ -99,8 +104,10 @@ public:
 
     // ---- pieces the tests reach directly ----
     // The 8 x 8 inverse transform of dequantised coefficients (natural
-    // order, 64 values) into 64 samples, rows of 8.
-    static void Idct(const int16_t* coefficients, uint8_t* samples);
+    // order, 64 values) into 64 samples, rows of 8. Every coefficient from
+    // zig-zag index extent on is zero: the transform leaves out the terms
+    // they would give (the samples are the same).
+    static void Idct(const int16_t* coefficients, uint8_t* samples, uint32_t extent = 64);
     // One Y Cb Cr pixel to red, green, blue: the 16.16 tables of the chroma
     // contributions, computed in the lanes of the line conversion.
     static void YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb);
@@ -126,8 +133,15 @@ private:
         int32_t* lookup;
         uint8_t* codeSize;
         int32_t* tree;
+        // By the next kFastBits bits, a code together with the magnitude bits
+        // that follow it when both fit: value << 16 | symbol << 8 | bits
+        // taken (the value extended as Extend does); 0 for longer ones. The
+        // magnitude category is the symbol's low nibble (DC tables: the
+        // symbol, up to 15).
+        int32_t* fast;
         uint8_t built;  // the decoding table matches the counts and symbols
     };
+    static constexpr uint32_t kFastBits = 10;
     // A progressive frame's coefficients of one component: one DC term a
     // block, or 64 AC terms a block in zig-zag order (the first unused).
     struct CoefficientBuffer {
@@ -226,6 +240,7 @@ private:
     uint8_t error_ = 0;
     uint8_t ready_ = 0;
     uint8_t lastRowReady_ = 0;  // the last block row is transformed
+    uint8_t words_ = 0;         // lines as colour words (DeliverWords)
 
     const uint8_t* input_ = nullptr;
     size_t inputSize_ = 0;

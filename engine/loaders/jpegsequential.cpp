@@ -77,6 +77,7 @@ struct Sse2Idct {
     }
 
     static void Transform(const int16_t* c, uint8_t* samples);
+    static void TransformCorner(const int16_t* c, uint8_t* samples);
 };
 #endif
 
@@ -108,6 +109,7 @@ struct PlainIdct {
     }
 
     static void Transform(const int16_t* c, uint8_t* samples);
+    static void TransformCorner(const int16_t* c, uint8_t* samples) { Transform(c, samples); }
 };
 
 // out[i] receives the sums of result i.
@@ -154,6 +156,68 @@ void Sse2Idct::Transform(const int16_t* c, uint8_t* samples) {
 }
 #endif
 
+#if VORN_VECTOR_SSE2
+// A block whose coefficients outside the top left 4 x 4 are zero (its
+// extent at most 10). Rows 4 to 7 come out of the first pass as zeros, so
+// both passes take four inputs, and each sum is two pair products: the
+// eight outputs of inputs (x0, x1, x2, x3) are e +- o with
+//   e = 8192 x0 + {10703, 4433, -4433, -10703} x2,
+//   o = {11363, 9633, 6437, 2260} x1 + {9633, -2259, -11362, -6436} x3,
+// the general sums with the zero terms left out (the same 32-bit values).
+// The first pass runs the four rows side by side in 32-bit lanes, the
+// second the eight columns in two halves of four.
+struct CornerSums {
+    __m128i even[4], odd[4];  // e and o of outputs 0-3; outputs 7-4 are their differences
+};
+
+// evens: (x0, x2) pairs, odds: (x1, x3) pairs, one pair a 32-bit lane.
+inline CornerSums CornerLanes(__m128i evens, __m128i odds) {
+    CornerSums s;
+    s.even[0] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, 10703));
+    s.even[1] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, 4433));
+    s.even[2] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, -4433));
+    s.even[3] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, -10703));
+    s.odd[0] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(11363, 9633));
+    s.odd[1] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(9633, -2259));
+    s.odd[2] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(6437, -11362));
+    s.odd[3] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(2260, -6436));
+    return s;
+}
+
+// Output i of the sums.
+inline __m128i CornerOut(const CornerSums& s, uint32_t i) {
+    return i < 4 ? Sse2::Add32(s.even[i], s.odd[i]) : Sse2::Sub32(s.even[7 - i], s.odd[7 - i]);
+}
+
+// Words (a, b, c, d) of each half to (a, c, b, d): an (x0, x2) pair and an
+// (x1, x3) pair.
+inline __m128i PairUp(__m128i v) {
+    constexpr int kOrder = 3 << 6 | 1 << 4 | 2 << 2 | 0;
+    return Sse2::ShuffleHigh16<kOrder>(Sse2::ShuffleLow16<kOrder>(v));
+}
+
+void Sse2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
+    // Rows 0-3: their (x0, x2) pairs and their (x1, x3) pairs.
+    const __m128i r01 = Sse2::UnpackLow32(PairUp(Sse2::LoadLow64(c)), PairUp(Sse2::LoadLow64(c + 8)));
+    const __m128i r23 = Sse2::UnpackLow32(PairUp(Sse2::LoadLow64(c + 16)), PairUp(Sse2::LoadLow64(c + 24)));
+    const CornerSums rows = CornerLanes(Sse2::UnpackLow64(r01, r23), Sse2::UnpackHigh64(r01, r23));
+    // Output columns j and j + 1 of the rows, (p0j, p1j, p2j, p3j) each, as
+    // the pairs (p0j, p2j), (p0j+1, p2j+1), (p1j, p3j), (p1j+1, p3j+1).
+    constexpr int kPairs = 3 << 6 | 1 << 4 | 2 << 2 | 0;
+    __m128i q[4];
+    for (uint32_t j = 0; j < 8; j += 2) {
+        q[j / 2] = Sse2::Shuffle32<kPairs>(PairUp(FirstPassOut({CornerOut(rows, j), CornerOut(rows, j + 1)})));
+    }
+    const CornerSums left = CornerLanes(Sse2::UnpackLow64(q[0], q[1]), Sse2::UnpackHigh64(q[0], q[1]));
+    const CornerSums right = CornerLanes(Sse2::UnpackLow64(q[2], q[3]), Sse2::UnpackHigh64(q[2], q[3]));
+    for (uint32_t i = 0; i < 8; i += 2) {
+        const __m128i top = SecondPassOut({CornerOut(left, i), CornerOut(right, i)});
+        const __m128i bottom = SecondPassOut({CornerOut(left, i + 1), CornerOut(right, i + 1)});
+        Sse2::Store(samples + i * 8, Sse2::PackUS16(top, bottom));
+    }
+}
+#endif
+
 void PlainIdct::Transform(const int16_t* c, uint8_t* samples) {
     int16_t rows[64];
     int16_t v[8];
@@ -182,10 +246,22 @@ inline void WithIdct(Body body) {
     body(PlainIdct{});
 }
 
+// One block by its extent: flat, the top left corner alone, or whole.
+template <class I>
+inline void TransformBlock(const int16_t* block, uint32_t extent, uint8_t* out) {
+    if (extent <= 1) {
+        std::memset(out, DcSample(block[0]), 64);
+    } else if (extent <= 10) {
+        I::TransformCorner(block, out);
+    } else {
+        I::Transform(block, out);
+    }
+}
+
 }  // namespace
 
-void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
-    WithIdct([&](auto idct) { decltype(idct)::Transform(c, samples); });
+void JpegDecoder::Idct(const int16_t* c, uint8_t* samples, uint32_t extent) {
+    WithIdct([&](auto idct) { TransformBlock<decltype(idct)>(c, extent, samples); });
 }
 
 // ---- decoding ----------------------------------------------------------------------------
@@ -258,6 +334,7 @@ void JpegDecoder::InitFrame() {
     mcusPerRow_ = (width_ + mcuWidth_ - 1) / mcuWidth_;
     mcusPerColumn_ = (height_ + mcuHeight_ - 1) / mcuHeight_;
     blocksPerMcuRow_ = blocksPerMcu_ * mcusPerRow_;
+    if (words_ != 0) bytesPerPixel_ = 4;
     lineBytes_ = width_ * bytesPerPixel_;
     const uint32_t bufferBytes = ((width_ + 15) & ~15u) * bytesPerPixel_;
     lines_[0] = static_cast<uint8_t*>(Alloc(bufferBytes));
@@ -405,7 +482,7 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
             lastRowReady_ = 1;
             if (progressive_ == 0) FinishImage();
         }
-        TransformMcuRow();
+        if (progressive_ != 0) TransformMcuRow();
         mcuLinesLeft_ = mcuHeight_;
     }
     const uint32_t row = mcuHeight_ - mcuLinesLeft_;
@@ -438,14 +515,21 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
     return 0;
 }
 
+// Each block is transformed as soon as it is decoded, while its
+// coefficients are at hand.
 void JpegDecoder::DecodeMcuRow() {
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
-        if (StartMcu() == 0) return;
-        for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
-            DecodeBlock(mcuComponent_[b], m * blocksPerMcu_ + b);
-            if (error_ != 0) return;
+    WithIdct([&](auto idct) {
+        uint32_t p = 0;
+        for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+            if (StartMcu() == 0) return;
+            for (uint32_t b = 0; b < blocksPerMcu_; ++b, ++p) {
+                DecodeBlock(mcuComponent_[b], p);
+                if (error_ != 0) return;
+                TransformBlock<decltype(idct)>(coefficients_ + uint64_t{p} * 64, extents_[p],
+                                               samples_ + uint64_t{p} * 64);
+            }
         }
-    }
+    });
 }
 
 void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
@@ -454,24 +538,54 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
     int16_t* block = coefficients_ + uint64_t{position} * 64;
     const uint32_t extent = extents_[position];
 
-    if (!DecodeDcDifference(ci, comp.dcTable)) return;
-    block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
-
     // A code and its extra bits take at most 16 + 15 bits: with 32 in the
     // buffer both are taken without another look at the input.
+    if (bitCount_ < 32) FillBits();
+    const int32_t dc = huffman_[comp.dcTable].fast[bitBuffer_ >> (64 - kFastBits)];
+    if (dc != 0) {
+        const uint32_t taken = static_cast<uint32_t>(dc) & 31;
+        bitBuffer_ <<= taken;
+        bitCount_ -= static_cast<int32_t>(taken);
+        prediction_[ci] += static_cast<uint32_t>(dc >> 16);
+    } else if (!DecodeDcDifference(ci, comp.dcTable)) {
+        return;
+    }
+    block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
+
     const HuffmanTable& table = huffman_[comp.acTable];
     uint32_t k = 1;
     while (k < 64) {
         if (bitCount_ < 32) FillBits();
-        const int32_t entry = table.lookup[bitBuffer_ >> 56];
+        // A code with its magnitude bits in one look-up.
+        const int32_t fast = table.fast[bitBuffer_ >> (64 - kFastBits)];
         uint32_t rs;
-        if (entry >= 0) {
-            const uint32_t codeSize = static_cast<uint32_t>(entry) >> 8;
-            bitBuffer_ <<= codeSize;
-            bitCount_ -= static_cast<int32_t>(codeSize);
-            rs = static_cast<uint32_t>(entry) & 0xFF;
+        if (fast != 0) {
+            const uint32_t taken = static_cast<uint32_t>(fast) & 31;
+            bitBuffer_ <<= taken;
+            bitCount_ -= static_cast<int32_t>(taken);
+            rs = (static_cast<uint32_t>(fast) >> 8) & 0xFF;
+            if ((rs & 15) != 0) {
+                const uint32_t r = rs >> 4;
+                for (uint32_t j = k; j < k + r && j < extent; ++j) block[kJpegZigZag[j]] = 0;
+                k += r;
+                if (k > 63) {
+                    SetError(JPEG_ERR_BAD_DATA);
+                    return;
+                }
+                block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(fast >> 16));
+                ++k;
+                continue;
+            }
         } else {
-            rs = static_cast<uint32_t>(DecodeHuffman(comp.acTable));
+            const int32_t entry = table.lookup[bitBuffer_ >> 56];
+            if (entry >= 0) {
+                const uint32_t codeSize = static_cast<uint32_t>(entry) >> 8;
+                bitBuffer_ <<= codeSize;
+                bitCount_ -= static_cast<int32_t>(codeSize);
+                rs = static_cast<uint32_t>(entry) & 0xFF;
+            } else {
+                rs = static_cast<uint32_t>(DecodeHuffman(comp.acTable));
+            }
         }
         const uint32_t r = rs >> 4;
         const uint32_t s = rs & 15;
@@ -505,13 +619,7 @@ void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
 void JpegDecoder::TransformMcuRow() {
     WithIdct([&](auto idct) {
         for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
-            const int16_t* block = coefficients_ + uint64_t{p} * 64;
-            uint8_t* out = samples_ + uint64_t{p} * 64;
-            if (extents_[p] <= 1) {
-                std::memset(out, DcSample(block[0]), 64);
-                continue;
-            }
-            decltype(idct)::Transform(block, out);
+            TransformBlock<decltype(idct)>(coefficients_ + uint64_t{p} * 64, extents_[p], samples_ + uint64_t{p} * 64);
         }
     });
 }
@@ -520,14 +628,37 @@ void JpegDecoder::TransformMcuRow() {
 
 void JpegDecoder::ConvertGrey(uint32_t row) {
     uint8_t* out = lines_[0];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) std::memcpy(out + m * 8, samples_ + m * 64 + row * 8, 8);
+    const uint8_t* in = samples_ + row * 8;
+    if (words_ == 0) {
+        for (uint32_t m = 0; m < mcusPerRow_; ++m) std::memcpy(out + m * 8, in + m * 64, 8);
+        return;
+    }
+    uint32_t m = 0;
+#if VORN_VECTOR_SSE2
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
+        const __m128i opaque = Sse2::Set32(0xFF000000u);
+        for (; m < mcusPerRow_; ++m, out += 32) {
+            const __m128i g = Sse2::LoadLow64(in + m * 64);
+            const __m128i gg = Sse2::UnpackLow8(g, g);
+            Sse2::Store(out, Sse2::Or(Sse2::UnpackLow16(gg, gg), opaque));
+            Sse2::Store(out + 16, Sse2::Or(Sse2::UnpackHigh16(gg, gg), opaque));
+        }
+    }
+#endif
+    for (; m < mcusPerRow_; ++m) {
+        for (uint32_t x = 0; x < 8; ++x, out += 4) {
+            const uint32_t word = 0xFF000000u | uint32_t{in[m * 64 + x]} * 0x010101u;
+            std::memcpy(out, &word, 4);
+        }
+    }
 }
 
 namespace {
 
 // A Colour record converts eight pixels at a time: Chroma8 gives the chroma
 // terms of eight pixels, Luma8 the luma in the form Store8 takes, Store8
-// writes red, green, blue and 0 from luma plus terms, Store16Shared sixteen
+// writes red, green, blue and the top byte (0, or 0xFF for colour words)
+// from luma plus terms, Store16Shared sixteen
 // pixels whose chroma terms each serve two. Sse2Colour works in 16-bit
 // lanes, PlainColour a pixel at a time; both give the same bytes.
 #if VORN_VECTOR_SSE2
@@ -560,14 +691,17 @@ struct Sse2Colour {
         return t;
     }
 
-    // Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
-    static void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
+    using Top = __m128i;
+    static Top TopByte(uint8_t top) { return Sse2::Set8(static_cast<int8_t>(top)); }
+
+    // Writes pixels red, green, blue, top from 16-bit luma plus terms.
+    static void Store8(uint8_t* out, __m128i y, const ChromaTerms& t, Top top) {
         const __m128i zero = Sse2::Zero();
         const __m128i r = Sse2::PackUS16(Sse2::Add16(y, t.red), zero);
         const __m128i g = Sse2::PackUS16(Sse2::Add16(y, t.green), zero);
         const __m128i b = Sse2::PackUS16(Sse2::Add16(y, t.blue), zero);
         const __m128i rg = Sse2::UnpackLow8(r, g);
-        const __m128i b0 = Sse2::UnpackLow8(b, zero);
+        const __m128i b0 = Sse2::UnpackLow8(b, top);
         Sse2::Store(out, Sse2::UnpackLow16(rg, b0));
         Sse2::Store(out + 16, Sse2::UnpackHigh16(rg, b0));
     }
@@ -575,13 +709,14 @@ struct Sse2Colour {
     static __m128i Luma8(const uint8_t* y8) { return Sse2::UnpackLow8(Sse2::LoadLow64(y8), Sse2::Zero()); }
 
     // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
-    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t,
+                              Top top) {
         const ChromaTerms left = {Sse2::UnpackLow16(t.red, t.red), Sse2::UnpackLow16(t.green, t.green),
                                   Sse2::UnpackLow16(t.blue, t.blue)};
         const ChromaTerms right = {Sse2::UnpackHigh16(t.red, t.red), Sse2::UnpackHigh16(t.green, t.green),
                                    Sse2::UnpackHigh16(t.blue, t.blue)};
-        Store8(out, Luma8(yLeft), left);
-        Store8(out + 32, Luma8(yRight), right);
+        Store8(out, Luma8(yLeft), left, top);
+        Store8(out + 32, Luma8(yRight), right, top);
     }
 };
 #endif
@@ -603,27 +738,31 @@ struct PlainColour {
         return t;
     }
 
-    // Writes eight pixels red, green, blue, 0 from the luma samples plus terms.
-    static void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t) {
+    using Top = uint8_t;
+    static Top TopByte(uint8_t top) { return top; }
+
+    // Writes eight pixels red, green, blue, top from the luma samples plus terms.
+    static void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t, Top top) {
         for (uint32_t i = 0; i < 8; ++i, out += 4) {
             out[0] = Clamp(y[i] + t.red[i]);
             out[1] = Clamp(y[i] + t.green[i]);
             out[2] = Clamp(y[i] + t.blue[i]);
-            out[3] = 0;
+            out[3] = top;
         }
     }
 
     static const uint8_t* Luma8(const uint8_t* y8) { return y8; }
 
     // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
-    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t,
+                              Top top) {
         ChromaTerms left, right;
         for (uint32_t i = 0; i < 8; ++i) {
             left.red[i] = t.red[i / 2], left.green[i] = t.green[i / 2], left.blue[i] = t.blue[i / 2];
             right.red[i] = t.red[4 + i / 2], right.green[i] = t.green[4 + i / 2], right.blue[i] = t.blue[4 + i / 2];
         }
-        Store8(out, Luma8(yLeft), left);
-        Store8(out + 32, Luma8(yRight), right);
+        Store8(out, Luma8(yLeft), left, top);
+        Store8(out + 32, Luma8(yRight), right, top);
     }
 };
 
@@ -644,10 +783,11 @@ inline void WithColour(Body body) {
 void JpegDecoder::ConvertH1V1(uint32_t row) {
     WithColour([&](auto colour) {
         using C = decltype(colour);
+        const typename C::Top top = C::TopByte(words_ != 0 ? 0xFF : 0);
         uint8_t* out = lines_[0];
         for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
             const uint8_t* y = samples_ + m * 192 + row * 8;
-            C::Store8(out, C::Luma8(y), C::Chroma8(y + 64, y + 128));
+            C::Store8(out, C::Luma8(y), C::Chroma8(y + 64, y + 128), top);
         }
     });
 }
@@ -655,10 +795,11 @@ void JpegDecoder::ConvertH1V1(uint32_t row) {
 void JpegDecoder::ConvertH2V1(uint32_t row) {
     WithColour([&](auto colour) {
         using C = decltype(colour);
+        const typename C::Top top = C::TopByte(words_ != 0 ? 0xFF : 0);
         uint8_t* out = lines_[0];
         for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
             const uint8_t* mcu = samples_ + m * 256 + row * 8;
-            C::Store16Shared(out, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192));
+            C::Store16Shared(out, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192), top);
         }
     });
 }
@@ -666,14 +807,15 @@ void JpegDecoder::ConvertH2V1(uint32_t row) {
 void JpegDecoder::ConvertH1V2(uint32_t row) {
     WithColour([&](auto colour) {
         using C = decltype(colour);
+        const typename C::Top opaque = C::TopByte(words_ != 0 ? 0xFF : 0);
         uint8_t* top = lines_[0];
         uint8_t* bottom = lines_[1];
         for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
             const uint8_t* mcu = samples_ + m * 256;
             const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
             const typename C::ChromaTerms t = C::Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
-            C::Store8(top, C::Luma8(y), t);
-            C::Store8(bottom, C::Luma8(y + 8), t);
+            C::Store8(top, C::Luma8(y), t, opaque);
+            C::Store8(bottom, C::Luma8(y + 8), t, opaque);
         }
     });
 }
@@ -681,14 +823,15 @@ void JpegDecoder::ConvertH1V2(uint32_t row) {
 void JpegDecoder::ConvertH2V2(uint32_t row) {
     WithColour([&](auto colour) {
         using C = decltype(colour);
+        const typename C::Top opaque = C::TopByte(words_ != 0 ? 0xFF : 0);
         uint8_t* top = lines_[0];
         uint8_t* bottom = lines_[1];
         for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
             const uint8_t* mcu = samples_ + m * 384;
             const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
             const typename C::ChromaTerms t = C::Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
-            C::Store16Shared(top, y, y + 64, t);
-            C::Store16Shared(bottom, y + 8, y + 72, t);
+            C::Store16Shared(top, y, y + 64, t, opaque);
+            C::Store16Shared(bottom, y + 8, y + 72, t, opaque);
         }
     });
 }
@@ -701,7 +844,7 @@ void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
     uint8_t pixels[32];
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        C::Store8(pixels, C::Luma8(luma), C::Chroma8(blue, red));
+        C::Store8(pixels, C::Luma8(luma), C::Chroma8(blue, red), C::TopByte(0));
     });
     std::memcpy(rgb, pixels, 3);
 }
