@@ -175,6 +175,17 @@ private:
         bitCount_ = 0;
     }
     void FillBits();
+    // The bit buffer and its count held apart from the decoder, so that a
+    // block decoder keeps them in registers: taken from the members, and
+    // put back before anything else reads bits.
+    struct Bits {
+        uint64_t buffer;
+        int32_t count;
+    };
+    // FillBits on held bits: eight bytes at once while none of them is 0xFF.
+    inline void Refill(Bits& bits);
+    // The next code of table on held bits, 16 or more of them in the buffer.
+    static inline int32_t DecodeHeld(const HuffmanTable& table, Bits& bits);
     inline uint32_t GetBits(uint32_t n);
     inline uint32_t GetBit();
     inline int32_t DecodeHuffman(uint32_t slot);
@@ -218,7 +229,9 @@ private:
 
     // ---- sequential blocks, transform and output ----
     void DecodeMcuRow();
-    void DecodeBlock(uint32_t component, uint32_t position);
+    // One block into a cleared block of coefficients; the zig-zag index
+    // past the last one it wrote, 0 after an error.
+    inline uint32_t DecodeBlock(uint32_t component, int16_t* block, Bits& bits);
     void TransformMcuRow();
     void ConvertGrey(uint32_t row);
     void ConvertH1V1(uint32_t row);
@@ -291,6 +304,7 @@ private:
     int16_t* coefficients_ = nullptr;  // 64 per block position of an MCU row
     uint8_t* extents_ = nullptr;       // zig-zag index past the last written coefficient
     uint8_t* samples_ = nullptr;       // 64 per block position
+    int16_t* scratch_ = nullptr;       // a sequential scan's block, cleared between blocks
     uint32_t prediction_[4] = {};      // DC predictions (wrapping)
     uint32_t linesLeft_ = 0;
     uint32_t mcuLinesLeft_ = 0;
@@ -322,27 +336,34 @@ inline uint32_t JpegDecoder::GetBit() {
     return value;
 }
 
-inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
-    const HuffmanTable& table = huffman_[slot];
-    if (bitCount_ < 16) FillBits();
-    int32_t entry = table.lookup[bitBuffer_ >> 56];
+inline int32_t JpegDecoder::DecodeHeld(const HuffmanTable& table, Bits& bits) {
+    int32_t entry = table.lookup[bits.buffer >> 56];
     if (entry >= 0) {
         const uint32_t size = static_cast<uint32_t>(entry) >> 8;
-        bitBuffer_ <<= size;
-        bitCount_ -= static_cast<int32_t>(size);
+        bits.buffer <<= size;
+        bits.count -= static_cast<int32_t>(size);
         return entry & 0xFF;
     }
-    bitBuffer_ <<= 8;
-    bitCount_ -= 8;
+    bits.buffer <<= 8;
+    bits.count -= 8;
     // The tree is at most 8 levels deep below the lookup, and 8 or more bits
     // are still in the buffer.
     do {
-        const uint32_t bit = static_cast<uint32_t>(bitBuffer_ >> 63);
-        bitBuffer_ <<= 1;
-        bitCount_ -= 1;
+        const uint32_t bit = static_cast<uint32_t>(bits.buffer >> 63);
+        bits.buffer <<= 1;
+        bits.count -= 1;
         entry = table.tree[static_cast<uint32_t>(-entry) - 1 + bit];
     } while (entry < 0);
     return entry;
+}
+
+inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
+    if (bitCount_ < 16) FillBits();
+    Bits bits = {bitBuffer_, bitCount_};
+    const int32_t symbol = DecodeHeld(huffman_[slot], bits);
+    bitBuffer_ = bits.buffer;
+    bitCount_ = bits.count;
+    return symbol;
 }
 
 inline bool JpegDecoder::DecodeDcDifference(uint32_t ci, uint32_t dcTable) {

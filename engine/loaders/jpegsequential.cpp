@@ -347,6 +347,7 @@ void JpegDecoder::InitFrame() {
     coefficients_ = static_cast<int16_t*>(Alloc(uint64_t{blocksPerMcuRow_} * 128));
     extents_ = static_cast<uint8_t*>(Alloc(blocksPerMcuRow_));
     samples_ = static_cast<uint8_t*>(Alloc(uint64_t{blocksPerMcuRow_} * 64));
+    scratch_ = static_cast<int16_t*>(Alloc(128));
     if (error_ != 0) return;
     std::memset(extents_, 64, blocksPerMcuRow_);
     mcuLinesLeft_ = 0;
@@ -515,105 +516,134 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
     return 0;
 }
 
-// Each block is transformed as soon as it is decoded, while its
-// coefficients are at hand.
-void JpegDecoder::DecodeMcuRow() {
-    WithIdct([&](auto idct) {
-        uint32_t p = 0;
-        for (uint32_t m = 0; m < mcusPerRow_; ++m) {
-            if (StartMcu() == 0) return;
-            for (uint32_t b = 0; b < blocksPerMcu_; ++b, ++p) {
-                DecodeBlock(mcuComponent_[b], p);
-                if (error_ != 0) return;
-                TransformBlock<decltype(idct)>(coefficients_ + uint64_t{p} * 64, extents_[p],
-                                               samples_ + uint64_t{p} * 64);
-            }
+inline void JpegDecoder::Refill(Bits& bits) {
+    const size_t at = inputPosition_;
+    if (at + 8 <= inputSize_) {
+        uint64_t next;
+        std::memcpy(&next, input_ + at, 8);
+        // No byte of the eight is 0xFF: each is entropy-coded data as it stands.
+        const uint64_t inverse = ~next;
+        if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
+            next = __builtin_bswap64(next);
+            const uint32_t bytes = static_cast<uint32_t>(64 - bits.count) >> 3;
+            bits.buffer |= (next & (~uint64_t{0} << (64 - bytes * 8))) >> bits.count;
+            bits.count += static_cast<int32_t>(bytes * 8);
+            inputPosition_ = at + bytes;
+            return;
         }
-    });
+    }
+    bitBuffer_ = bits.buffer;
+    bitCount_ = bits.count;
+    FillBits();
+    bits.buffer = bitBuffer_;
+    bits.count = bitCount_;
 }
 
-void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
+// A code and its extra bits take at most 16 + 15 bits: with 32 in the
+// buffer both are taken without another look at the input. The block comes
+// cleared, so runs of zeros are passed over.
+inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits) {
     const Component& comp = components_[ci];
     const uint16_t* q = quant_[comp.quant];
-    int16_t* block = coefficients_ + uint64_t{position} * 64;
-    const uint32_t extent = extents_[position];
+    auto take = [&bits](uint32_t n) {
+        bits.buffer <<= n;
+        bits.count -= static_cast<int32_t>(n);
+    };
 
-    // A code and its extra bits take at most 16 + 15 bits: with 32 in the
-    // buffer both are taken without another look at the input.
-    if (bitCount_ < 32) FillBits();
-    const int32_t dc = huffman_[comp.dcTable].fast[bitBuffer_ >> (64 - kFastBits)];
+    if (bits.count < 32) Refill(bits);
+    const HuffmanTable& dcTable = huffman_[comp.dcTable];
+    const int32_t dc = dcTable.fast[bits.buffer >> (64 - kFastBits)];
     if (dc != 0) {
-        const uint32_t taken = static_cast<uint32_t>(dc) & 31;
-        bitBuffer_ <<= taken;
-        bitCount_ -= static_cast<int32_t>(taken);
+        take(static_cast<uint32_t>(dc) & 31);
         prediction_[ci] += static_cast<uint32_t>(dc >> 16);
-    } else if (!DecodeDcDifference(ci, comp.dcTable)) {
-        return;
+    } else {
+        const uint32_t size = static_cast<uint32_t>(DecodeHeld(dcTable, bits));
+        if (size > 15) {
+            SetError(JPEG_ERR_BAD_DATA);
+            return 0;
+        }
+        if (size > 0) {
+            const uint32_t received = static_cast<uint32_t>(bits.buffer >> (64 - size));
+            take(size);
+            prediction_[ci] += static_cast<uint32_t>(Extend(received, size));
+        }
     }
     block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
 
     const HuffmanTable& table = huffman_[comp.acTable];
     uint32_t k = 1;
     while (k < 64) {
-        if (bitCount_ < 32) FillBits();
-        // A code with its magnitude bits in one look-up.
-        const int32_t fast = table.fast[bitBuffer_ >> (64 - kFastBits)];
+        if (bits.count < 32) Refill(bits);
+        // Most codes come with their magnitude bits in one look-up.
+        const int32_t fast = table.fast[bits.buffer >> (64 - kFastBits)];
         uint32_t rs;
         if (fast != 0) {
-            const uint32_t taken = static_cast<uint32_t>(fast) & 31;
-            bitBuffer_ <<= taken;
-            bitCount_ -= static_cast<int32_t>(taken);
+            take(static_cast<uint32_t>(fast) & 31);
             rs = (static_cast<uint32_t>(fast) >> 8) & 0xFF;
             if ((rs & 15) != 0) {
-                const uint32_t r = rs >> 4;
-                for (uint32_t j = k; j < k + r && j < extent; ++j) block[kJpegZigZag[j]] = 0;
-                k += r;
+                k += rs >> 4;
                 if (k > 63) {
                     SetError(JPEG_ERR_BAD_DATA);
-                    return;
+                    return 0;
                 }
                 block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(fast >> 16));
                 ++k;
                 continue;
             }
         } else {
-            const int32_t entry = table.lookup[bitBuffer_ >> 56];
-            if (entry >= 0) {
-                const uint32_t codeSize = static_cast<uint32_t>(entry) >> 8;
-                bitBuffer_ <<= codeSize;
-                bitCount_ -= static_cast<int32_t>(codeSize);
-                rs = static_cast<uint32_t>(entry) & 0xFF;
-            } else {
-                rs = static_cast<uint32_t>(DecodeHuffman(comp.acTable));
-            }
+            rs = static_cast<uint32_t>(DecodeHeld(table, bits));
         }
         const uint32_t r = rs >> 4;
         const uint32_t s = rs & 15;
         if (s != 0) {
-            for (uint32_t j = k; j < k + r && j < extent; ++j) block[kJpegZigZag[j]] = 0;
             k += r;
             if (k > 63) {
                 SetError(JPEG_ERR_BAD_DATA);
-                return;
+                return 0;
             }
-            const uint32_t bits = static_cast<uint32_t>(bitBuffer_ >> (64 - s));
-            bitBuffer_ <<= s;
-            bitCount_ -= static_cast<int32_t>(s);
-            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(bits, s)));
+            const uint32_t received = static_cast<uint32_t>(bits.buffer >> (64 - s));
+            take(s);
+            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(received, s)));
             ++k;
         } else if (r == 15) {
             if (k + 15 > 63) {
                 SetError(JPEG_ERR_BAD_DATA);
-                return;
+                return 0;
             }
-            for (uint32_t j = k; j < k + 16 && j < extent; ++j) block[kJpegZigZag[j]] = 0;
             k += 16;
         } else {
             break;
         }
     }
-    for (uint32_t j = k; j < extent; ++j) block[kJpegZigZag[j]] = 0;
-    extents_[position] = static_cast<uint8_t>(k);
+    return k;
+}
+
+// Each block is decoded into the cleared scratch block and transformed at
+// once, while its coefficients are at hand; then what it wrote is cleared
+// again.
+void JpegDecoder::DecodeMcuRow() {
+    int16_t* block = scratch_;
+    WithIdct([&](auto idct) {
+        uint32_t p = 0;
+        for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+            if (StartMcu() == 0) return;
+            Bits bits = {bitBuffer_, bitCount_};
+            for (uint32_t b = 0; b < blocksPerMcu_; ++b, ++p) {
+                const uint32_t extent = DecodeBlock(mcuComponent_[b], block, bits);
+                if (extent == 0) return;
+                TransformBlock<decltype(idct)>(block, extent, samples_ + uint64_t{p} * 64);
+                if (extent <= 1) {
+                    block[0] = 0;
+                } else if (extent <= 10) {
+                    for (uint32_t r = 0; r < 4; ++r) std::memset(block + r * 8, 0, 8);
+                } else {
+                    std::memset(block, 0, 128);
+                }
+            }
+            bitBuffer_ = bits.buffer;
+            bitCount_ = bits.count;
+        }
+    });
 }
 
 void JpegDecoder::TransformMcuRow() {
