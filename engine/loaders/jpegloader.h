@@ -230,7 +230,8 @@ private:
     // ---- sequential blocks, transform and output ----
     void DecodeMcuRow();
     // One block into a cleared block of coefficients; the zig-zag index
-    // past the last one it wrote, 0 after an error.
+    // past the last one it wrote (10 when they all lie in the top left
+    // 4 x 4), 0 after an error.
     inline uint32_t DecodeBlock(uint32_t component, int16_t* block, Bits& bits);
     void TransformMcuRow();
     void ConvertGrey(uint32_t row);

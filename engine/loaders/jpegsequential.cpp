@@ -572,6 +572,7 @@ inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits
 
     const HuffmanTable& table = huffman_[comp.acTable];
     uint32_t k = 1;
+    uint32_t placed = 0;  // the natural positions written, ORed together
     while (k < 64) {
         if (bits.count < 32) Refill(bits);
         // Most codes come with their magnitude bits in one look-up.
@@ -586,6 +587,7 @@ inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits
                     SetError(JPEG_ERR_BAD_DATA);
                     return 0;
                 }
+                placed |= kJpegZigZag[k];
                 block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(fast >> 16));
                 ++k;
                 continue;
@@ -603,6 +605,7 @@ inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits
             }
             const uint32_t received = static_cast<uint32_t>(bits.buffer >> (64 - s));
             take(s);
+            placed |= kJpegZigZag[k];
             block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(received, s)));
             ++k;
         } else if (r == 15) {
@@ -615,6 +618,9 @@ inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits
             break;
         }
     }
+    // No position written has a row or column from 4 on: the block is
+    // transformed, and cleared, as one of extent 10 (the top left 4 x 4).
+    if (k > 10 && (placed & 0x24) == 0) return 10;
     return k;
 }
 
