@@ -101,6 +101,23 @@ struct Avx2 {
     VORN_LANE V Permute64(V v) {
         return _mm256_permute4x64_epi64(v, K);
     }
+    // The JPEG colour output's further operations; the unpacks and packs
+    // work within each 128-bit half.
+    VORN_LANE V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    VORN_LANE V MulAddPairs16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    VORN_LANE V UnpackLow16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    VORN_LANE V UnpackHigh16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    VORN_LANE V PackS32InHalves(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+    VORN_LANE V PackUS16InHalves(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    // Bytes picked within each half by the indices of order.
+    VORN_LANE V Shuffle8(V v, V order) { return _mm256_shuffle_epi8(v, order); }
+    // 16 bytes widened to 16-bit lanes.
+    VORN_LANE V Widen8(__m128i v) { return _mm256_cvtepu8_epi16(v); }
+    // Halves picked from a and b (K as vperm2i128 takes it).
+    template <int K>
+    VORN_LANE V Permute128(V a, V b) {
+        return _mm256_permute2x128_si256(a, b, K);
+    }
 };
 
 }  // namespace vectorlanes

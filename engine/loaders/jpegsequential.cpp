@@ -2,6 +2,7 @@
 // DCT and the colour output.
 #include <cstring>
 
+#include "engine/blitters/lanes_avx2.h"
 #include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/vectorlevel.h"
 #include "engine/loaders/jpegloader.h"
@@ -814,70 +815,247 @@ inline void WithColour(Body body) {
     body(PlainColour{});
 }
 
+#if VORN_VECTOR_WIDE
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// The line conversions sixteen pixels a step in 32-byte lanes, two MCUs at
+// a time: the chroma terms of sixteen chroma samples at once, with the
+// 16-bit lane arithmetic of Sse2Colour (so the same bytes), and sixteen
+// pixels a pair of stores. Each answers the MCUs it converted (an even
+// number; the caller converts the last one of an odd count).
+namespace avx2colour {
+
+using Avx2 = vectorlanes::Avx2;
+using V = __m256i;
+
+struct Terms {
+    V red, green, blue;
+};
+
+VORN_LANE V Pair(int16_t a, int16_t b) {
+    return Avx2::Set32(uint32_t{static_cast<uint16_t>(a)} | uint32_t{static_cast<uint16_t>(b)} << 16);
+}
+
+// Eight samples at a and eight at b in 16-bit lanes, less centre.
+VORN_LANE V Samples16(const uint8_t* a, const uint8_t* b, V centre) {
+    return Avx2::Sub16(Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b))), centre);
+}
+
+// (a, b) pairs times k, plus bias, >> 16, narrowed in place.
+VORN_LANE V PairShifted(V a, V b, V k, V bias) {
+    const V lo = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackLow16(a, b), k), bias));
+    const V hi = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackHigh16(a, b), k), bias));
+    return Avx2::PackS32InHalves(lo, hi);
+}
+
+// The terms of centred chroma, as Sse2Colour::Chroma8 forms them.
+VORN_LANE Terms Chroma16(V cb, V cr) {
+    const V two = Avx2::Set16(2);
+    const V none = Avx2::Zero();
+    Terms t;
+    t.red = Avx2::Add16(cr, PairShifted(cr, two, Pair(26346, 16384), none));
+    t.blue = Avx2::Add16(Avx2::Add16(cb, cb), PairShifted(cb, two, Pair(-14942, 16384), none));
+    t.green = Avx2::Sub16(PairShifted(cb, cr, Pair(-22554, 18734), Avx2::Set32(32768)), cr);
+    return t;
+}
+
+// Each term of the first eight doubled (the first MCU's sixteen pixels), and
+// of the last eight (the second MCU's).
+VORN_LANE void Spread(const Terms& t, Terms* first, Terms* second) {
+    const V red = Avx2::Permute64<0xD8>(t.red);
+    const V green = Avx2::Permute64<0xD8>(t.green);
+    const V blue = Avx2::Permute64<0xD8>(t.blue);
+    *first = {Avx2::UnpackLow16(red, red), Avx2::UnpackLow16(green, green), Avx2::UnpackLow16(blue, blue)};
+    *second = {Avx2::UnpackHigh16(red, red), Avx2::UnpackHigh16(green, green), Avx2::UnpackHigh16(blue, blue)};
+}
+
+// Sixteen pixels red, green, blue, top from 16-bit luma plus terms.
+VORN_LANE void Store16(uint8_t* out, V y, const Terms& t, V top) {
+    const V rg = Avx2::PackUS16InHalves(Avx2::Add16(y, t.red), Avx2::Add16(y, t.green));
+    const V ba = Avx2::PackUS16InHalves(Avx2::Add16(y, t.blue), top);
+    const V order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                     11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const V rgPixels = Avx2::Shuffle8(rg, order);
+    const V baPixels = Avx2::Shuffle8(ba, order);
+    const V low = Avx2::UnpackLow16(rgPixels, baPixels);    // pixels 0-3 and 8-11
+    const V high = Avx2::UnpackHigh16(rgPixels, baPixels);  // pixels 4-7 and 12-15
+    Avx2::Store(out, Avx2::Permute128<0x20>(low, high));
+    Avx2::Store(out + 32, Avx2::Permute128<0x31>(low, high));
+}
+
+// Luma of 16 pixels from eight samples at a and eight at b.
+VORN_LANE V Luma16(const uint8_t* a, const uint8_t* b) {
+    return Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b)));
+}
+
+uint32_t ConvertH1V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, out += 64) {
+        const uint8_t* a = samples + m * 192 + row * 8;
+        const uint8_t* b = a + 192;
+        const Terms t = Chroma16(Samples16(a + 64, b + 64, centre), Samples16(a + 128, b + 128, centre));
+        Store16(out, Luma16(a, b), t, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH2V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, out += 128) {
+        const uint8_t* a = samples + m * 256 + row * 8;
+        const uint8_t* b = a + 256;
+        Terms first, second;
+        Spread(Chroma16(Samples16(a + 128, b + 128, centre), Samples16(a + 192, b + 192, centre)), &first, &second);
+        Store16(out, Luma16(a, a + 64), first, top);
+        Store16(out + 64, Luma16(b, b + 64), second, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH1V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
+                     uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    const uint32_t luma = (row < 8 ? 0 : 64) + (row & 7) * 8, chroma = (row / 2) * 8;
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, upper += 64, lower += 64) {
+        const uint8_t* a = samples + m * 256;
+        const uint8_t* b = a + 256;
+        const Terms t = Chroma16(Samples16(a + 128 + chroma, b + 128 + chroma, centre),
+                                 Samples16(a + 192 + chroma, b + 192 + chroma, centre));
+        Store16(upper, Luma16(a + luma, b + luma), t, top);
+        Store16(lower, Luma16(a + luma + 8, b + luma + 8), t, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH2V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
+                     uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    const uint32_t luma = (row < 8 ? 0 : 128) + (row & 7) * 8, chroma = (row / 2) * 8;
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, upper += 128, lower += 128) {
+        const uint8_t* a = samples + m * 384;
+        const uint8_t* b = a + 384;
+        Terms first, second;
+        Spread(Chroma16(Samples16(a + 256 + chroma, b + 256 + chroma, centre),
+                        Samples16(a + 320 + chroma, b + 320 + chroma, centre)),
+               &first, &second);
+        Store16(upper, Luma16(a + luma, a + luma + 64), first, top);
+        Store16(lower, Luma16(a + luma + 8, a + luma + 72), first, top);
+        Store16(upper + 64, Luma16(b + luma, b + luma + 64), second, top);
+        Store16(lower + 64, Luma16(b + luma + 8, b + luma + 72), second, top);
+    }
+    return m;
+}
+
+}  // namespace avx2colour
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif  // VORN_VECTOR_WIDE
+
+// The MCUs of a line that the widest lanes convert, from the first; the
+// Colour records convert the rest.
+#if VORN_VECTOR_WIDE
+#define JPEG_WIDE_MCUS(call) (vectorlevel::RunsNow(vectorlevel::Level::kAvx2) ? avx2colour::call : 0u)
+#else
+#define JPEG_WIDE_MCUS(call) 0u
+#endif
+
 }  // namespace
 
 void JpegDecoder::ConvertH1V1(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first = JPEG_WIDE_MCUS(ConvertH1V1(samples_, mcusPerRow_, row, lines_[0], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        const typename C::Top top = C::TopByte(words_ != 0 ? 0xFF : 0);
-        uint8_t* out = lines_[0];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* y = samples_ + m * 192 + row * 8;
-            C::Store8(out, C::Luma8(y), C::Chroma8(y + 64, y + 128), top);
+            C::Store8(lines_[0] + m * 32, C::Luma8(y), C::Chroma8(y + 64, y + 128), top);
         }
     });
 }
 
 void JpegDecoder::ConvertH2V1(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first = JPEG_WIDE_MCUS(ConvertH2V1(samples_, mcusPerRow_, row, lines_[0], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        const typename C::Top top = C::TopByte(words_ != 0 ? 0xFF : 0);
-        uint8_t* out = lines_[0];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* mcu = samples_ + m * 256 + row * 8;
-            C::Store16Shared(out, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192), top);
+            C::Store16Shared(lines_[0] + m * 64, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192), top);
         }
     });
 }
 
 void JpegDecoder::ConvertH1V2(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first =
+        JPEG_WIDE_MCUS(ConvertH1V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        const typename C::Top opaque = C::TopByte(words_ != 0 ? 0xFF : 0);
-        uint8_t* top = lines_[0];
-        uint8_t* bottom = lines_[1];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* mcu = samples_ + m * 256;
             const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
             const typename C::ChromaTerms t = C::Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
-            C::Store8(top, C::Luma8(y), t, opaque);
-            C::Store8(bottom, C::Luma8(y + 8), t, opaque);
+            C::Store8(lines_[0] + m * 32, C::Luma8(y), t, top);
+            C::Store8(lines_[1] + m * 32, C::Luma8(y + 8), t, top);
         }
     });
 }
 
 void JpegDecoder::ConvertH2V2(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first =
+        JPEG_WIDE_MCUS(ConvertH2V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        const typename C::Top opaque = C::TopByte(words_ != 0 ? 0xFF : 0);
-        uint8_t* top = lines_[0];
-        uint8_t* bottom = lines_[1];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* mcu = samples_ + m * 384;
             const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
             const typename C::ChromaTerms t = C::Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
-            C::Store16Shared(top, y, y + 64, t, opaque);
-            C::Store16Shared(bottom, y + 8, y + 72, t, opaque);
+            C::Store16Shared(lines_[0] + m * 64, y, y + 64, t, top);
+            C::Store16Shared(lines_[1] + m * 64, y + 8, y + 72, t, top);
         }
     });
 }
 
 void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
+    uint8_t pixels[64];
+#if VORN_VECTOR_WIDE
+    if (vectorlevel::RunsNow(vectorlevel::Level::kAvx2)) {
+        // Two MCUs of one line, every sample alike.
+        uint8_t samples[384];
+        for (uint32_t i = 0; i < 384; i += 192) {
+            std::memset(samples + i, y, 64);
+            std::memset(samples + i + 64, cb, 64);
+            std::memset(samples + i + 128, cr, 64);
+        }
+        avx2colour::ConvertH1V1(samples, 2, 0, pixels, 0);
+        std::memcpy(rgb, pixels, 3);
+        return;
+    }
+#endif
     uint8_t luma[8], blue[8], red[8];
     std::memset(luma, y, 8);
     std::memset(blue, cb, 8);
     std::memset(red, cr, 8);
-    uint8_t pixels[32];
     WithColour([&](auto colour) {
         using C = decltype(colour);
         C::Store8(pixels, C::Luma8(luma), C::Chroma8(blue, red), C::TopByte(0));
