@@ -543,7 +543,7 @@ inline void JpegDecoder::Refill(Bits& bits) {
 // A code and its extra bits take at most 16 + 15 bits: with 32 in the
 // buffer both are taken without another look at the input. The block comes
 // cleared, so runs of zeros are passed over.
-inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits) {
+__attribute__((always_inline)) inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits) {
     const Component& comp = components_[ci];
     const uint16_t* q = quant_[comp.quant];
     auto take = [&bits](uint32_t n) {
