@@ -113,6 +113,10 @@ struct Avx2 {
     VORN_LANE V Shuffle8(V v, V order) { return _mm256_shuffle_epi8(v, order); }
     // 16 bytes widened to 16-bit lanes.
     VORN_LANE V Widen8(__m128i v) { return _mm256_cvtepu8_epi16(v); }
+    // A register of two 16-byte halves, and its halves.
+    VORN_LANE V Combine(__m128i low, __m128i high) { return _mm256_set_m128i(high, low); }
+    VORN_LANE __m128i Low128(V v) { return _mm256_castsi256_si128(v); }
+    VORN_LANE __m128i High128(V v) { return _mm256_extracti128_si256(v, 1); }
     // Halves picked from a and b (K as vperm2i128 takes it).
     template <int K>
     VORN_LANE V Permute128(V a, V b) {

@@ -25,7 +25,8 @@ inline uint8_t DcSample(int32_t dc) {
 // folded together; the sums wrap in 32 bits exactly as the sums of the
 // separate products do). An Idct record gives Lane (one input), Halves (one
 // sum) and their operations: Sse2Idct eight passes side by side, one per
-// 16-bit lane; PlainIdct one pass at a time. Both give the same samples.
+// 16-bit lane (Avx2Idct likewise, each sum in one register); PlainIdct one
+// pass at a time. All give the same samples.
 #if VORN_VECTOR_SSE2
 struct Sse2Idct {
     using Lane = __m128i;
@@ -113,28 +114,7 @@ struct PlainIdct {
     static void TransformCorner(const int16_t* c, uint8_t* samples) { Transform(c, samples); }
 };
 
-// out[i] receives the sums of result i.
-template <class I>
-inline void IdctLanes(const typename I::Lane* v, typename I::Halves* out) {
-    using Halves = typename I::Halves;
-    const Halves t2 = I::Madd(v[2], v[6], I::Pair(4433, -10704));
-    const Halves t3 = I::Madd(v[2], v[6], I::Pair(10703, 4433));
-    const Halves t0 = I::Madd(v[0], v[4], I::Pair(8192, 8192));
-    const Halves t1 = I::Madd(v[0], v[4], I::Pair(8192, -8192));
-    const Halves t10 = I::Add(t0, t3), t13 = I::Sub(t0, t3), t11 = I::Add(t1, t2), t12 = I::Sub(t1, t2);
-    const Halves o0 = I::Add(I::Madd(v[7], v[1], I::Pair(-11363, 2260)), I::Madd(v[3], v[5], I::Pair(-6436, 9633)));
-    const Halves o1 = I::Add(I::Madd(v[5], v[3], I::Pair(2261, -11362)), I::Madd(v[1], v[7], I::Pair(6437, 9633)));
-    const Halves o2 = I::Add(I::Madd(v[3], v[5], I::Pair(-2259, -11362)), I::Madd(v[7], v[1], I::Pair(-6436, 9633)));
-    const Halves o3 = I::Add(I::Madd(v[1], v[7], I::Pair(11363, 2260)), I::Madd(v[5], v[3], I::Pair(6437, 9633)));
-    out[0] = I::Add(t10, o3);
-    out[7] = I::Sub(t10, o3);
-    out[1] = I::Add(t11, o2);
-    out[6] = I::Sub(t11, o2);
-    out[2] = I::Add(t12, o1);
-    out[5] = I::Sub(t12, o1);
-    out[3] = I::Add(t13, o0);
-    out[4] = I::Sub(t13, o0);
-}
+#include "engine/loaders/jpegidctlanes.h"
 
 // Rows first, then columns. A row or column whose AC terms are all zero
 // comes out of the general sums as its DC term alone (c0 << 2 from the rows,
@@ -235,9 +215,87 @@ void PlainIdct::Transform(const int16_t* c, uint8_t* samples) {
     }
 }
 
+#if VORN_VECTOR_WIDE
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace avx2idct {
+
+using Avx2 = vectorlanes::Avx2;
+
+#include "engine/loaders/jpegidctlanes.h"
+
+// Sse2Idct's passes with each sum of eight 32-bit lanes in one register:
+// the same products in the same lanes, half the sums and shifts.
+struct Avx2Idct {
+    using Lane = __m128i;
+    using Halves = __m256i;
+
+    static __m256i Pair(int16_t a, int16_t b) {
+        return Avx2::Set32(uint32_t{static_cast<uint16_t>(a)} | uint32_t{static_cast<uint16_t>(b)} << 16);
+    }
+    static Halves Madd(__m128i a, __m128i b, __m256i k) {
+        return Avx2::MulAddPairs16(Avx2::Combine(Sse2::UnpackLow16(a, b), Sse2::UnpackHigh16(a, b)), k);
+    }
+    static Halves Add(Halves a, Halves b) { return Avx2::Add32(a, b); }
+    static Halves Sub(Halves a, Halves b) { return Avx2::Sub32(a, b); }
+
+    // (x + 1024) >> 11, kept to its low 16 bits.
+    static __m128i FirstPassOut(Halves x) {
+        const __m256i y = Avx2::Srai32<16>(Avx2::Slli32<16>(Avx2::Srai32<11>(Avx2::Add32(x, Avx2::Set32(1024)))));
+        return Sse2::Narrow32(Avx2::Low128(y), Avx2::High128(y));
+    }
+
+    // ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
+    static __m128i SecondPassOut(Halves x) {
+        const __m256i y = Avx2::Srai32<18>(Avx2::Add32(x, Avx2::Set32(131072)));
+        return Sse2::Add16(Sse2::Narrow32(Avx2::Low128(y), Avx2::High128(y)), Sse2::Set16(128));
+    }
+
+    static void Transform(const int16_t* c, uint8_t* samples);
+    static void TransformCorner(const int16_t* c, uint8_t* samples);
+};
+
+void Avx2Idct::Transform(const int16_t* c, uint8_t* samples) {
+    __m128i v[8];
+    for (uint32_t i = 0; i < 8; ++i) v[i] = Sse2::Load(c + i * 8);
+    Sse2Idct::Transpose(v);
+    Halves sums[8];
+    IdctLanes<Avx2Idct>(v, sums);
+    for (uint32_t i = 0; i < 8; ++i) v[i] = FirstPassOut(sums[i]);
+    Sse2Idct::Transpose(v);
+    IdctLanes<Avx2Idct>(v, sums);
+    for (uint32_t i = 0; i < 8; i += 2) {
+        Sse2::Store(samples + i * 8, Sse2::PackUS16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1])));
+    }
+}
+
+void Avx2Idct::TransformCorner(const int16_t* c, uint8_t* samples) { Sse2Idct::TransformCorner(c, samples); }
+
+}  // namespace avx2idct
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif  // VORN_VECTOR_WIDE
+
 // body(record) with the Idct record of the active level.
 template <class Body>
 inline void WithIdct(Body body) {
+#if VORN_VECTOR_WIDE
+    if (vectorlevel::RunsNow(vectorlevel::Level::kAvx2)) {
+        body(avx2idct::Avx2Idct{});
+        return;
+    }
+#endif
 #if VORN_VECTOR_SSE2
     if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         body(Sse2Idct{});
