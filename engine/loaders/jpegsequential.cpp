@@ -151,17 +151,17 @@ struct CornerSums {
     __m128i even[4], odd[4];  // e and o of outputs 0-3; outputs 7-4 are their differences
 };
 
+// The constants of e (for x0, x2) and of o (for x1, x3), output by output.
+constexpr int16_t kCornerEven[4][2] = {{8192, 10703}, {8192, 4433}, {8192, -4433}, {8192, -10703}};
+constexpr int16_t kCornerOdd[4][2] = {{11363, 9633}, {9633, -2259}, {6437, -11362}, {2260, -6436}};
+
 // evens: (x0, x2) pairs, odds: (x1, x3) pairs, one pair a 32-bit lane.
 inline CornerSums CornerLanes(__m128i evens, __m128i odds) {
     CornerSums s;
-    s.even[0] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, 10703));
-    s.even[1] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, 4433));
-    s.even[2] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, -4433));
-    s.even[3] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(8192, -10703));
-    s.odd[0] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(11363, 9633));
-    s.odd[1] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(9633, -2259));
-    s.odd[2] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(6437, -11362));
-    s.odd[3] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(2260, -6436));
+    for (uint32_t i = 0; i < 4; ++i) {
+        s.even[i] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(kCornerEven[i][0], kCornerEven[i][1]));
+        s.odd[i] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(kCornerOdd[i][0], kCornerOdd[i][1]));
+    }
     return s;
 }
 
@@ -177,18 +177,24 @@ inline __m128i PairUp(__m128i v) {
     return Sse2::ShuffleHigh16<kOrder>(Sse2::ShuffleLow16<kOrder>(v));
 }
 
-void Sse2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
+// The rows pass of a corner block: q[j / 2] holds output columns j and
+// j + 1 of the rows, (p0j, p1j, p2j, p3j) each, as the pairs (p0j, p2j),
+// (p0j+1, p2j+1), (p1j, p3j), (p1j+1, p3j+1).
+inline void CornerRows(const int16_t* c, __m128i* q) {
     // Rows 0-3: their (x0, x2) pairs and their (x1, x3) pairs.
     const __m128i r01 = Sse2::UnpackLow32(PairUp(Sse2::LoadLow64(c)), PairUp(Sse2::LoadLow64(c + 8)));
     const __m128i r23 = Sse2::UnpackLow32(PairUp(Sse2::LoadLow64(c + 16)), PairUp(Sse2::LoadLow64(c + 24)));
     const CornerSums rows = CornerLanes(Sse2::UnpackLow64(r01, r23), Sse2::UnpackHigh64(r01, r23));
-    // Output columns j and j + 1 of the rows, (p0j, p1j, p2j, p3j) each, as
-    // the pairs (p0j, p2j), (p0j+1, p2j+1), (p1j, p3j), (p1j+1, p3j+1).
     constexpr int kPairs = 3 << 6 | 1 << 4 | 2 << 2 | 0;
-    __m128i q[4];
     for (uint32_t j = 0; j < 8; j += 2) {
-        q[j / 2] = Sse2::Shuffle32<kPairs>(PairUp(FirstPassOut({CornerOut(rows, j), CornerOut(rows, j + 1)})));
+        q[j / 2] = Sse2::Shuffle32<kPairs>(
+            PairUp(Sse2Idct::FirstPassOut({CornerOut(rows, j), CornerOut(rows, j + 1)})));
     }
+}
+
+void Sse2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
+    __m128i q[4];
+    CornerRows(c, q);
     const CornerSums left = CornerLanes(Sse2::UnpackLow64(q[0], q[1]), Sse2::UnpackHigh64(q[0], q[1]));
     const CornerSums right = CornerLanes(Sse2::UnpackLow64(q[2], q[3]), Sse2::UnpackHigh64(q[2], q[3]));
     for (uint32_t i = 0; i < 8; i += 2) {
@@ -275,7 +281,22 @@ void Avx2Idct::Transform(const int16_t* c, uint8_t* samples) {
     }
 }
 
-void Avx2Idct::TransformCorner(const int16_t* c, uint8_t* samples) { Sse2Idct::TransformCorner(c, samples); }
+// The columns pass of a corner block over all eight columns at once.
+void Avx2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
+    __m128i q[4];
+    CornerRows(c, q);
+    const __m256i evens = Avx2::Combine(Sse2::UnpackLow64(q[0], q[1]), Sse2::UnpackLow64(q[2], q[3]));
+    const __m256i odds = Avx2::Combine(Sse2::UnpackHigh64(q[0], q[1]), Sse2::UnpackHigh64(q[2], q[3]));
+    __m256i even[4], odd[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        even[i] = Avx2::MulAddPairs16(evens, Pair(kCornerEven[i][0], kCornerEven[i][1]));
+        odd[i] = Avx2::MulAddPairs16(odds, Pair(kCornerOdd[i][0], kCornerOdd[i][1]));
+    }
+    auto out = [&](uint32_t i) {
+        return SecondPassOut(i < 4 ? Avx2::Add32(even[i], odd[i]) : Avx2::Sub32(even[7 - i], odd[7 - i]));
+    };
+    for (uint32_t i = 0; i < 8; i += 2) Sse2::Store(samples + i * 8, Sse2::PackUS16(out(i), out(i + 1)));
+}
 
 }  // namespace avx2idct
 
