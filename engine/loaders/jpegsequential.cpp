@@ -300,6 +300,142 @@ void Avx2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
 
 }  // namespace avx2idct
 
+// The line conversions sixteen pixels a step in 32-byte lanes, two MCUs at
+// a time: the chroma terms of sixteen chroma samples at once, with the
+// 16-bit lane arithmetic of Sse2Colour (so the same bytes), and sixteen
+// pixels a pair of stores. Each answers the MCUs it converted (an even
+// number; the caller converts the last one of an odd count).
+namespace avx2colour {
+
+using Avx2 = vectorlanes::Avx2;
+using V = __m256i;
+
+struct Terms {
+    V red, green, blue;
+};
+
+VORN_LANE V Pair(int16_t a, int16_t b) {
+    return Avx2::Set32(uint32_t{static_cast<uint16_t>(a)} | uint32_t{static_cast<uint16_t>(b)} << 16);
+}
+
+// Eight samples at a and eight at b in 16-bit lanes, less centre.
+VORN_LANE V Samples16(const uint8_t* a, const uint8_t* b, V centre) {
+    return Avx2::Sub16(Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b))), centre);
+}
+
+// (a, b) pairs times k, plus bias, >> 16, narrowed in place.
+VORN_LANE V PairShifted(V a, V b, V k, V bias) {
+    const V lo = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackLow16(a, b), k), bias));
+    const V hi = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackHigh16(a, b), k), bias));
+    return Avx2::PackS32InHalves(lo, hi);
+}
+
+// The terms of centred chroma, as Sse2Colour::Chroma8 forms them.
+VORN_LANE Terms Chroma16(V cb, V cr) {
+    const V two = Avx2::Set16(2);
+    const V none = Avx2::Zero();
+    Terms t;
+    t.red = Avx2::Add16(cr, PairShifted(cr, two, Pair(26346, 16384), none));
+    t.blue = Avx2::Add16(Avx2::Add16(cb, cb), PairShifted(cb, two, Pair(-14942, 16384), none));
+    t.green = Avx2::Sub16(PairShifted(cb, cr, Pair(-22554, 18734), Avx2::Set32(32768)), cr);
+    return t;
+}
+
+// Each term of the first eight doubled (the first MCU's sixteen pixels), and
+// of the last eight (the second MCU's).
+VORN_LANE void Spread(const Terms& t, Terms* first, Terms* second) {
+    const V red = Avx2::Permute64<0xD8>(t.red);
+    const V green = Avx2::Permute64<0xD8>(t.green);
+    const V blue = Avx2::Permute64<0xD8>(t.blue);
+    *first = {Avx2::UnpackLow16(red, red), Avx2::UnpackLow16(green, green), Avx2::UnpackLow16(blue, blue)};
+    *second = {Avx2::UnpackHigh16(red, red), Avx2::UnpackHigh16(green, green), Avx2::UnpackHigh16(blue, blue)};
+}
+
+// Sixteen pixels red, green, blue, top from 16-bit luma plus terms.
+VORN_LANE void Store16(uint8_t* out, V y, const Terms& t, V top) {
+    const V rg = Avx2::PackUS16InHalves(Avx2::Add16(y, t.red), Avx2::Add16(y, t.green));
+    const V ba = Avx2::PackUS16InHalves(Avx2::Add16(y, t.blue), top);
+    const V order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                     11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const V rgPixels = Avx2::Shuffle8(rg, order);
+    const V baPixels = Avx2::Shuffle8(ba, order);
+    const V low = Avx2::UnpackLow16(rgPixels, baPixels);    // pixels 0-3 and 8-11
+    const V high = Avx2::UnpackHigh16(rgPixels, baPixels);  // pixels 4-7 and 12-15
+    Avx2::Store(out, Avx2::Permute128<0x20>(low, high));
+    Avx2::Store(out + 32, Avx2::Permute128<0x31>(low, high));
+}
+
+// The terms of sixteen pixels' chroma: eight Cb samples at a + at and eight
+// at b + at, the Cr samples 64 bytes (a block) further on.
+VORN_LANE Terms ChromaAt(const uint8_t* a, const uint8_t* b, uint32_t at, V centre) {
+    return Chroma16(Samples16(a + at, b + at, centre), Samples16(a + at + 64, b + at + 64, centre));
+}
+
+// Luma of 16 pixels from eight samples at a and eight at b.
+VORN_LANE V Luma16(const uint8_t* a, const uint8_t* b) {
+    return Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b)));
+}
+
+uint32_t ConvertH1V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, out += 64) {
+        const uint8_t* a = samples + m * 192 + row * 8;
+        const uint8_t* b = a + 192;
+        Store16(out, Luma16(a, b), ChromaAt(a, b, 64, centre), top);
+    }
+    return m;
+}
+
+uint32_t ConvertH2V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, out += 128) {
+        const uint8_t* a = samples + m * 256 + row * 8;
+        const uint8_t* b = a + 256;
+        Terms first, second;
+        Spread(ChromaAt(a, b, 128, centre), &first, &second);
+        Store16(out, Luma16(a, a + 64), first, top);
+        Store16(out + 64, Luma16(b, b + 64), second, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH1V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
+                     uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    const uint32_t luma = (row < 8 ? 0 : 64) + (row & 7) * 8, chroma = (row / 2) * 8;
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, upper += 64, lower += 64) {
+        const uint8_t* a = samples + m * 256;
+        const uint8_t* b = a + 256;
+        const Terms t = ChromaAt(a, b, 128 + chroma, centre);
+        Store16(upper, Luma16(a + luma, b + luma), t, top);
+        Store16(lower, Luma16(a + luma + 8, b + luma + 8), t, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH2V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
+                     uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    const uint32_t luma = (row < 8 ? 0 : 128) + (row & 7) * 8, chroma = (row / 2) * 8;
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, upper += 128, lower += 128) {
+        const uint8_t* a = samples + m * 384;
+        const uint8_t* b = a + 384;
+        Terms first, second;
+        Spread(ChromaAt(a, b, 256 + chroma, centre), &first, &second);
+        Store16(upper, Luma16(a + luma, a + luma + 64), first, top);
+        Store16(lower, Luma16(a + luma + 8, a + luma + 72), first, top);
+        Store16(upper + 64, Luma16(b + luma, b + luma + 64), second, top);
+        Store16(lower + 64, Luma16(b + luma + 8, b + luma + 72), second, top);
+    }
+    return m;
+}
+
+}  // namespace avx2colour
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -893,157 +1029,6 @@ inline void WithColour(Body body) {
 #endif
     body(PlainColour{});
 }
-
-#if VORN_VECTOR_WIDE
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-
-// The line conversions sixteen pixels a step in 32-byte lanes, two MCUs at
-// a time: the chroma terms of sixteen chroma samples at once, with the
-// 16-bit lane arithmetic of Sse2Colour (so the same bytes), and sixteen
-// pixels a pair of stores. Each answers the MCUs it converted (an even
-// number; the caller converts the last one of an odd count).
-namespace avx2colour {
-
-using Avx2 = vectorlanes::Avx2;
-using V = __m256i;
-
-struct Terms {
-    V red, green, blue;
-};
-
-VORN_LANE V Pair(int16_t a, int16_t b) {
-    return Avx2::Set32(uint32_t{static_cast<uint16_t>(a)} | uint32_t{static_cast<uint16_t>(b)} << 16);
-}
-
-// Eight samples at a and eight at b in 16-bit lanes, less centre.
-VORN_LANE V Samples16(const uint8_t* a, const uint8_t* b, V centre) {
-    return Avx2::Sub16(Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b))), centre);
-}
-
-// (a, b) pairs times k, plus bias, >> 16, narrowed in place.
-VORN_LANE V PairShifted(V a, V b, V k, V bias) {
-    const V lo = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackLow16(a, b), k), bias));
-    const V hi = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackHigh16(a, b), k), bias));
-    return Avx2::PackS32InHalves(lo, hi);
-}
-
-// The terms of centred chroma, as Sse2Colour::Chroma8 forms them.
-VORN_LANE Terms Chroma16(V cb, V cr) {
-    const V two = Avx2::Set16(2);
-    const V none = Avx2::Zero();
-    Terms t;
-    t.red = Avx2::Add16(cr, PairShifted(cr, two, Pair(26346, 16384), none));
-    t.blue = Avx2::Add16(Avx2::Add16(cb, cb), PairShifted(cb, two, Pair(-14942, 16384), none));
-    t.green = Avx2::Sub16(PairShifted(cb, cr, Pair(-22554, 18734), Avx2::Set32(32768)), cr);
-    return t;
-}
-
-// Each term of the first eight doubled (the first MCU's sixteen pixels), and
-// of the last eight (the second MCU's).
-VORN_LANE void Spread(const Terms& t, Terms* first, Terms* second) {
-    const V red = Avx2::Permute64<0xD8>(t.red);
-    const V green = Avx2::Permute64<0xD8>(t.green);
-    const V blue = Avx2::Permute64<0xD8>(t.blue);
-    *first = {Avx2::UnpackLow16(red, red), Avx2::UnpackLow16(green, green), Avx2::UnpackLow16(blue, blue)};
-    *second = {Avx2::UnpackHigh16(red, red), Avx2::UnpackHigh16(green, green), Avx2::UnpackHigh16(blue, blue)};
-}
-
-// Sixteen pixels red, green, blue, top from 16-bit luma plus terms.
-VORN_LANE void Store16(uint8_t* out, V y, const Terms& t, V top) {
-    const V rg = Avx2::PackUS16InHalves(Avx2::Add16(y, t.red), Avx2::Add16(y, t.green));
-    const V ba = Avx2::PackUS16InHalves(Avx2::Add16(y, t.blue), top);
-    const V order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
-                                     11, 4, 12, 5, 13, 6, 14, 7, 15);
-    const V rgPixels = Avx2::Shuffle8(rg, order);
-    const V baPixels = Avx2::Shuffle8(ba, order);
-    const V low = Avx2::UnpackLow16(rgPixels, baPixels);    // pixels 0-3 and 8-11
-    const V high = Avx2::UnpackHigh16(rgPixels, baPixels);  // pixels 4-7 and 12-15
-    Avx2::Store(out, Avx2::Permute128<0x20>(low, high));
-    Avx2::Store(out + 32, Avx2::Permute128<0x31>(low, high));
-}
-
-// Luma of 16 pixels from eight samples at a and eight at b.
-VORN_LANE V Luma16(const uint8_t* a, const uint8_t* b) {
-    return Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b)));
-}
-
-uint32_t ConvertH1V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
-    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
-    uint32_t m = 0;
-    for (; m + 2 <= mcus; m += 2, out += 64) {
-        const uint8_t* a = samples + m * 192 + row * 8;
-        const uint8_t* b = a + 192;
-        const Terms t = Chroma16(Samples16(a + 64, b + 64, centre), Samples16(a + 128, b + 128, centre));
-        Store16(out, Luma16(a, b), t, top);
-    }
-    return m;
-}
-
-uint32_t ConvertH2V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
-    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
-    uint32_t m = 0;
-    for (; m + 2 <= mcus; m += 2, out += 128) {
-        const uint8_t* a = samples + m * 256 + row * 8;
-        const uint8_t* b = a + 256;
-        Terms first, second;
-        Spread(Chroma16(Samples16(a + 128, b + 128, centre), Samples16(a + 192, b + 192, centre)), &first, &second);
-        Store16(out, Luma16(a, a + 64), first, top);
-        Store16(out + 64, Luma16(b, b + 64), second, top);
-    }
-    return m;
-}
-
-uint32_t ConvertH1V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
-                     uint8_t topByte) {
-    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
-    const uint32_t luma = (row < 8 ? 0 : 64) + (row & 7) * 8, chroma = (row / 2) * 8;
-    uint32_t m = 0;
-    for (; m + 2 <= mcus; m += 2, upper += 64, lower += 64) {
-        const uint8_t* a = samples + m * 256;
-        const uint8_t* b = a + 256;
-        const Terms t = Chroma16(Samples16(a + 128 + chroma, b + 128 + chroma, centre),
-                                 Samples16(a + 192 + chroma, b + 192 + chroma, centre));
-        Store16(upper, Luma16(a + luma, b + luma), t, top);
-        Store16(lower, Luma16(a + luma + 8, b + luma + 8), t, top);
-    }
-    return m;
-}
-
-uint32_t ConvertH2V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
-                     uint8_t topByte) {
-    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
-    const uint32_t luma = (row < 8 ? 0 : 128) + (row & 7) * 8, chroma = (row / 2) * 8;
-    uint32_t m = 0;
-    for (; m + 2 <= mcus; m += 2, upper += 128, lower += 128) {
-        const uint8_t* a = samples + m * 384;
-        const uint8_t* b = a + 384;
-        Terms first, second;
-        Spread(Chroma16(Samples16(a + 256 + chroma, b + 256 + chroma, centre),
-                        Samples16(a + 320 + chroma, b + 320 + chroma, centre)),
-               &first, &second);
-        Store16(upper, Luma16(a + luma, a + luma + 64), first, top);
-        Store16(lower, Luma16(a + luma + 8, a + luma + 72), first, top);
-        Store16(upper + 64, Luma16(b + luma, b + luma + 64), second, top);
-        Store16(lower + 64, Luma16(b + luma + 8, b + luma + 72), second, top);
-    }
-    return m;
-}
-
-}  // namespace avx2colour
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-
-#endif  // VORN_VECTOR_WIDE
 
 // The MCUs of a line that the widest lanes convert, from the first; the
 // Colour records convert the rest.
