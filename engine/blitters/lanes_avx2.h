@@ -120,6 +120,24 @@ struct Avx2 {
                                        _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
     }
     VORN_LANE V PickBytes(V v, V pick) { return _mm256_shuffle_epi8(v, pick); }
+    // The JPEG colour output's further operations; the unpacks and packs
+    // work within each 128-bit half.
+    VORN_LANE V MulAddPairs16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    VORN_LANE V UnpackLow16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    VORN_LANE V UnpackHigh16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    VORN_LANE V PackS32InHalves(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+    VORN_LANE V PackUS16InHalves(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    // 16 bytes widened to 16-bit lanes.
+    VORN_LANE V Widen8(__m128i v) { return _mm256_cvtepu8_epi16(v); }
+    // A register of two 16-byte halves, and its halves.
+    VORN_LANE V Combine(__m128i low, __m128i high) { return _mm256_set_m128i(high, low); }
+    VORN_LANE __m128i Low128(V v) { return _mm256_castsi256_si128(v); }
+    VORN_LANE __m128i High128(V v) { return _mm256_extracti128_si256(v, 1); }
+    // Halves picked from a and b (K as vperm2i128 takes it).
+    template <int K>
+    VORN_LANE V Permute128(V a, V b) {
+        return _mm256_permute2x128_si256(a, b, K);
+    }
 };
 
 }  // namespace vectorlanes

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t kSoiSearchBytes = 511;
-constexpr uint32_t kHuffmanBlockBytes = 256 * 4 + 256 + 512 * 4;
 constexpr uint32_t kTreeEntries = 512;
 
 }  // namespace
@@ -368,6 +367,8 @@ uint8_t JpegDecoder::LocateSos() {
 // their first 8 bits. Bit patterns no code covers decode as the first
 // symbol, taking its code size.
 void JpegDecoder::BuildHuffmanTable(uint32_t slot) {
+    constexpr uint32_t kFastEntries = 1u << kFastBits;
+    constexpr uint32_t kHuffmanBlockBytes = 256 * 4 + 256 + 512 * 4 + kFastEntries * 4;
     HuffmanTable& table = huffman_[slot];
     if (table.lookup == nullptr) {
         uint8_t* block = static_cast<uint8_t*>(Alloc(kHuffmanBlockBytes));
@@ -375,7 +376,9 @@ void JpegDecoder::BuildHuffmanTable(uint32_t slot) {
         table.lookup = reinterpret_cast<int32_t*>(block);
         table.codeSize = block + 256 * 4;
         table.tree = reinterpret_cast<int32_t*>(block + 256 * 4 + 256);
+        table.fast = reinterpret_cast<int32_t*>(block + 256 * 4 + 256 + 512 * 4);
     }
+    std::memset(table.fast, 0, kFastEntries * 4);
     uint32_t firstSize = 0;
     for (uint32_t l = 16; l >= 1; --l) {
         if (table.counts[l - 1] != 0) firstSize = l;
@@ -403,6 +406,19 @@ void JpegDecoder::BuildHuffmanTable(uint32_t slot) {
             }
             const int32_t value = table.symbols[symbol];
             table.codeSize[symbol] = static_cast<uint8_t>(l);
+            const uint32_t category = slot < 4 ? static_cast<uint32_t>(value) : static_cast<uint32_t>(value) & 15;
+            if (category <= 15 && l + category <= kFastBits) {
+                // Every bit pattern the code starts, with each value of its
+                // magnitude bits.
+                const uint32_t taken = l + category;
+                const uint32_t first = code << (kFastBits - l);
+                for (uint32_t j = 0; j < (1u << (kFastBits - l)); ++j) {
+                    const uint32_t bits = (j >> (kFastBits - taken)) & ((1u << category) - 1);
+                    const int32_t extended = category == 0 ? 0 : Extend(bits, category);
+                    table.fast[first + j] = static_cast<int32_t>(static_cast<uint32_t>(extended) << 16 |
+                                                                 static_cast<uint32_t>(value) << 8 | taken);
+                }
+            }
             if (l <= 8) {
                 const uint32_t first = code << (8 - l);
                 const int32_t entry = static_cast<int32_t>(l << 8) | value;

@@ -88,6 +88,11 @@ public:
     uint32_t GetHeight() const { return height_; }
     uint8_t GetComponentCount() const { return componentCount_; }
 
+    // Asked before BeginDecoding: every line comes as the image sink's opaque
+    // colour words (0xFF000000 | blue << 16 | green << 8 | red; grey g as
+    // 0xFF000000 | g x 0x010101), 4 bytes a pixel, in place of the bytes
+    // below.
+    void DeliverWords() { words_ = 1; }
     // Prepares the frame and the first scan, or decodes every scan of a
     // progressive image; once only. 0, or -1 when an error is recorded.
     int32_t BeginDecoding();
@@ -99,8 +104,10 @@ public:
 
     // ---- pieces the tests reach directly ----
     // The 8 x 8 inverse transform of dequantised coefficients (natural
-    // order, 64 values) into 64 samples, rows of 8.
-    static void Idct(const int16_t* coefficients, uint8_t* samples);
+    // order, 64 values) into 64 samples, rows of 8. Every coefficient from
+    // zig-zag index extent on is zero: the transform leaves out the terms
+    // they would give (the samples are the same).
+    static void Idct(const int16_t* coefficients, uint8_t* samples, uint32_t extent = 64);
     // One Y Cb Cr pixel to red, green, blue: the 16.16 tables of the chroma
     // contributions, computed in the lanes of the line conversion.
     static void YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb);
@@ -126,8 +133,15 @@ private:
         int32_t* lookup;
         uint8_t* codeSize;
         int32_t* tree;
+        // By the next kFastBits bits, a code together with the magnitude bits
+        // that follow it when both fit: value << 16 | symbol << 8 | bits
+        // taken (the value extended as Extend does); 0 for longer ones. The
+        // magnitude category is the symbol's low nibble (DC tables: the
+        // symbol, up to 15).
+        int32_t* fast;
         uint8_t built;  // the decoding table matches the counts and symbols
     };
+    static constexpr uint32_t kFastBits = 10;
     // A progressive frame's coefficients of one component: one DC term a
     // block, or 64 AC terms a block in zig-zag order (the first unused).
     struct CoefficientBuffer {
@@ -161,6 +175,17 @@ private:
         bitCount_ = 0;
     }
     void FillBits();
+    // The bit buffer and its count held apart from the decoder, so that a
+    // block decoder keeps them in registers: taken from the members, and
+    // put back before anything else reads bits.
+    struct Bits {
+        uint64_t buffer;
+        int32_t count;
+    };
+    // FillBits on held bits: eight bytes at once while none of them is 0xFF.
+    inline void Refill(Bits& bits);
+    // The next code of table on held bits, 16 or more of them in the buffer.
+    static inline int32_t DecodeHeld(const HuffmanTable& table, Bits& bits);
     inline uint32_t GetBits(uint32_t n);
     inline uint32_t GetBit();
     inline int32_t DecodeHuffman(uint32_t slot);
@@ -204,7 +229,10 @@ private:
 
     // ---- sequential blocks, transform and output ----
     void DecodeMcuRow();
-    void DecodeBlock(uint32_t component, uint32_t position);
+    // One block into a cleared block of coefficients; the zig-zag index
+    // past the last one it wrote (10 when they all lie in the top left
+    // 4 x 4), 0 after an error.
+    inline uint32_t DecodeBlock(uint32_t component, int16_t* block, Bits& bits);
     void TransformMcuRow();
     void ConvertGrey(uint32_t row);
     void ConvertH1V1(uint32_t row);
@@ -226,6 +254,7 @@ private:
     uint8_t error_ = 0;
     uint8_t ready_ = 0;
     uint8_t lastRowReady_ = 0;  // the last block row is transformed
+    uint8_t words_ = 0;         // lines as colour words (DeliverWords)
 
     const uint8_t* input_ = nullptr;
     size_t inputSize_ = 0;
@@ -276,6 +305,7 @@ private:
     int16_t* coefficients_ = nullptr;  // 64 per block position of an MCU row
     uint8_t* extents_ = nullptr;       // zig-zag index past the last written coefficient
     uint8_t* samples_ = nullptr;       // 64 per block position
+    int16_t* scratch_ = nullptr;       // a sequential scan's block, cleared between blocks
     uint32_t prediction_[4] = {};      // DC predictions (wrapping)
     uint32_t linesLeft_ = 0;
     uint32_t mcuLinesLeft_ = 0;
@@ -307,27 +337,34 @@ inline uint32_t JpegDecoder::GetBit() {
     return value;
 }
 
-inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
-    const HuffmanTable& table = huffman_[slot];
-    if (bitCount_ < 16) FillBits();
-    int32_t entry = table.lookup[bitBuffer_ >> 56];
+inline int32_t JpegDecoder::DecodeHeld(const HuffmanTable& table, Bits& bits) {
+    int32_t entry = table.lookup[bits.buffer >> 56];
     if (entry >= 0) {
         const uint32_t size = static_cast<uint32_t>(entry) >> 8;
-        bitBuffer_ <<= size;
-        bitCount_ -= static_cast<int32_t>(size);
+        bits.buffer <<= size;
+        bits.count -= static_cast<int32_t>(size);
         return entry & 0xFF;
     }
-    bitBuffer_ <<= 8;
-    bitCount_ -= 8;
+    bits.buffer <<= 8;
+    bits.count -= 8;
     // The tree is at most 8 levels deep below the lookup, and 8 or more bits
     // are still in the buffer.
     do {
-        const uint32_t bit = static_cast<uint32_t>(bitBuffer_ >> 63);
-        bitBuffer_ <<= 1;
-        bitCount_ -= 1;
+        const uint32_t bit = static_cast<uint32_t>(bits.buffer >> 63);
+        bits.buffer <<= 1;
+        bits.count -= 1;
         entry = table.tree[static_cast<uint32_t>(-entry) - 1 + bit];
     } while (entry < 0);
     return entry;
+}
+
+inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
+    if (bitCount_ < 16) FillBits();
+    Bits bits = {bitBuffer_, bitCount_};
+    const int32_t symbol = DecodeHeld(huffman_[slot], bits);
+    bitBuffer_ = bits.buffer;
+    bitCount_ = bits.count;
+    return symbol;
 }
 
 inline bool JpegDecoder::DecodeDcDifference(uint32_t ci, uint32_t dcTable) {

@@ -2,6 +2,7 @@
 // DCT and the colour output.
 #include <cstring>
 
+#include "engine/blitters/lanes_avx2.h"
 #include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/vectorlevel.h"
 #include "engine/loaders/jpegloader.h"
@@ -24,7 +25,8 @@ inline uint8_t DcSample(int32_t dc) {
 // folded together; the sums wrap in 32 bits exactly as the sums of the
 // separate products do). An Idct record gives Lane (one input), Halves (one
 // sum) and their operations: Sse2Idct eight passes side by side, one per
-// 16-bit lane; PlainIdct one pass at a time. Both give the same samples.
+// 16-bit lane (Avx2Idct likewise, each sum in one register); PlainIdct one
+// pass at a time. All give the same samples.
 #if VORN_VECTOR_SSE2
 struct Sse2Idct {
     using Lane = __m128i;
@@ -77,6 +79,7 @@ struct Sse2Idct {
     }
 
     static void Transform(const int16_t* c, uint8_t* samples);
+    static void TransformCorner(const int16_t* c, uint8_t* samples);
 };
 #endif
 
@@ -108,30 +111,10 @@ struct PlainIdct {
     }
 
     static void Transform(const int16_t* c, uint8_t* samples);
+    static void TransformCorner(const int16_t* c, uint8_t* samples) { Transform(c, samples); }
 };
 
-// out[i] receives the sums of result i.
-template <class I>
-inline void IdctLanes(const typename I::Lane* v, typename I::Halves* out) {
-    using Halves = typename I::Halves;
-    const Halves t2 = I::Madd(v[2], v[6], I::Pair(4433, -10704));
-    const Halves t3 = I::Madd(v[2], v[6], I::Pair(10703, 4433));
-    const Halves t0 = I::Madd(v[0], v[4], I::Pair(8192, 8192));
-    const Halves t1 = I::Madd(v[0], v[4], I::Pair(8192, -8192));
-    const Halves t10 = I::Add(t0, t3), t13 = I::Sub(t0, t3), t11 = I::Add(t1, t2), t12 = I::Sub(t1, t2);
-    const Halves o0 = I::Add(I::Madd(v[7], v[1], I::Pair(-11363, 2260)), I::Madd(v[3], v[5], I::Pair(-6436, 9633)));
-    const Halves o1 = I::Add(I::Madd(v[5], v[3], I::Pair(2261, -11362)), I::Madd(v[1], v[7], I::Pair(6437, 9633)));
-    const Halves o2 = I::Add(I::Madd(v[3], v[5], I::Pair(-2259, -11362)), I::Madd(v[7], v[1], I::Pair(-6436, 9633)));
-    const Halves o3 = I::Add(I::Madd(v[1], v[7], I::Pair(11363, 2260)), I::Madd(v[5], v[3], I::Pair(6437, 9633)));
-    out[0] = I::Add(t10, o3);
-    out[7] = I::Sub(t10, o3);
-    out[1] = I::Add(t11, o2);
-    out[6] = I::Sub(t11, o2);
-    out[2] = I::Add(t12, o1);
-    out[5] = I::Sub(t12, o1);
-    out[3] = I::Add(t13, o0);
-    out[4] = I::Sub(t13, o0);
-}
+#include "engine/loaders/jpegidctlanes.h"
 
 // Rows first, then columns. A row or column whose AC terms are all zero
 // comes out of the general sums as its DC term alone (c0 << 2 from the rows,
@@ -154,6 +137,74 @@ void Sse2Idct::Transform(const int16_t* c, uint8_t* samples) {
 }
 #endif
 
+#if VORN_VECTOR_SSE2
+// A block whose coefficients outside the top left 4 x 4 are zero (its
+// extent at most 10). Rows 4 to 7 come out of the first pass as zeros, so
+// both passes take four inputs, and each sum is two pair products: the
+// eight outputs of inputs (x0, x1, x2, x3) are e +- o with
+//   e = 8192 x0 + {10703, 4433, -4433, -10703} x2,
+//   o = {11363, 9633, 6437, 2260} x1 + {9633, -2259, -11362, -6436} x3,
+// the general sums with the zero terms left out (the same 32-bit values).
+// The first pass runs the four rows side by side in 32-bit lanes, the
+// second the eight columns in two halves of four.
+struct CornerSums {
+    __m128i even[4], odd[4];  // e and o of outputs 0-3; outputs 7-4 are their differences
+};
+
+// The constants of e (for x0, x2) and of o (for x1, x3), output by output.
+constexpr int16_t kCornerEven[4][2] = {{8192, 10703}, {8192, 4433}, {8192, -4433}, {8192, -10703}};
+constexpr int16_t kCornerOdd[4][2] = {{11363, 9633}, {9633, -2259}, {6437, -11362}, {2260, -6436}};
+
+// evens: (x0, x2) pairs, odds: (x1, x3) pairs, one pair a 32-bit lane.
+inline CornerSums CornerLanes(__m128i evens, __m128i odds) {
+    CornerSums s;
+    for (uint32_t i = 0; i < 4; ++i) {
+        s.even[i] = Sse2::MulAddPairs16(evens, Sse2Idct::Pair(kCornerEven[i][0], kCornerEven[i][1]));
+        s.odd[i] = Sse2::MulAddPairs16(odds, Sse2Idct::Pair(kCornerOdd[i][0], kCornerOdd[i][1]));
+    }
+    return s;
+}
+
+// Output i of the sums.
+inline __m128i CornerOut(const CornerSums& s, uint32_t i) {
+    return i < 4 ? Sse2::Add32(s.even[i], s.odd[i]) : Sse2::Sub32(s.even[7 - i], s.odd[7 - i]);
+}
+
+// Words (a, b, c, d) of each half to (a, c, b, d): an (x0, x2) pair and an
+// (x1, x3) pair.
+inline __m128i PairUp(__m128i v) {
+    constexpr int kOrder = 3 << 6 | 1 << 4 | 2 << 2 | 0;
+    return Sse2::ShuffleHigh16<kOrder>(Sse2::ShuffleLow16<kOrder>(v));
+}
+
+// The rows pass of a corner block: q[j / 2] holds output columns j and
+// j + 1 of the rows, (p0j, p1j, p2j, p3j) each, as the pairs (p0j, p2j),
+// (p0j+1, p2j+1), (p1j, p3j), (p1j+1, p3j+1).
+inline void CornerRows(const int16_t* c, __m128i* q) {
+    // Rows 0-3: their (x0, x2) pairs and their (x1, x3) pairs.
+    const __m128i r01 = Sse2::UnpackLow32(PairUp(Sse2::LoadLow64(c)), PairUp(Sse2::LoadLow64(c + 8)));
+    const __m128i r23 = Sse2::UnpackLow32(PairUp(Sse2::LoadLow64(c + 16)), PairUp(Sse2::LoadLow64(c + 24)));
+    const CornerSums rows = CornerLanes(Sse2::UnpackLow64(r01, r23), Sse2::UnpackHigh64(r01, r23));
+    constexpr int kPairs = 3 << 6 | 1 << 4 | 2 << 2 | 0;
+    for (uint32_t j = 0; j < 8; j += 2) {
+        q[j / 2] = Sse2::Shuffle32<kPairs>(
+            PairUp(Sse2Idct::FirstPassOut({CornerOut(rows, j), CornerOut(rows, j + 1)})));
+    }
+}
+
+void Sse2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
+    __m128i q[4];
+    CornerRows(c, q);
+    const CornerSums left = CornerLanes(Sse2::UnpackLow64(q[0], q[1]), Sse2::UnpackHigh64(q[0], q[1]));
+    const CornerSums right = CornerLanes(Sse2::UnpackLow64(q[2], q[3]), Sse2::UnpackHigh64(q[2], q[3]));
+    for (uint32_t i = 0; i < 8; i += 2) {
+        const __m128i top = SecondPassOut({CornerOut(left, i), CornerOut(right, i)});
+        const __m128i bottom = SecondPassOut({CornerOut(left, i + 1), CornerOut(right, i + 1)});
+        Sse2::Store(samples + i * 8, Sse2::PackUS16(top, bottom));
+    }
+}
+#endif
+
 void PlainIdct::Transform(const int16_t* c, uint8_t* samples) {
     int16_t rows[64];
     int16_t v[8];
@@ -170,9 +221,229 @@ void PlainIdct::Transform(const int16_t* c, uint8_t* samples) {
     }
 }
 
+#if VORN_VECTOR_WIDE
+
+VORN_BEGIN_AVX2
+
+namespace avx2idct {
+
+using Avx2 = vectorlanes::Avx2;
+
+#include "engine/loaders/jpegidctlanes.h"
+
+// Sse2Idct's passes with each sum of eight 32-bit lanes in one register:
+// the same products in the same lanes, half the sums and shifts.
+struct Avx2Idct {
+    using Lane = __m128i;
+    using Halves = __m256i;
+
+    static __m256i Pair(int16_t a, int16_t b) {
+        return Avx2::Set32(uint32_t{static_cast<uint16_t>(a)} | uint32_t{static_cast<uint16_t>(b)} << 16);
+    }
+    static Halves Madd(__m128i a, __m128i b, __m256i k) {
+        return Avx2::MulAddPairs16(Avx2::Combine(Sse2::UnpackLow16(a, b), Sse2::UnpackHigh16(a, b)), k);
+    }
+    static Halves Add(Halves a, Halves b) { return Avx2::Add32(a, b); }
+    static Halves Sub(Halves a, Halves b) { return Avx2::Sub32(a, b); }
+
+    // (x + 1024) >> 11, kept to its low 16 bits.
+    static __m128i FirstPassOut(Halves x) {
+        const __m256i y = Avx2::Srai32<16>(Avx2::Slli32<16>(Avx2::Srai32<11>(Avx2::Add32(x, Avx2::Set32(1024)))));
+        return Sse2::Narrow32(Avx2::Low128(y), Avx2::High128(y));
+    }
+
+    // ((x + 131072) >> 18) + 128 as 16-bit values (saturated to 0..255 when packed).
+    static __m128i SecondPassOut(Halves x) {
+        const __m256i y = Avx2::Srai32<18>(Avx2::Add32(x, Avx2::Set32(131072)));
+        return Sse2::Add16(Sse2::Narrow32(Avx2::Low128(y), Avx2::High128(y)), Sse2::Set16(128));
+    }
+
+    static void Transform(const int16_t* c, uint8_t* samples);
+    static void TransformCorner(const int16_t* c, uint8_t* samples);
+};
+
+void Avx2Idct::Transform(const int16_t* c, uint8_t* samples) {
+    __m128i v[8];
+    for (uint32_t i = 0; i < 8; ++i) v[i] = Sse2::Load(c + i * 8);
+    Sse2Idct::Transpose(v);
+    Halves sums[8];
+    IdctLanes<Avx2Idct>(v, sums);
+    for (uint32_t i = 0; i < 8; ++i) v[i] = FirstPassOut(sums[i]);
+    Sse2Idct::Transpose(v);
+    IdctLanes<Avx2Idct>(v, sums);
+    for (uint32_t i = 0; i < 8; i += 2) {
+        Sse2::Store(samples + i * 8, Sse2::PackUS16(SecondPassOut(sums[i]), SecondPassOut(sums[i + 1])));
+    }
+}
+
+// The columns pass of a corner block over all eight columns at once.
+void Avx2Idct::TransformCorner(const int16_t* c, uint8_t* samples) {
+    __m128i q[4];
+    CornerRows(c, q);
+    const __m256i evens = Avx2::Combine(Sse2::UnpackLow64(q[0], q[1]), Sse2::UnpackLow64(q[2], q[3]));
+    const __m256i odds = Avx2::Combine(Sse2::UnpackHigh64(q[0], q[1]), Sse2::UnpackHigh64(q[2], q[3]));
+    __m256i even[4], odd[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        even[i] = Avx2::MulAddPairs16(evens, Pair(kCornerEven[i][0], kCornerEven[i][1]));
+        odd[i] = Avx2::MulAddPairs16(odds, Pair(kCornerOdd[i][0], kCornerOdd[i][1]));
+    }
+    auto out = [&](uint32_t i) {
+        return SecondPassOut(i < 4 ? Avx2::Add32(even[i], odd[i]) : Avx2::Sub32(even[7 - i], odd[7 - i]));
+    };
+    for (uint32_t i = 0; i < 8; i += 2) Sse2::Store(samples + i * 8, Sse2::PackUS16(out(i), out(i + 1)));
+}
+
+}  // namespace avx2idct
+
+// The line conversions sixteen pixels a step in 32-byte lanes, two MCUs at
+// a time: the chroma terms of sixteen chroma samples at once, with the
+// 16-bit lane arithmetic of Sse2Colour (so the same bytes), and sixteen
+// pixels a pair of stores. Each answers the MCUs it converted (an even
+// number; the caller converts the last one of an odd count).
+namespace avx2colour {
+
+using Avx2 = vectorlanes::Avx2;
+using V = __m256i;
+
+struct Terms {
+    V red, green, blue;
+};
+
+VORN_LANE V Pair(int16_t a, int16_t b) {
+    return Avx2::Set32(uint32_t{static_cast<uint16_t>(a)} | uint32_t{static_cast<uint16_t>(b)} << 16);
+}
+
+// Eight samples at a and eight at b in 16-bit lanes, less centre.
+VORN_LANE V Samples16(const uint8_t* a, const uint8_t* b, V centre) {
+    return Avx2::Sub16(Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b))), centre);
+}
+
+// (a, b) pairs times k, plus bias, >> 16, narrowed in place.
+VORN_LANE V PairShifted(V a, V b, V k, V bias) {
+    const V lo = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackLow16(a, b), k), bias));
+    const V hi = Avx2::Srai32<16>(Avx2::Add32(Avx2::MulAddPairs16(Avx2::UnpackHigh16(a, b), k), bias));
+    return Avx2::PackS32InHalves(lo, hi);
+}
+
+// The terms of centred chroma, as Sse2Colour::Chroma8 forms them.
+VORN_LANE Terms Chroma16(V cb, V cr) {
+    const V two = Avx2::Set16(2);
+    const V none = Avx2::Zero();
+    Terms t;
+    t.red = Avx2::Add16(cr, PairShifted(cr, two, Pair(26346, 16384), none));
+    t.blue = Avx2::Add16(Avx2::Add16(cb, cb), PairShifted(cb, two, Pair(-14942, 16384), none));
+    t.green = Avx2::Sub16(PairShifted(cb, cr, Pair(-22554, 18734), Avx2::Set32(32768)), cr);
+    return t;
+}
+
+// Each term of the first eight doubled (the first MCU's sixteen pixels), and
+// of the last eight (the second MCU's).
+VORN_LANE void Spread(const Terms& t, Terms* first, Terms* second) {
+    const V red = Avx2::Permute64<0xD8>(t.red);
+    const V green = Avx2::Permute64<0xD8>(t.green);
+    const V blue = Avx2::Permute64<0xD8>(t.blue);
+    *first = {Avx2::UnpackLow16(red, red), Avx2::UnpackLow16(green, green), Avx2::UnpackLow16(blue, blue)};
+    *second = {Avx2::UnpackHigh16(red, red), Avx2::UnpackHigh16(green, green), Avx2::UnpackHigh16(blue, blue)};
+}
+
+// Sixteen pixels red, green, blue, top from 16-bit luma plus terms.
+VORN_LANE void Store16(uint8_t* out, V y, const Terms& t, V top) {
+    const V rg = Avx2::PackUS16InHalves(Avx2::Add16(y, t.red), Avx2::Add16(y, t.green));
+    const V ba = Avx2::PackUS16InHalves(Avx2::Add16(y, t.blue), top);
+    const V order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                     11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const V rgPixels = Avx2::PickBytes(rg, order);
+    const V baPixels = Avx2::PickBytes(ba, order);
+    const V low = Avx2::UnpackLow16(rgPixels, baPixels);    // pixels 0-3 and 8-11
+    const V high = Avx2::UnpackHigh16(rgPixels, baPixels);  // pixels 4-7 and 12-15
+    Avx2::Store(out, Avx2::Permute128<0x20>(low, high));
+    Avx2::Store(out + 32, Avx2::Permute128<0x31>(low, high));
+}
+
+// The terms of sixteen pixels' chroma: eight Cb samples at a + at and eight
+// at b + at, the Cr samples 64 bytes (a block) further on.
+VORN_LANE Terms ChromaAt(const uint8_t* a, const uint8_t* b, uint32_t at, V centre) {
+    return Chroma16(Samples16(a + at, b + at, centre), Samples16(a + at + 64, b + at + 64, centre));
+}
+
+// Luma of 16 pixels from eight samples at a and eight at b.
+VORN_LANE V Luma16(const uint8_t* a, const uint8_t* b) {
+    return Avx2::Widen8(Sse2::UnpackLow64(Sse2::LoadLow64(a), Sse2::LoadLow64(b)));
+}
+
+uint32_t ConvertH1V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, out += 64) {
+        const uint8_t* a = samples + m * 192 + row * 8;
+        const uint8_t* b = a + 192;
+        Store16(out, Luma16(a, b), ChromaAt(a, b, 64, centre), top);
+    }
+    return m;
+}
+
+uint32_t ConvertH2V1(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* out, uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, out += 128) {
+        const uint8_t* a = samples + m * 256 + row * 8;
+        const uint8_t* b = a + 256;
+        Terms first, second;
+        Spread(ChromaAt(a, b, 128, centre), &first, &second);
+        Store16(out, Luma16(a, a + 64), first, top);
+        Store16(out + 64, Luma16(b, b + 64), second, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH1V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
+                     uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    const uint32_t luma = (row < 8 ? 0 : 64) + (row & 7) * 8, chroma = (row / 2) * 8;
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, upper += 64, lower += 64) {
+        const uint8_t* a = samples + m * 256;
+        const uint8_t* b = a + 256;
+        const Terms t = ChromaAt(a, b, 128 + chroma, centre);
+        Store16(upper, Luma16(a + luma, b + luma), t, top);
+        Store16(lower, Luma16(a + luma + 8, b + luma + 8), t, top);
+    }
+    return m;
+}
+
+uint32_t ConvertH2V2(const uint8_t* samples, uint32_t mcus, uint32_t row, uint8_t* upper, uint8_t* lower,
+                     uint8_t topByte) {
+    const V top = Avx2::Set16(topByte), centre = Avx2::Set16(128);
+    const uint32_t luma = (row < 8 ? 0 : 128) + (row & 7) * 8, chroma = (row / 2) * 8;
+    uint32_t m = 0;
+    for (; m + 2 <= mcus; m += 2, upper += 128, lower += 128) {
+        const uint8_t* a = samples + m * 384;
+        const uint8_t* b = a + 384;
+        Terms first, second;
+        Spread(ChromaAt(a, b, 256 + chroma, centre), &first, &second);
+        Store16(upper, Luma16(a + luma, a + luma + 64), first, top);
+        Store16(lower, Luma16(a + luma + 8, a + luma + 72), first, top);
+        Store16(upper + 64, Luma16(b + luma, b + luma + 64), second, top);
+        Store16(lower + 64, Luma16(b + luma + 8, b + luma + 72), second, top);
+    }
+    return m;
+}
+
+}  // namespace avx2colour
+
+VORN_END_TARGET
+
+#endif  // VORN_VECTOR_WIDE
+
 // body(record) with the Idct record of the active level.
 template <class Body>
 inline void WithIdct(Body body) {
+#if VORN_VECTOR_WIDE
+    if (vectorlevel::RunsNow(vectorlevel::Level::kAvx2)) {
+        body(avx2idct::Avx2Idct{});
+        return;
+    }
+#endif
 #if VORN_VECTOR_SSE2
     if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
         body(Sse2Idct{});
@@ -182,10 +453,22 @@ inline void WithIdct(Body body) {
     body(PlainIdct{});
 }
 
+// One block by its extent: flat, the top left corner alone, or whole.
+template <class I>
+inline void TransformBlock(const int16_t* block, uint32_t extent, uint8_t* out) {
+    if (extent <= 1) {
+        std::memset(out, DcSample(block[0]), 64);
+    } else if (extent <= 10) {
+        I::TransformCorner(block, out);
+    } else {
+        I::Transform(block, out);
+    }
+}
+
 }  // namespace
 
-void JpegDecoder::Idct(const int16_t* c, uint8_t* samples) {
-    WithIdct([&](auto idct) { decltype(idct)::Transform(c, samples); });
+void JpegDecoder::Idct(const int16_t* c, uint8_t* samples, uint32_t extent) {
+    WithIdct([&](auto idct) { TransformBlock<decltype(idct)>(c, extent, samples); });
 }
 
 // ---- decoding ----------------------------------------------------------------------------
@@ -258,6 +541,7 @@ void JpegDecoder::InitFrame() {
     mcusPerRow_ = (width_ + mcuWidth_ - 1) / mcuWidth_;
     mcusPerColumn_ = (height_ + mcuHeight_ - 1) / mcuHeight_;
     blocksPerMcuRow_ = blocksPerMcu_ * mcusPerRow_;
+    if (words_ != 0) bytesPerPixel_ = 4;
     lineBytes_ = width_ * bytesPerPixel_;
     const uint32_t bufferBytes = ((width_ + 15) & ~15u) * bytesPerPixel_;
     lines_[0] = static_cast<uint8_t*>(Alloc(bufferBytes));
@@ -270,6 +554,7 @@ void JpegDecoder::InitFrame() {
     coefficients_ = static_cast<int16_t*>(Alloc(uint64_t{blocksPerMcuRow_} * 128));
     extents_ = static_cast<uint8_t*>(Alloc(blocksPerMcuRow_));
     samples_ = static_cast<uint8_t*>(Alloc(uint64_t{blocksPerMcuRow_} * 64));
+    scratch_ = static_cast<int16_t*>(Alloc(128));
     if (error_ != 0) return;
     std::memset(extents_, 64, blocksPerMcuRow_);
     mcuLinesLeft_ = 0;
@@ -405,7 +690,7 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
             lastRowReady_ = 1;
             if (progressive_ == 0) FinishImage();
         }
-        TransformMcuRow();
+        if (progressive_ != 0) TransformMcuRow();
         mcuLinesLeft_ = mcuHeight_;
     }
     const uint32_t row = mcuHeight_ - mcuLinesLeft_;
@@ -438,80 +723,146 @@ int32_t JpegDecoder::DecodeScanline(const uint8_t** line, uint32_t* lineBytes) {
     return 0;
 }
 
-void JpegDecoder::DecodeMcuRow() {
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) {
-        if (StartMcu() == 0) return;
-        for (uint32_t b = 0; b < blocksPerMcu_; ++b) {
-            DecodeBlock(mcuComponent_[b], m * blocksPerMcu_ + b);
-            if (error_ != 0) return;
+inline void JpegDecoder::Refill(Bits& bits) {
+    const size_t at = inputPosition_;
+    if (at + 8 <= inputSize_) {
+        uint64_t next;
+        std::memcpy(&next, input_ + at, 8);
+        // No byte of the eight is 0xFF: each is entropy-coded data as it stands.
+        const uint64_t inverse = ~next;
+        if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
+            next = __builtin_bswap64(next);
+            const uint32_t bytes = static_cast<uint32_t>(64 - bits.count) >> 3;
+            bits.buffer |= (next & (~uint64_t{0} << (64 - bytes * 8))) >> bits.count;
+            bits.count += static_cast<int32_t>(bytes * 8);
+            inputPosition_ = at + bytes;
+            return;
         }
     }
+    bitBuffer_ = bits.buffer;
+    bitCount_ = bits.count;
+    FillBits();
+    bits.buffer = bitBuffer_;
+    bits.count = bitCount_;
 }
 
-void JpegDecoder::DecodeBlock(uint32_t ci, uint32_t position) {
+// A code and its extra bits take at most 16 + 15 bits: with 32 in the
+// buffer both are taken without another look at the input. The block comes
+// cleared, so runs of zeros are passed over.
+__attribute__((always_inline)) inline uint32_t JpegDecoder::DecodeBlock(uint32_t ci, int16_t* block, Bits& bits) {
     const Component& comp = components_[ci];
     const uint16_t* q = quant_[comp.quant];
-    int16_t* block = coefficients_ + uint64_t{position} * 64;
-    const uint32_t extent = extents_[position];
+    auto take = [&bits](uint32_t n) {
+        bits.buffer <<= n;
+        bits.count -= static_cast<int32_t>(n);
+    };
 
-    if (!DecodeDcDifference(ci, comp.dcTable)) return;
+    if (bits.count < 32) Refill(bits);
+    const HuffmanTable& dcTable = huffman_[comp.dcTable];
+    const int32_t dc = dcTable.fast[bits.buffer >> (64 - kFastBits)];
+    if (dc != 0) {
+        take(static_cast<uint32_t>(dc) & 31);
+        prediction_[ci] += static_cast<uint32_t>(dc >> 16);
+    } else {
+        const uint32_t size = static_cast<uint32_t>(DecodeHeld(dcTable, bits));
+        if (size > 15) {
+            SetError(JPEG_ERR_BAD_DATA);
+            return 0;
+        }
+        if (size > 0) {
+            const uint32_t received = static_cast<uint32_t>(bits.buffer >> (64 - size));
+            take(size);
+            prediction_[ci] += static_cast<uint32_t>(Extend(received, size));
+        }
+    }
     block[0] = static_cast<int16_t>(q[0] * prediction_[ci]);
 
-    // A code and its extra bits take at most 16 + 15 bits: with 32 in the
-    // buffer both are taken without another look at the input.
     const HuffmanTable& table = huffman_[comp.acTable];
     uint32_t k = 1;
+    uint32_t placed = 0;  // the natural positions written, ORed together
     while (k < 64) {
-        if (bitCount_ < 32) FillBits();
-        const int32_t entry = table.lookup[bitBuffer_ >> 56];
+        if (bits.count < 32) Refill(bits);
+        // Most codes come with their magnitude bits in one look-up.
+        const int32_t fast = table.fast[bits.buffer >> (64 - kFastBits)];
         uint32_t rs;
-        if (entry >= 0) {
-            const uint32_t codeSize = static_cast<uint32_t>(entry) >> 8;
-            bitBuffer_ <<= codeSize;
-            bitCount_ -= static_cast<int32_t>(codeSize);
-            rs = static_cast<uint32_t>(entry) & 0xFF;
+        if (fast != 0) {
+            take(static_cast<uint32_t>(fast) & 31);
+            rs = (static_cast<uint32_t>(fast) >> 8) & 0xFF;
+            if ((rs & 15) != 0) {
+                k += rs >> 4;
+                if (k > 63) {
+                    SetError(JPEG_ERR_BAD_DATA);
+                    return 0;
+                }
+                placed |= kJpegZigZag[k];
+                block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(fast >> 16));
+                ++k;
+                continue;
+            }
         } else {
-            rs = static_cast<uint32_t>(DecodeHuffman(comp.acTable));
+            rs = static_cast<uint32_t>(DecodeHeld(table, bits));
         }
         const uint32_t r = rs >> 4;
         const uint32_t s = rs & 15;
         if (s != 0) {
-            for (uint32_t j = k; j < k + r && j < extent; ++j) block[kJpegZigZag[j]] = 0;
             k += r;
             if (k > 63) {
                 SetError(JPEG_ERR_BAD_DATA);
-                return;
+                return 0;
             }
-            const uint32_t bits = static_cast<uint32_t>(bitBuffer_ >> (64 - s));
-            bitBuffer_ <<= s;
-            bitCount_ -= static_cast<int32_t>(s);
-            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(bits, s)));
+            const uint32_t received = static_cast<uint32_t>(bits.buffer >> (64 - s));
+            take(s);
+            placed |= kJpegZigZag[k];
+            block[kJpegZigZag[k]] = static_cast<int16_t>(q[k] * static_cast<uint32_t>(Extend(received, s)));
             ++k;
         } else if (r == 15) {
             if (k + 15 > 63) {
                 SetError(JPEG_ERR_BAD_DATA);
-                return;
+                return 0;
             }
-            for (uint32_t j = k; j < k + 16 && j < extent; ++j) block[kJpegZigZag[j]] = 0;
             k += 16;
         } else {
             break;
         }
     }
-    for (uint32_t j = k; j < extent; ++j) block[kJpegZigZag[j]] = 0;
-    extents_[position] = static_cast<uint8_t>(k);
+    // No position written has a row or column from 4 on: the block is
+    // transformed, and cleared, as one of extent 10 (the top left 4 x 4).
+    if (k > 10 && (placed & 0x24) == 0) return 10;
+    return k;
+}
+
+// Each block is decoded into the cleared scratch block and transformed at
+// once, while its coefficients are at hand; then what it wrote is cleared
+// again.
+void JpegDecoder::DecodeMcuRow() {
+    int16_t* block = scratch_;
+    WithIdct([&](auto idct) {
+        uint32_t p = 0;
+        for (uint32_t m = 0; m < mcusPerRow_; ++m) {
+            if (StartMcu() == 0) return;
+            Bits bits = {bitBuffer_, bitCount_};
+            for (uint32_t b = 0; b < blocksPerMcu_; ++b, ++p) {
+                const uint32_t extent = DecodeBlock(mcuComponent_[b], block, bits);
+                if (extent == 0) return;
+                TransformBlock<decltype(idct)>(block, extent, samples_ + uint64_t{p} * 64);
+                if (extent <= 1) {
+                    block[0] = 0;
+                } else if (extent <= 10) {
+                    for (uint32_t r = 0; r < 4; ++r) std::memset(block + r * 8, 0, 8);
+                } else {
+                    std::memset(block, 0, 128);
+                }
+            }
+            bitBuffer_ = bits.buffer;
+            bitCount_ = bits.count;
+        }
+    });
 }
 
 void JpegDecoder::TransformMcuRow() {
     WithIdct([&](auto idct) {
         for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
-            const int16_t* block = coefficients_ + uint64_t{p} * 64;
-            uint8_t* out = samples_ + uint64_t{p} * 64;
-            if (extents_[p] <= 1) {
-                std::memset(out, DcSample(block[0]), 64);
-                continue;
-            }
-            decltype(idct)::Transform(block, out);
+            TransformBlock<decltype(idct)>(coefficients_ + uint64_t{p} * 64, extents_[p], samples_ + uint64_t{p} * 64);
         }
     });
 }
@@ -520,14 +871,37 @@ void JpegDecoder::TransformMcuRow() {
 
 void JpegDecoder::ConvertGrey(uint32_t row) {
     uint8_t* out = lines_[0];
-    for (uint32_t m = 0; m < mcusPerRow_; ++m) std::memcpy(out + m * 8, samples_ + m * 64 + row * 8, 8);
+    const uint8_t* in = samples_ + row * 8;
+    if (words_ == 0) {
+        for (uint32_t m = 0; m < mcusPerRow_; ++m) std::memcpy(out + m * 8, in + m * 64, 8);
+        return;
+    }
+    uint32_t m = 0;
+#if VORN_VECTOR_SSE2
+    if (vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
+        const __m128i opaque = Sse2::Set32(0xFF000000u);
+        for (; m < mcusPerRow_; ++m, out += 32) {
+            const __m128i g = Sse2::LoadLow64(in + m * 64);
+            const __m128i gg = Sse2::UnpackLow8(g, g);
+            Sse2::Store(out, Sse2::Or(Sse2::UnpackLow16(gg, gg), opaque));
+            Sse2::Store(out + 16, Sse2::Or(Sse2::UnpackHigh16(gg, gg), opaque));
+        }
+    }
+#endif
+    for (; m < mcusPerRow_; ++m) {
+        for (uint32_t x = 0; x < 8; ++x, out += 4) {
+            const uint32_t word = 0xFF000000u | uint32_t{in[m * 64 + x]} * 0x010101u;
+            std::memcpy(out, &word, 4);
+        }
+    }
 }
 
 namespace {
 
 // A Colour record converts eight pixels at a time: Chroma8 gives the chroma
 // terms of eight pixels, Luma8 the luma in the form Store8 takes, Store8
-// writes red, green, blue and 0 from luma plus terms, Store16Shared sixteen
+// writes red, green, blue and the top byte (0, or 0xFF for colour words)
+// from luma plus terms, Store16Shared sixteen
 // pixels whose chroma terms each serve two. Sse2Colour works in 16-bit
 // lanes, PlainColour a pixel at a time; both give the same bytes.
 #if VORN_VECTOR_SSE2
@@ -560,14 +934,17 @@ struct Sse2Colour {
         return t;
     }
 
-    // Writes pixels red, green, blue, 0 from 16-bit luma plus terms, 8 or 16 a call.
-    static void Store8(uint8_t* out, __m128i y, const ChromaTerms& t) {
+    using Top = __m128i;
+    static Top TopByte(uint8_t top) { return Sse2::Set8(static_cast<int8_t>(top)); }
+
+    // Writes pixels red, green, blue, top from 16-bit luma plus terms.
+    static void Store8(uint8_t* out, __m128i y, const ChromaTerms& t, Top top) {
         const __m128i zero = Sse2::Zero();
         const __m128i r = Sse2::PackUS16(Sse2::Add16(y, t.red), zero);
         const __m128i g = Sse2::PackUS16(Sse2::Add16(y, t.green), zero);
         const __m128i b = Sse2::PackUS16(Sse2::Add16(y, t.blue), zero);
         const __m128i rg = Sse2::UnpackLow8(r, g);
-        const __m128i b0 = Sse2::UnpackLow8(b, zero);
+        const __m128i b0 = Sse2::UnpackLow8(b, top);
         Sse2::Store(out, Sse2::UnpackLow16(rg, b0));
         Sse2::Store(out + 16, Sse2::UnpackHigh16(rg, b0));
     }
@@ -575,13 +952,14 @@ struct Sse2Colour {
     static __m128i Luma8(const uint8_t* y8) { return Sse2::UnpackLow8(Sse2::LoadLow64(y8), Sse2::Zero()); }
 
     // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
-    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t,
+                              Top top) {
         const ChromaTerms left = {Sse2::UnpackLow16(t.red, t.red), Sse2::UnpackLow16(t.green, t.green),
                                   Sse2::UnpackLow16(t.blue, t.blue)};
         const ChromaTerms right = {Sse2::UnpackHigh16(t.red, t.red), Sse2::UnpackHigh16(t.green, t.green),
                                    Sse2::UnpackHigh16(t.blue, t.blue)};
-        Store8(out, Luma8(yLeft), left);
-        Store8(out + 32, Luma8(yRight), right);
+        Store8(out, Luma8(yLeft), left, top);
+        Store8(out + 32, Luma8(yRight), right, top);
     }
 };
 #endif
@@ -603,27 +981,31 @@ struct PlainColour {
         return t;
     }
 
-    // Writes eight pixels red, green, blue, 0 from the luma samples plus terms.
-    static void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t) {
+    using Top = uint8_t;
+    static Top TopByte(uint8_t top) { return top; }
+
+    // Writes eight pixels red, green, blue, top from the luma samples plus terms.
+    static void Store8(uint8_t* out, const uint8_t* y, const ChromaTerms& t, Top top) {
         for (uint32_t i = 0; i < 8; ++i, out += 4) {
             out[0] = Clamp(y[i] + t.red[i]);
             out[1] = Clamp(y[i] + t.green[i]);
             out[2] = Clamp(y[i] + t.blue[i]);
-            out[3] = 0;
+            out[3] = top;
         }
     }
 
     static const uint8_t* Luma8(const uint8_t* y8) { return y8; }
 
     // Sixteen pixels from two 8-sample luma runs, each chroma term serving two.
-    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t) {
+    static void Store16Shared(uint8_t* out, const uint8_t* yLeft, const uint8_t* yRight, const ChromaTerms& t,
+                              Top top) {
         ChromaTerms left, right;
         for (uint32_t i = 0; i < 8; ++i) {
             left.red[i] = t.red[i / 2], left.green[i] = t.green[i / 2], left.blue[i] = t.blue[i / 2];
             right.red[i] = t.red[4 + i / 2], right.green[i] = t.green[4 + i / 2], right.blue[i] = t.blue[4 + i / 2];
         }
-        Store8(out, Luma8(yLeft), left);
-        Store8(out + 32, Luma8(yRight), right);
+        Store8(out, Luma8(yLeft), left, top);
+        Store8(out + 32, Luma8(yRight), right, top);
     }
 };
 
@@ -639,69 +1021,99 @@ inline void WithColour(Body body) {
     body(PlainColour{});
 }
 
+// The MCUs of a line that the widest lanes convert, from the first; the
+// Colour records convert the rest.
+#if VORN_VECTOR_WIDE
+#define JPEG_WIDE_MCUS(call) (vectorlevel::RunsNow(vectorlevel::Level::kAvx2) ? avx2colour::call : 0u)
+#else
+#define JPEG_WIDE_MCUS(call) 0u
+#endif
+
 }  // namespace
 
 void JpegDecoder::ConvertH1V1(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first = JPEG_WIDE_MCUS(ConvertH1V1(samples_, mcusPerRow_, row, lines_[0], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        uint8_t* out = lines_[0];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 32) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* y = samples_ + m * 192 + row * 8;
-            C::Store8(out, C::Luma8(y), C::Chroma8(y + 64, y + 128));
+            C::Store8(lines_[0] + m * 32, C::Luma8(y), C::Chroma8(y + 64, y + 128), top);
         }
     });
 }
 
 void JpegDecoder::ConvertH2V1(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first = JPEG_WIDE_MCUS(ConvertH2V1(samples_, mcusPerRow_, row, lines_[0], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        uint8_t* out = lines_[0];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, out += 64) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* mcu = samples_ + m * 256 + row * 8;
-            C::Store16Shared(out, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192));
+            C::Store16Shared(lines_[0] + m * 64, mcu, mcu + 64, C::Chroma8(mcu + 128, mcu + 192), top);
         }
     });
 }
 
 void JpegDecoder::ConvertH1V2(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first =
+        JPEG_WIDE_MCUS(ConvertH1V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        uint8_t* top = lines_[0];
-        uint8_t* bottom = lines_[1];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 32, bottom += 32) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* mcu = samples_ + m * 256;
             const uint8_t* y = mcu + (row < 8 ? 0 : 64) + (row & 7) * 8;
             const typename C::ChromaTerms t = C::Chroma8(mcu + 128 + (row / 2) * 8, mcu + 192 + (row / 2) * 8);
-            C::Store8(top, C::Luma8(y), t);
-            C::Store8(bottom, C::Luma8(y + 8), t);
+            C::Store8(lines_[0] + m * 32, C::Luma8(y), t, top);
+            C::Store8(lines_[1] + m * 32, C::Luma8(y + 8), t, top);
         }
     });
 }
 
 void JpegDecoder::ConvertH2V2(uint32_t row) {
+    const uint8_t topByte = words_ != 0 ? 0xFF : 0;
+    const uint32_t first =
+        JPEG_WIDE_MCUS(ConvertH2V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        uint8_t* top = lines_[0];
-        uint8_t* bottom = lines_[1];
-        for (uint32_t m = 0; m < mcusPerRow_; ++m, top += 64, bottom += 64) {
+        const typename C::Top top = C::TopByte(topByte);
+        for (uint32_t m = first; m < mcusPerRow_; ++m) {
             const uint8_t* mcu = samples_ + m * 384;
             const uint8_t* y = mcu + (row < 8 ? 0 : 128) + (row & 7) * 8;
             const typename C::ChromaTerms t = C::Chroma8(mcu + 256 + (row / 2) * 8, mcu + 320 + (row / 2) * 8);
-            C::Store16Shared(top, y, y + 64, t);
-            C::Store16Shared(bottom, y + 8, y + 72, t);
+            C::Store16Shared(lines_[0] + m * 64, y, y + 64, t, top);
+            C::Store16Shared(lines_[1] + m * 64, y + 8, y + 72, t, top);
         }
     });
 }
 
 void JpegDecoder::YCbCrToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* rgb) {
+    uint8_t pixels[64];
+#if VORN_VECTOR_WIDE
+    if (vectorlevel::RunsNow(vectorlevel::Level::kAvx2)) {
+        // Two MCUs of one line, every sample alike.
+        uint8_t samples[384];
+        for (uint32_t i = 0; i < 384; i += 192) {
+            std::memset(samples + i, y, 64);
+            std::memset(samples + i + 64, cb, 64);
+            std::memset(samples + i + 128, cr, 64);
+        }
+        avx2colour::ConvertH1V1(samples, 2, 0, pixels, 0);
+        std::memcpy(rgb, pixels, 3);
+        return;
+    }
+#endif
     uint8_t luma[8], blue[8], red[8];
     std::memset(luma, y, 8);
     std::memset(blue, cb, 8);
     std::memset(red, cr, 8);
-    uint8_t pixels[32];
     WithColour([&](auto colour) {
         using C = decltype(colour);
-        C::Store8(pixels, C::Luma8(luma), C::Chroma8(blue, red));
+        C::Store8(pixels, C::Luma8(luma), C::Chroma8(blue, red), C::TopByte(0));
     });
     std::memcpy(rgb, pixels, 3);
 }

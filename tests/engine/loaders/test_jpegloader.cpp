@@ -569,6 +569,38 @@ TEST(JpegDecoder, TheTransformAgreesWithTheCosineSumsWithinRounding) {
     });
 }
 
+TEST(JpegDecoder, ASparseBlockTransformsAsTheWholeTransformDoes) {
+    // Blocks whose coefficients from zig-zag index extent on are zero, with
+    // values up to the 16-bit ends so that the sums wrap: the transform told
+    // the extent gives the samples of the plain whole transform.
+    uint32_t seed = 0x9E3779B9u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (const uint32_t extent : {2u, 3u, 6u, 10u, 11u, 64u}) {
+        for (uint32_t trial = 0; trial < 200; ++trial) {
+            int16_t block[64] = {};
+            const int32_t range = trial % 4 == 0 ? 65536 : 2048;
+            for (uint32_t k = 0; k < extent; ++k) {
+                if (next() % 3 != 0) block[kJpegZigZag[k]] = static_cast<int16_t>(int32_t(next() % range) - range / 2);
+            }
+            uint8_t expected[64];
+            {
+                const vectorlevels::Capped plain(vectorlevel::Level::kNone);
+                JpegDecoder::Idct(block, expected);
+            }
+            vectorlevels::ForEach([&] {
+                uint8_t samples[64];
+                JpegDecoder::Idct(block, samples, extent);
+                for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(samples[i], expected[i]) << "extent " << extent << " at " << i;
+            });
+        }
+    }
+}
+
 TEST(JpegDecoder, ColourConversionWorkedValues) {
     vectorlevels::ForEach([&] {
         struct Case {
