@@ -17,6 +17,7 @@
 #include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitpixel.h"
+#include "engine/graphics/keyskip.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
 
@@ -51,18 +52,39 @@ bool InsideFits(const SpanFillJob& job) {
            pitch * job.sourceHeight < (int64_t{1} << 30);
 }
 
+using keyskip::Stride;
+
+// Whether op is a keyed copy, whose key runs a skip map may pass over.
+template <class Op>
+constexpr bool Keyed() {
+    if constexpr (requires { Op::kKeyed; }) {
+        return Op::kKeyed;
+    } else {
+        return false;
+    }
+}
+
 // Count pixels from to on, the source coordinates starting at (u, v) and
 // stepping by (du, dv), all inside the source: no wrap, 32-bit arithmetic
-// (the coordinates stay below 2^30, so their wrapped sums are exact).
+// (the coordinates stay below 2^30, so their wrapped sums are exact). A
+// keyed copy with a map passes over the key's runs it proves.
 template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
 void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
-                  uint32_t v, uint32_t dv, int64_t pitch) {
-    for (int64_t i = 0; i < count; ++i) {
+                  uint32_t v, uint32_t dv, int64_t pitch, const Stride& skip) {
+    for (int64_t i = 0; i < count;) {
         const int64_t offset = int64_t{v >> 10} * pitch + (u >> 10);
-        op(to, source + offset * int64_t{kSourceBytes});
-        to += kDestinationBytes;
-        u += du;
-        v += dv;
+        int64_t n = 0;
+        if constexpr (Keyed<Op>()) {
+            if (skip.map != nullptr) n = skip.Run(offset, count - i);
+        }
+        if (n == 0) {
+            op(to, source + offset * int64_t{kSourceBytes});
+            n = 1;
+        }
+        i += n;
+        to += n * int64_t{kDestinationBytes};
+        u += static_cast<uint32_t>(n) * du;
+        v += static_cast<uint32_t>(n) * dv;
     }
 }
 
@@ -73,21 +95,38 @@ using Avx512 = vectorlanes::Avx512;
 // The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
 // pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
 // read with the one after it in its row, which the caller guarantees), the
-// key's lanes given the destination's own value, whole blocks stored. Each
-// answers how many pixels it drew (whole blocks only).
+// key's lanes given the destination's own value, whole blocks stored. A
+// keyed copy with a map passes over the key's run a block's first pixel
+// starts, and takes the blocks on from the pixel after it. Each answers how
+// many pixels it drew or passed over (whole blocks and runs only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u,
-                                                   uint32_t du, uint32_t v, uint32_t dv, int32_t pitch,
-                                                   uint32_t key) {
+                                                   uint32_t du, uint32_t v, uint32_t dv, int32_t pitch, uint32_t key,
+                                                   const Stride& skip) {
     constexpr int64_t kBlock = kBytes == 4 ? 8 : 16;
     const __m256i lane = Avx2::Set32s(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), Avx2::Mullo32(lane, Avx2::Set32(int(du))));
-    __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), Avx2::Mullo32(lane, Avx2::Set32(int(dv))));
+    const __m256i laneU = Avx2::Mullo32(lane, Avx2::Set32(int(du)));
+    const __m256i laneV = Avx2::Mullo32(lane, Avx2::Set32(int(dv)));
+    __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
+    __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
     const __m256i du8 = Avx2::Set32(int(du * 8u));
     const __m256i dv8 = Avx2::Set32(int(dv * 8u));
     const __m256i pitchv = Avx2::Set32(pitch);
     int64_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
+    while (i + kBlock <= count) {
+        if constexpr (kKeyed) {
+            if (skip.map != nullptr) {
+                const int64_t n = skip.Run(int64_t{v >> 10} * pitch + (u >> 10), count - i);
+                if (n != 0) {
+                    i += n;
+                    u += static_cast<uint32_t>(n) * du;
+                    v += static_cast<uint32_t>(n) * dv;
+                    uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
+                    vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
+                    continue;
+                }
+            }
+        }
         __m256i pixels;
         __m256i hit;
         __m256i index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
@@ -109,6 +148,9 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
         __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
         if constexpr (kKeyed) pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
         Avx2::Store(at, pixels);
+        i += kBlock;
+        u += static_cast<uint32_t>(kBlock) * du;
+        v += static_cast<uint32_t>(kBlock) * dv;
     }
     return i;
 }
@@ -117,10 +159,12 @@ template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* to, const uint8_t* source,
                                                                       int64_t count, uint32_t u, uint32_t du,
                                                                       uint32_t v, uint32_t dv, int32_t pitch,
-                                                                      uint32_t key) {
+                                                                      uint32_t key, const Stride& skip) {
     const __m512i lane = Avx512::Set32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), Avx512::Mullo32(lane, Avx512::Set32(int(du))));
-    __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), Avx512::Mullo32(lane, Avx512::Set32(int(dv))));
+    const __m512i laneU = Avx512::Mullo32(lane, Avx512::Set32(int(du)));
+    const __m512i laneV = Avx512::Mullo32(lane, Avx512::Set32(int(dv)));
+    __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
+    __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
     const __m512i du16 = Avx512::Set32(int(du * 16u));
     const __m512i dv16 = Avx512::Set32(int(dv * 16u));
     const __m512i pitchv = Avx512::Set32(pitch);
@@ -128,7 +172,20 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
     // Every lane on (the masked forms leave nothing undefined).
     constexpr __mmask16 kAll = 0xFFFF;
     int64_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    while (i + 16 <= count) {
+        if constexpr (kKeyed) {
+            if (skip.map != nullptr) {
+                const int64_t n = skip.Run(int64_t{v >> 10} * pitch + (u >> 10), count - i);
+                if (n != 0) {
+                    i += n;
+                    u += static_cast<uint32_t>(n) * du;
+                    v += static_cast<uint32_t>(n) * dv;
+                    uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
+                    vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
+                    continue;
+                }
+            }
+        }
         const __m512i index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv), Avx512::Srli32<10>(uu));
         uu = Avx512::Add32(uu, du16);
         vv = Avx512::Add32(vv, dv16);
@@ -140,6 +197,9 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
         } else {
             Avx512::MaskStoreLow16Of32(to + i * 2, keep, pixels);
         }
+        i += 16;
+        u += 16u * du;
+        v += 16u * dv;
     }
     return i;
 }
@@ -147,11 +207,13 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
 // A row that stays on one source row and steps at most two source pixels a
 // pixel (scaled, not turned): each block of 64 bytes is picked by a
 // permutation from the source pixels it spans, read with masked loads that
-// touch only those. Answers how many pixels it drew (whole blocks only).
+// touch only those. A keyed copy with a map (skip's map at the row's
+// start) passes over the key's runs as the gathers do. Answers how many
+// pixels it drew or passed over (whole blocks and runs only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row,
                                                                         int64_t count, uint32_t u, uint32_t du,
-                                                                        uint32_t key) {
+                                                                        uint32_t key, const Stride& skip) {
     constexpr int64_t kLanes = 64 / kBytes;
     // i x du for each lane: below 2^16 for du up to 2048.
     alignas(64) uint32_t steps32[16];
@@ -161,7 +223,17 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
     const __m512i steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
     const __m512i keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
     int64_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    while (i + kLanes <= count) {
+        if constexpr (kKeyed) {
+            if (skip.map != nullptr) {
+                const int64_t n = skip.Run(u >> 10, count - i);
+                if (n != 0) {
+                    i += n;
+                    u += static_cast<uint32_t>(n) * du;
+                    continue;
+                }
+            }
+        }
         const uint32_t frac = u & 1023u;
         const uint8_t* from = row + int64_t{u >> 10} * kBytes;
         const uint32_t span = ((frac + uint32_t(kLanes - 1) * du) >> 10) + 1;
@@ -192,6 +264,7 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
             }
         }
         u += uint32_t(kLanes) * du;
+        i += kLanes;
     }
     return i;
 }
@@ -225,7 +298,10 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
     if constexpr (kPow2) {
         for (uint64_t p = static_cast<uint64_t>(pitch < 0 ? -pitch : pitch); p > 1; p >>= 1) ++shift;
     }
-    const bool inside = InsideFits(job) && spanwalk::ActiveWalk() == spanwalk::Walk::kInside;
+    const bool inside = InsideFits(job) && spanwalk::ActiveWalk() >= spanwalk::Walk::kInside;
+    // The keyed copies' map, when the walk may skip.
+    const uint8_t* const keySkip = Keyed<Op>() && spanwalk::ActiveWalk() >= spanwalk::Walk::kSkipKey ? job.keySkip
+                                                                                                     : nullptr;
     [[maybe_unused]] const vectorlevel::Level level = vectorlevel::ActiveLevel();
     const int64_t uLimit = int64_t{sourceWidth} << 10;
     const int64_t vLimit = int64_t{sourceHeight} << 10;
@@ -286,6 +362,7 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
         }
         wrapped(to, 0, from, u, du, v, dv);
         int64_t done = from;
+        const Stride skip = keySkip != nullptr ? keyskip::StrideOf(keySkip, du, dv) : Stride{};
 #if VORN_VECTOR_WIDE
         if constexpr (Gathers<Op>()) {
             if (level >= vectorlevel::Level::kAvx2) {
@@ -301,15 +378,18 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                     const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                     const auto p32 = static_cast<int32_t>(pitch);
                     if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
-                        const uint8_t* sourceRow = job.source + int64_t{v0 >> 10} * pitch * int64_t{kSourceBytes};
+                        const int64_t rowStart = int64_t{v0 >> 10} * pitch;
+                        const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
+                        Stride rowSkip = skip;
+                        if (rowSkip.map != nullptr) rowSkip.map += rowStart;
                         done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
-                                                                         op.Key());
+                                                                         op.Key(), rowSkip);
                     } else {
                         done += level >= vectorlevel::Level::kAvx512
                                     ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                             uint32_t(dv), p32, op.Key())
+                                                                             uint32_t(dv), p32, op.Key(), skip)
                                     : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                           uint32_t(dv), p32, op.Key());
+                                                                           uint32_t(dv), p32, op.Key(), skip);
                     }
                 } else {
                     done = from;
@@ -321,7 +401,7 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                                                       until - done, static_cast<uint32_t>(u + done * du),
                                                       static_cast<uint32_t>(du),
                                                       static_cast<uint32_t>(v + done * dv),
-                                                      static_cast<uint32_t>(dv), pitch);
+                                                      static_cast<uint32_t>(dv), pitch, skip);
         wrapped(to, until, count, u, du, v, dv);
     }
 }
@@ -499,7 +579,7 @@ uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
 
 namespace spanwalk {
 namespace {
-Walk gLimit = Walk::kInside;
+Walk gLimit = Walk::kSkipKey;
 }
 
 Walk ActiveWalk() { return gLimit; }

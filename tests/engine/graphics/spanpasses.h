@@ -1,8 +1,9 @@
 // The ways the span fillers can run, for the tests that hold each to the
-// reference walk: the reference walk, and the inside walk at every vector
-// level this build runs on this processor that draws differently (none:
-// one pixel at a time; AVX2 and AVX-512: gathers; SSE2 has no gathers, so
-// its pass would be the one of none).
+// reference walk: the reference walk, and the inside walk, without and with
+// the keyed copies' skip map, at every vector level this build runs on this
+// processor that draws differently (none: one pixel at a time; AVX2 and
+// AVX-512: gathers; SSE2 has no gathers, so its pass would be the one of
+// none).
 #pragma once
 
 #include <ostream>
@@ -23,7 +24,8 @@ inline constexpr Pass kReference{spanwalk::Walk::kReference, vectorlevel::Level:
 inline std::vector<Pass> Inside() {
     std::vector<Pass> passes;
     for (auto level : {vectorlevel::Level::kNone, vectorlevel::Level::kAvx2, vectorlevel::Level::kAvx512}) {
-        if (vectorlevel::Runs(level)) passes.push_back({spanwalk::Walk::kInside, level});
+        if (!vectorlevel::Runs(level)) continue;
+        for (auto walk : {spanwalk::Walk::kInside, spanwalk::Walk::kSkipKey}) passes.push_back({walk, level});
     }
     return passes;
 }
@@ -36,13 +38,14 @@ inline void Apply(Pass pass) {
 
 // The product's choice again.
 inline void Restore() {
-    spanwalk::LimitWalk(spanwalk::Walk::kInside);
+    spanwalk::LimitWalk(spanwalk::Walk::kSkipKey);
     vectorlevel::SetLevelCap(vectorlevel::Level::kAvx512);
 }
 
 inline std::ostream& operator<<(std::ostream& out, Pass pass) {
     if (pass.walk == spanwalk::Walk::kReference) return out << "reference";
-    return out << "inside/" << vectorlevel::LevelName(pass.level);
+    return out << (pass.walk == spanwalk::Walk::kSkipKey ? "skip/" : "inside/")
+               << vectorlevel::LevelName(pass.level);
 }
 
 }  // namespace spanpasses
