@@ -64,6 +64,20 @@ constexpr bool Keyed() {
     }
 }
 
+// Moves pixel i of a walk standing at source pixel (u, v), with left pixels
+// to go, over the key's run the map proves there, the coordinates with it;
+// false (nothing moved) when the pixel there is not the key or there is no
+// map.
+bool PassKeyRun(const Stride& skip, int64_t pitch, int64_t left, int64_t* i, uint32_t* u, uint32_t du, uint32_t* v,
+                uint32_t dv) {
+    if (skip.map == nullptr) return false;
+    const int64_t n = skip.Run(int64_t{*v >> 10} * pitch + (*u >> 10), left);
+    *i += n;
+    *u += static_cast<uint32_t>(n) * du;
+    *v += static_cast<uint32_t>(n) * dv;
+    return n != 0;
+}
+
 // Count pixels from to on, the source coordinates starting at (u, v) and
 // stepping by (du, dv), all inside the source: no wrap, 32-bit arithmetic
 // (the coordinates stay below 2^30, so their wrapped sums are exact). A
@@ -72,19 +86,12 @@ template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
 void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
                   uint32_t v, uint32_t dv, int64_t pitch, const Stride& skip) {
     for (int64_t i = 0; i < count;) {
-        const int64_t offset = int64_t{v >> 10} * pitch + (u >> 10);
-        int64_t n = 0;
-        if constexpr (Keyed<Op>()) {
-            if (skip.map != nullptr) n = skip.Run(offset, count - i);
-        }
-        if (n == 0) {
-            op(to, source + offset * int64_t{kSourceBytes});
-            n = 1;
-        }
-        i += n;
-        to += n * int64_t{kDestinationBytes};
-        u += static_cast<uint32_t>(n) * du;
-        v += static_cast<uint32_t>(n) * dv;
+        if (Keyed<Op>() && PassKeyRun(skip, pitch, count - i, &i, &u, du, &v, dv)) continue;
+        op(to + i * int64_t{kDestinationBytes},
+           source + (int64_t{v >> 10} * pitch + (u >> 10)) * int64_t{kSourceBytes});
+        ++i;
+        u += du;
+        v += dv;
     }
 }
 
@@ -115,16 +122,10 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
     int64_t i = 0;
     while (i + kBlock <= count) {
         if constexpr (kKeyed) {
-            if (skip.map != nullptr) {
-                const int64_t n = skip.Run(int64_t{v >> 10} * pitch + (u >> 10), count - i);
-                if (n != 0) {
-                    i += n;
-                    u += static_cast<uint32_t>(n) * du;
-                    v += static_cast<uint32_t>(n) * dv;
-                    uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
-                    vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
-                    continue;
-                }
+            if (PassKeyRun(skip, pitch, count - i, &i, &u, du, &v, dv)) {
+                uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
+                vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
+                continue;
             }
         }
         __m256i pixels;
@@ -174,16 +175,10 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
     int64_t i = 0;
     while (i + 16 <= count) {
         if constexpr (kKeyed) {
-            if (skip.map != nullptr) {
-                const int64_t n = skip.Run(int64_t{v >> 10} * pitch + (u >> 10), count - i);
-                if (n != 0) {
-                    i += n;
-                    u += static_cast<uint32_t>(n) * du;
-                    v += static_cast<uint32_t>(n) * dv;
-                    uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
-                    vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
-                    continue;
-                }
+            if (PassKeyRun(skip, pitch, count - i, &i, &u, du, &v, dv)) {
+                uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
+                vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
+                continue;
             }
         }
         const __m512i index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv), Avx512::Srli32<10>(uu));
@@ -223,16 +218,10 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
     const __m512i steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
     const __m512i keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
     int64_t i = 0;
+    uint32_t v = 0;  // the map's row is skip's
     while (i + kLanes <= count) {
         if constexpr (kKeyed) {
-            if (skip.map != nullptr) {
-                const int64_t n = skip.Run(u >> 10, count - i);
-                if (n != 0) {
-                    i += n;
-                    u += static_cast<uint32_t>(n) * du;
-                    continue;
-                }
-            }
+            if (PassKeyRun(skip, 0, count - i, &i, &u, du, &v, 0)) continue;
         }
         const uint32_t frac = u & 1023u;
         const uint8_t* from = row + int64_t{u >> 10} * kBytes;

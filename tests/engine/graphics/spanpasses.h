@@ -11,6 +11,7 @@
 
 #include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/spanwalk.h"
+#include "engine/graphics/surface.h"
 
 namespace spanpasses {
 
@@ -40,6 +41,21 @@ inline void Apply(Pass pass) {
 inline void Restore() {
     spanwalk::LimitWalk(spanwalk::Walk::kSkipKey);
     vectorlevel::SetLevelCap(vectorlevel::Level::kAvx512);
+}
+
+// Moves the source coordinates of the crossings of a prepared job's rows
+// (in destination's span buffers) beyond the source at both ends, by
+// amounts that differ from row to row, so that the reference wraps them.
+inline void PushCrossingsOut(const ClassSurface& destination, const SpanFillJob& job) {
+    auto* left = static_cast<int32_t*>(destination.GetSpanBuffer(2));
+    auto* right = static_cast<int32_t*>(destination.GetSpanBuffer(3));
+    const int32_t blocks = job.destinationHeight;
+    for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
+        left[blocks + row] -= 23 * 1024 + 300;
+        right[blocks + row] += 31 * 1024;
+        left[2 * blocks + row] += (row % 3) * 9 * 1024;
+        right[2 * blocks + row] -= 17 * 1024 + 77;
+    }
 }
 
 inline std::ostream& operator<<(std::ostream& out, Pass pass) {

@@ -218,14 +218,7 @@ TEST_F(KeySkip, RowsThatWrapAroundTheSource) {
                 Make(destination, 120, 100, format, 3);
                 SpanFillJob job{};
                 ASSERT_EQ(destination.PrepareSpans(60, 50, &source, nullptr, t, &job), RESULT_OK);
-                auto* left = static_cast<int32_t*>(destination.GetSpanBuffer(2));
-                auto* right = static_cast<int32_t*>(destination.GetSpanBuffer(3));
-                for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
-                    left[100 + row] -= 23 * 1024 + 300;
-                    right[100 + row] += 31 * 1024;
-                    left[200 + row] += (row % 3) * 9 * 1024;
-                    right[200 + row] -= 17 * 1024 + 77;
-                }
+                spanpasses::PushCrossingsOut(destination, job);
                 job.destination = destination.GetPixels();
                 job.source = pixels;
                 job.sourcePitch = source.GetPitch() / bytes;
