@@ -5,11 +5,13 @@
 // outside the picture count as the key, so a walk may use the map only
 // while it stays inside the picture.
 //
-// A walk whose source coordinates step by (du, dv) in 1/1024 pixel and that
-// reads a pixel of distance k moves less than k pixels on either axis in the
-// next floor((k - 1) x 1024 / max(|du|, |dv|)) steps, whatever the
-// fractions it starts from, so it may pass over those steps and the pixel
-// it stands on without reading them.
+// A walk takes its pixels in blocks of a fixed number of steps (du, dv in
+// 1/1024 pixel a step) and reads the map at each block's middle pixel only:
+// no pixel of the block lies farther from it than floor((lanes / 2 x
+// max(|du|, |dv|) + 1023) / 1024) pixels on either axis, whatever the
+// fractions, so a distance above that proves the whole block keyed. The
+// blocks stay independent of each other (no walk waits on the map to know
+// where it goes next).
 #pragma once
 
 #include <algorithm>
@@ -25,27 +27,30 @@ constexpr uint8_t kFar = 255;
 void Build(const uint8_t* pixels, int64_t pitch, uint8_t bits, uint32_t key, int32_t w, int32_t h, uint8_t* map,
            int64_t mapPitch);
 
-// A map seen by a walk of one row: how many steps a distance lets it pass.
-struct Stride {
-    const uint8_t* map = nullptr;  // null: nothing is skipped
-    // (1024 << 32) / max(|du|, |dv|, 1), rounded down: the steps a distance
-    // covers come out no larger than the exact count.
-    uint64_t reach = 0;
+// The blocks of one row of a walk as the map sees them.
+struct Blocks {
+    const uint8_t* map = nullptr;  // null: no block is passed over
+    uint32_t least = kFar + 1;     // a middle distance that proves a block keyed
+    uint32_t middleU = 0;          // the middle pixel's steps from the first, in u
+    uint32_t middleV = 0;          // and in v (modulo 2^32, as the walks step)
 
-    // The pixels from the one of distance k on that hold the key (k > 0).
-    int64_t Steps(uint8_t k) const { return static_cast<int64_t>(((uint64_t{k} - 1) * reach) >> 32) + 1; }
-
-    // The pixels a walk standing at map offset offset, with left pixels to
-    // go, may pass over: 0 when the pixel there is not the key.
-    int64_t Run(int64_t offset, int64_t left) const {
-        const uint8_t k = map[offset];
-        return k == 0 ? 0 : std::min(Steps(k), left);
+    // Whether the block whose first pixel is at (u, v) holds the key only;
+    // pitch is the map's (the source's, in pixels).
+    bool Keyed(uint32_t u, uint32_t v, int64_t pitch) const {
+        if (map == nullptr) return false;
+        const uint32_t mu = u + middleU;
+        const uint32_t mv = v + middleV;
+        return map[int64_t{mv >> 10} * pitch + (mu >> 10)] >= least;
     }
 };
 
-inline Stride StrideOf(const uint8_t* map, int64_t du, int64_t dv) {
-    const int64_t m = std::max<int64_t>({du < 0 ? -du : du, dv < 0 ? -dv : dv, 1});
-    return Stride{map, (uint64_t{1024} << 32) / static_cast<uint64_t>(m)};
+// Blocks of lanes steps of (du, dv), tested against map (or none).
+inline Blocks BlocksOf(const uint8_t* map, int64_t lanes, int64_t du, int64_t dv) {
+    const int64_t half = lanes / 2;
+    const int64_t m = std::max(du < 0 ? -du : du, dv < 0 ? -dv : dv);
+    const int64_t reach = (half * m + 1023) >> 10;
+    return Blocks{map, static_cast<uint32_t>(std::min<int64_t>(reach + 1, kFar + 1)),
+                  static_cast<uint32_t>(half * du), static_cast<uint32_t>(half * dv)};
 }
 
 }  // namespace keyskip

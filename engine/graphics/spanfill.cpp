@@ -52,9 +52,9 @@ bool InsideFits(const SpanFillJob& job) {
            pitch * job.sourceHeight < (int64_t{1} << 30);
 }
 
-using keyskip::Stride;
+using keyskip::Blocks;
 
-// Whether op is a keyed copy, whose key runs a skip map may pass over.
+// Whether op is a keyed copy, whose keyed blocks a skip map may pass over.
 template <class Op>
 constexpr bool Keyed() {
     if constexpr (requires { Op::kKeyed; }) {
@@ -64,35 +64,43 @@ constexpr bool Keyed() {
     }
 }
 
-// Moves pixel i of a walk standing at source pixel (u, v), with left pixels
-// to go, over the key's run the map proves there, the coordinates with it;
-// false (nothing moved) when the pixel there is not the key or there is no
-// map.
-bool PassKeyRun(const Stride& skip, int64_t pitch, int64_t left, int64_t* i, uint32_t* u, uint32_t du, uint32_t* v,
-                uint32_t dv) {
-    if (skip.map == nullptr) return false;
-    const int64_t n = skip.Run(int64_t{*v >> 10} * pitch + (*u >> 10), left);
-    *i += n;
-    *u += static_cast<uint32_t>(n) * du;
-    *v += static_cast<uint32_t>(n) * dv;
-    return n != 0;
-}
-
 // Count pixels from to on, the source coordinates starting at (u, v) and
 // stepping by (du, dv), all inside the source: no wrap, 32-bit arithmetic
-// (the coordinates stay below 2^30, so their wrapped sums are exact). A
-// keyed copy with a map passes over the key's runs it proves.
+// (the coordinates stay below 2^30, so their wrapped sums are exact).
 template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
-void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
-                  uint32_t v, uint32_t dv, int64_t pitch, const Stride& skip) {
-    for (int64_t i = 0; i < count;) {
-        if (Keyed<Op>() && PassKeyRun(skip, pitch, count - i, &i, &u, du, &v, dv)) continue;
-        op(to + i * int64_t{kDestinationBytes},
-           source + (int64_t{v >> 10} * pitch + (u >> 10)) * int64_t{kSourceBytes});
-        ++i;
+void PlainPixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
+                 uint32_t v, uint32_t dv, int64_t pitch) {
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t offset = int64_t{v >> 10} * pitch + (u >> 10);
+        op(to, source + offset * int64_t{kSourceBytes});
+        to += kDestinationBytes;
         u += du;
         v += dv;
     }
+}
+
+// PlainPixels; a keyed copy with the source's map (or null) passes over the
+// blocks of eight pixels the map proves keyed.
+template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
+void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
+                  uint32_t v, uint32_t dv, int64_t pitch, const uint8_t* map) {
+    int64_t i = 0;
+    if constexpr (Keyed<Op>()) {
+        if (map != nullptr) {
+            constexpr int64_t kLanes = 8;
+            const Blocks blocks = keyskip::BlocksOf(map, kLanes, int32_t(du), int32_t(dv));
+            for (; i + kLanes <= count; i += kLanes) {
+                if (!blocks.Keyed(u, v, pitch)) {
+                    PlainPixels<kDestinationBytes, kSourceBytes>(op, to + i * int64_t{kDestinationBytes}, source,
+                                                                 kLanes, u, du, v, dv, pitch);
+                }
+                u += uint32_t{kLanes} * du;
+                v += uint32_t{kLanes} * dv;
+            }
+        }
+    }
+    PlainPixels<kDestinationBytes, kSourceBytes>(op, to + i * int64_t{kDestinationBytes}, source, count - i, u, du,
+                                                 v, dv, pitch);
 }
 
 #if VORN_VECTOR_WIDE
@@ -103,31 +111,26 @@ using Avx512 = vectorlanes::Avx512;
 // pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
 // read with the one after it in its row, which the caller guarantees), the
 // key's lanes given the destination's own value, whole blocks stored. A
-// keyed copy with a map passes over the key's run a block's first pixel
-// starts, and takes the blocks on from the pixel after it. Each answers how
-// many pixels it drew or passed over (whole blocks and runs only).
+// keyed copy with the source's map (or null) passes over the blocks the map
+// proves keyed. Each answers how many pixels it drew or passed over (whole
+// blocks only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u,
                                                    uint32_t du, uint32_t v, uint32_t dv, int32_t pitch, uint32_t key,
-                                                   const Stride& skip) {
+                                                   const uint8_t* map) {
     constexpr int64_t kBlock = kBytes == 4 ? 8 : 16;
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(map, kBlock, int32_t(du), int32_t(dv)) : Blocks{};
     const __m256i lane = Avx2::Set32s(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i laneU = Avx2::Mullo32(lane, Avx2::Set32(int(du)));
     const __m256i laneV = Avx2::Mullo32(lane, Avx2::Set32(int(dv)));
-    __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
-    __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
     const __m256i du8 = Avx2::Set32(int(du * 8u));
     const __m256i dv8 = Avx2::Set32(int(dv * 8u));
     const __m256i pitchv = Avx2::Set32(pitch);
     int64_t i = 0;
-    while (i + kBlock <= count) {
-        if constexpr (kKeyed) {
-            if (PassKeyRun(skip, pitch, count - i, &i, &u, du, &v, dv)) {
-                uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
-                vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
-                continue;
-            }
-        }
+    for (; i + kBlock <= count; i += kBlock, u += uint32_t{kBlock} * du, v += uint32_t{kBlock} * dv) {
+        if (kKeyed && blocks.Keyed(u, v, pitch)) continue;
+        __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
+        __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
         __m256i pixels;
         __m256i hit;
         __m256i index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
@@ -149,9 +152,6 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
         __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
         if constexpr (kKeyed) pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
         Avx2::Store(at, pixels);
-        i += kBlock;
-        u += static_cast<uint32_t>(kBlock) * du;
-        v += static_cast<uint32_t>(kBlock) * dv;
     }
     return i;
 }
@@ -160,30 +160,21 @@ template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* to, const uint8_t* source,
                                                                       int64_t count, uint32_t u, uint32_t du,
                                                                       uint32_t v, uint32_t dv, int32_t pitch,
-                                                                      uint32_t key, const Stride& skip) {
+                                                                      uint32_t key, const uint8_t* map) {
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(map, 16, int32_t(du), int32_t(dv)) : Blocks{};
     const __m512i lane = Avx512::Set32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i laneU = Avx512::Mullo32(lane, Avx512::Set32(int(du)));
     const __m512i laneV = Avx512::Mullo32(lane, Avx512::Set32(int(dv)));
-    __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
-    __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
-    const __m512i du16 = Avx512::Set32(int(du * 16u));
-    const __m512i dv16 = Avx512::Set32(int(dv * 16u));
     const __m512i pitchv = Avx512::Set32(pitch);
     const __m512i keyv = Avx512::Set32(int(key));
     // Every lane on (the masked forms leave nothing undefined).
     constexpr __mmask16 kAll = 0xFFFF;
     int64_t i = 0;
-    while (i + 16 <= count) {
-        if constexpr (kKeyed) {
-            if (PassKeyRun(skip, pitch, count - i, &i, &u, du, &v, dv)) {
-                uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
-                vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
-                continue;
-            }
-        }
+    for (; i + 16 <= count; i += 16, u += 16u * du, v += 16u * dv) {
+        if (kKeyed && blocks.Keyed(u, v, pitch)) continue;
+        const __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
+        const __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
         const __m512i index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv), Avx512::Srli32<10>(uu));
-        uu = Avx512::Add32(uu, du16);
-        vv = Avx512::Add32(vv, dv16);
         __m512i pixels = Avx512::MaskGather32<kBytes>(Avx512::Zero(), kAll, index, source);
         if constexpr (kBytes == 2) pixels = Avx512::And(pixels, Avx512::Set32(0xFFFF));
         const __mmask16 keep = kKeyed ? Avx512::NotEq32(pixels, keyv) : kAll;
@@ -192,9 +183,6 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
         } else {
             Avx512::MaskStoreLow16Of32(to + i * 2, keep, pixels);
         }
-        i += 16;
-        u += 16u * du;
-        v += 16u * dv;
     }
     return i;
 }
@@ -202,13 +190,13 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
 // A row that stays on one source row and steps at most two source pixels a
 // pixel (scaled, not turned): each block of 64 bytes is picked by a
 // permutation from the source pixels it spans, read with masked loads that
-// touch only those. A keyed copy with a map (skip's map at the row's
-// start) passes over the key's runs as the gathers do. Answers how many
-// pixels it drew or passed over (whole blocks and runs only).
+// touch only those. A keyed copy with the map's row (or null) passes over
+// the blocks it proves keyed as the gathers do. Answers how many pixels it
+// drew or passed over (whole blocks only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row,
                                                                         int64_t count, uint32_t u, uint32_t du,
-                                                                        uint32_t key, const Stride& skip) {
+                                                                        uint32_t key, const uint8_t* mapRow) {
     constexpr int64_t kLanes = 64 / kBytes;
     // i x du for each lane: below 2^16 for du up to 2048.
     alignas(64) uint32_t steps32[16];
@@ -217,12 +205,10 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
     for (uint32_t i = 0; i < 32; ++i) steps16[i] = static_cast<uint16_t>(i * du);
     const __m512i steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
     const __m512i keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kLanes, int32_t(du), 0) : Blocks{};
     int64_t i = 0;
-    uint32_t v = 0;  // the map's row is skip's
-    while (i + kLanes <= count) {
-        if constexpr (kKeyed) {
-            if (PassKeyRun(skip, 0, count - i, &i, &u, du, &v, 0)) continue;
-        }
+    for (; i + kLanes <= count; i += kLanes, u += uint32_t(kLanes) * du) {
+        if (kKeyed && blocks.Keyed(u, 0, 0)) continue;
         const uint32_t frac = u & 1023u;
         const uint8_t* from = row + int64_t{u >> 10} * kBytes;
         const uint32_t span = ((frac + uint32_t(kLanes - 1) * du) >> 10) + 1;
@@ -252,8 +238,6 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
                 Avx512::Store(at, pixels);
             }
         }
-        u += uint32_t(kLanes) * du;
-        i += kLanes;
     }
     return i;
 }
@@ -351,7 +335,6 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
         }
         wrapped(to, 0, from, u, du, v, dv);
         int64_t done = from;
-        const Stride skip = keySkip != nullptr ? keyskip::StrideOf(keySkip, du, dv) : Stride{};
 #if VORN_VECTOR_WIDE
         if constexpr (Gathers<Op>()) {
             if (level >= vectorlevel::Level::kAvx2) {
@@ -369,16 +352,15 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                     if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
                         const int64_t rowStart = int64_t{v0 >> 10} * pitch;
                         const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
-                        Stride rowSkip = skip;
-                        if (rowSkip.map != nullptr) rowSkip.map += rowStart;
+                        const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
                         done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
-                                                                         op.Key(), rowSkip);
+                                                                         op.Key(), mapRow);
                     } else {
                         done += level >= vectorlevel::Level::kAvx512
                                     ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                             uint32_t(dv), p32, op.Key(), skip)
+                                                                             uint32_t(dv), p32, op.Key(), keySkip)
                                     : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                           uint32_t(dv), p32, op.Key(), skip);
+                                                                           uint32_t(dv), p32, op.Key(), keySkip);
                     }
                 } else {
                     done = from;
@@ -390,7 +372,7 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                                                       until - done, static_cast<uint32_t>(u + done * du),
                                                       static_cast<uint32_t>(du),
                                                       static_cast<uint32_t>(v + done * dv),
-                                                      static_cast<uint32_t>(dv), pitch, skip);
+                                                      static_cast<uint32_t>(dv), pitch, keySkip);
         wrapped(to, until, count, u, du, v, dv);
     }
 }

@@ -6,7 +6,7 @@
 // keyed copies of 16-bit and 32-bit pixels, eight (AVX2) or sixteen
 // (AVX-512) at a time with gathers, as the engine's vector level
 // (vectorlevel.h) allows. The keyed copies given the source's skip map
-// (keyskip.h) pass over the key's runs there, a pixel or a block at a time.
+// (keyskip.h) pass over the blocks of pixels it proves keyed.
 // Every walk writes what the reference walk writes.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace spanwalk {
 enum class Walk : uint8_t {
     kReference,  // every pixel wrapped by the reference rule
     kInside,     // the inside part stepped in fixed point
-    kSkipKey,    // and the keyed copies' key runs passed over by the map
+    kSkipKey,    // and the keyed copies' keyed blocks passed over by the map
 };
 
 // The walk the fillers take: the skipping walk, or the limit a test set.

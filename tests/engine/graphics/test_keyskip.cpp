@@ -122,27 +122,26 @@ TEST_F(KeySkip, MapHoldsTheChessboardDistanceToThePixelsThatAreNotTheKey) {
     }
 }
 
-// Every step a distance lets a walk pass over stays less than the distance
-// away on both axes, for any fractions and directions; and a distance
-// passes over as many steps as the exact count allows but for rounding.
-TEST_F(KeySkip, StepsStayInsideTheKeyedSquare) {
+// No pixel of a block lies as far from its middle pixel as the distance
+// that proves the block keyed, for any fractions, directions and block
+// sizes; and steps of a pixel or less leave that distance small enough for
+// the map to reach.
+TEST_F(KeySkip, BlocksStayInsideTheSquareTheirMiddleProves) {
     uint32_t state = 11;
     for (int trial = 0; trial < 20000; ++trial) {
+        const int64_t lanes = int64_t{1} << (2 + Next(&state) % 4);
         const int64_t du = int64_t(Next(&state) % 6000) - 3000;
         const int64_t dv = trial % 7 == 0 ? 0 : int64_t(Next(&state) % 6000) - 3000;
         const int64_t u = 600 * 1024 + Next(&state) % 1024, v = 600 * 1024 + Next(&state) % 1024;
-        const uint8_t k = uint8_t(1 + Next(&state) % 255);
-        const keyskip::Stride stride = keyskip::StrideOf(nullptr, du, dv);
-        const int64_t n = stride.Steps(k);
-        ASSERT_GE(n, 1);
-        // The walk moves on monotonically: its last step passed over is the
-        // farthest.
-        for (const int64_t j : {n - 1, int64_t(Next(&state) % uint32_t(n))}) {
-            ASSERT_LT(std::abs(((u + j * du) >> 10) - (u >> 10)), k) << du << " " << dv << " k " << int(k);
-            ASSERT_LT(std::abs(((v + j * dv) >> 10) - (v >> 10)), k) << du << " " << dv << " k " << int(k);
+        const keyskip::Blocks blocks = keyskip::BlocksOf(nullptr, lanes, du, dv);
+        const int64_t mu = u + int32_t(blocks.middleU), mv = v + int32_t(blocks.middleV);
+        for (int64_t j = 0; j < lanes; ++j) {
+            ASSERT_LT(std::abs(((u + j * du) >> 10) - (mu >> 10)), int64_t{blocks.least}) << du << " " << dv;
+            ASSERT_LT(std::abs(((v + j * dv) >> 10) - (mv >> 10)), int64_t{blocks.least}) << du << " " << dv;
         }
-        const int64_t m = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
-        ASSERT_GE(n, (int64_t(k) - 1) * 1024 / m) << du << " " << dv << " k " << int(k);
+        if (std::abs(du) <= 1024 && std::abs(dv) <= 1024) {
+            ASSERT_LE(blocks.least, uint32_t(lanes / 2 + 1));
+        }
     }
 }
 
