@@ -6,6 +6,8 @@
 // none).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -41,6 +43,19 @@ inline void Apply(Pass pass) {
 inline void Restore() {
     spanwalk::LimitWalk(spanwalk::Walk::kSkipKey);
     vectorlevel::SetLevelCap(vectorlevel::Level::kAvx512);
+}
+
+// A surface's pixels row by row (the padding at the rows' ends left out).
+inline std::vector<uint8_t> Pixels(ClassSurface& surface) {
+    const uint8_t* p = surface.Lock(nullptr);
+    const size_t row = size_t(surface.GetPhysicalWidth()) * surface.GetBits() / 8;
+    std::vector<uint8_t> bytes;
+    for (uint32_t y = 0; y < surface.GetPhysicalHeight(); ++y) {
+        const uint8_t* at = p + ptrdiff_t(y) * surface.GetPitch();
+        bytes.insert(bytes.end(), at, at + row);
+    }
+    surface.Unlock();
+    return bytes;
 }
 
 // Moves the source coordinates of the crossings of a prepared job's rows

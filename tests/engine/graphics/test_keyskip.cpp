@@ -35,18 +35,7 @@ public:
 protected:
     void TearDown() override { spanpasses::Restore(); }
 
-    // The pixels row by row (the padding at the rows' ends left out).
-    static std::vector<uint8_t> Pixels(TestSurface& surface) {
-        const uint8_t* p = surface.Lock(nullptr);
-        const size_t row = size_t(surface.GetPhysicalWidth()) * surface.GetBits() / 8;
-        std::vector<uint8_t> bytes;
-        for (uint32_t y = 0; y < surface.GetPhysicalHeight(); ++y) {
-            const uint8_t* at = p + ptrdiff_t(y) * surface.GetPitch();
-            bytes.insert(bytes.end(), at, at + row);
-        }
-        surface.Unlock();
-        return bytes;
-    }
+    static std::vector<uint8_t> Pixels(TestSurface& surface) { return spanpasses::Pixels(surface); }
 
     // A keyed picture of w x h in the disc pictures' manner: the key
     // outside a ring and in its hole, with a few single pixels of colour in

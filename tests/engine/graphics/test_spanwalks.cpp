@@ -32,18 +32,7 @@ protected:
     // The levels to compare with the reference: those this processor runs.
     static std::vector<Level> Levels() { return spanpasses::Inside(); }
 
-    // The pixels row by row (the padding at the rows' ends left out).
-    static std::vector<uint8_t> Pixels(TestSurface& surface) {
-        const uint8_t* p = surface.Lock(nullptr);
-        const size_t row = size_t(surface.GetPhysicalWidth()) * surface.GetBits() / 8;
-        std::vector<uint8_t> bytes;
-        for (uint32_t y = 0; y < surface.GetPhysicalHeight(); ++y) {
-            const uint8_t* at = p + ptrdiff_t(y) * surface.GetPitch();
-            bytes.insert(bytes.end(), at, at + row);
-        }
-        surface.Unlock();
-        return bytes;
-    }
+    static std::vector<uint8_t> Pixels(TestSurface& surface) { return spanpasses::Pixels(surface); }
 
     // A source of w x h whose pixels take the key in short and long runs.
     void MakeSource(TestSurface& source, int32_t w, int32_t h, uint8_t format) {
