@@ -319,7 +319,7 @@ uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source
 
     uint8_t* destinationPixels = Lock(nullptr);
     if (destinationPixels == nullptr) return RESULT_LOCKFAILED;
-    const uint8_t* sourcePixels = source->Lock(nullptr);
+    const uint8_t* sourcePixels = source->LockToRead();
     if (sourcePixels == nullptr) {
         Unlock();
         return RESULT_LOCKFAILED;
@@ -333,6 +333,10 @@ uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source
         job.sourcePitch = sourceBytes != 0 ? source->pitch_ / sourceBytes : 0;
         job.colorKey = source->colorKey_;
         if ((effect & 0xFEu) == 0) {
+            // A keyed copy passes over the key's runs by the source's map
+            // (none while the source is locked elsewhere, as when it is the
+            // destination).
+            if ((effect & BLIT_COLORKEY) != 0) job.keySkip = source->KeySkipMap(sourcePixels);
             result = (effect & BLIT_COLORKEY) != 0 ? CopySpansKeyed(job) : CopySpans(job);
         } else {
             if ((effect & BLIT_COLOR_PART) == BLIT_TINT) color = (color >> 1) & 0x7F7F7Fu;

@@ -17,6 +17,7 @@
 #include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitpixel.h"
+#include "engine/graphics/keyskip.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
 
@@ -51,12 +52,24 @@ bool InsideFits(const SpanFillJob& job) {
            pitch * job.sourceHeight < (int64_t{1} << 30);
 }
 
+using keyskip::Blocks;
+
+// Whether op is a keyed copy, whose keyed blocks a skip map may pass over.
+template <class Op>
+constexpr bool Keyed() {
+    if constexpr (requires { Op::kKeyed; }) {
+        return Op::kKeyed;
+    } else {
+        return false;
+    }
+}
+
 // Count pixels from to on, the source coordinates starting at (u, v) and
 // stepping by (du, dv), all inside the source: no wrap, 32-bit arithmetic
 // (the coordinates stay below 2^30, so their wrapped sums are exact).
 template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
-void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
-                  uint32_t v, uint32_t dv, int64_t pitch) {
+void PlainPixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
+                 uint32_t v, uint32_t dv, int64_t pitch) {
     for (int64_t i = 0; i < count; ++i) {
         const int64_t offset = int64_t{v >> 10} * pitch + (u >> 10);
         op(to, source + offset * int64_t{kSourceBytes});
@@ -66,6 +79,30 @@ void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t coun
     }
 }
 
+// PlainPixels; a keyed copy with the source's map (or null) passes over the
+// blocks of eight pixels the map proves keyed.
+template <uint32_t kDestinationBytes, uint32_t kSourceBytes, class Op>
+void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
+                  uint32_t v, uint32_t dv, int64_t pitch, const uint8_t* map) {
+    int64_t i = 0;
+    if constexpr (Keyed<Op>()) {
+        if (map != nullptr) {
+            constexpr int64_t kLanes = 8;
+            const Blocks blocks = keyskip::BlocksOf(map, kLanes, int32_t(du), int32_t(dv));
+            for (; i + kLanes <= count; i += kLanes) {
+                if (!blocks.Keyed(u, v, pitch)) {
+                    PlainPixels<kDestinationBytes, kSourceBytes>(op, to + i * int64_t{kDestinationBytes}, source,
+                                                                 kLanes, u, du, v, dv, pitch);
+                }
+                u += uint32_t{kLanes} * du;
+                v += uint32_t{kLanes} * dv;
+            }
+        }
+    }
+    PlainPixels<kDestinationBytes, kSourceBytes>(op, to + i * int64_t{kDestinationBytes}, source, count - i, u, du,
+                                                 v, dv, pitch);
+}
+
 #if VORN_VECTOR_WIDE
 using Avx2 = vectorlanes::Avx2;
 using Avx512 = vectorlanes::Avx512;
@@ -73,21 +110,27 @@ using Avx512 = vectorlanes::Avx512;
 // The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
 // pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
 // read with the one after it in its row, which the caller guarantees), the
-// key's lanes given the destination's own value, whole blocks stored. Each
-// answers how many pixels it drew (whole blocks only).
+// key's lanes given the destination's own value, whole blocks stored. A
+// keyed copy with the source's map (or null) passes over the blocks the map
+// proves keyed. Each answers how many pixels it drew or passed over (whole
+// blocks only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u,
-                                                   uint32_t du, uint32_t v, uint32_t dv, int32_t pitch,
-                                                   uint32_t key) {
+                                                   uint32_t du, uint32_t v, uint32_t dv, int32_t pitch, uint32_t key,
+                                                   const uint8_t* map) {
     constexpr int64_t kBlock = kBytes == 4 ? 8 : 16;
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(map, kBlock, int32_t(du), int32_t(dv)) : Blocks{};
     const __m256i lane = Avx2::Set32s(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), Avx2::Mullo32(lane, Avx2::Set32(int(du))));
-    __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), Avx2::Mullo32(lane, Avx2::Set32(int(dv))));
+    const __m256i laneU = Avx2::Mullo32(lane, Avx2::Set32(int(du)));
+    const __m256i laneV = Avx2::Mullo32(lane, Avx2::Set32(int(dv)));
     const __m256i du8 = Avx2::Set32(int(du * 8u));
     const __m256i dv8 = Avx2::Set32(int(dv * 8u));
     const __m256i pitchv = Avx2::Set32(pitch);
     int64_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
+    for (; i + kBlock <= count; i += kBlock, u += uint32_t{kBlock} * du, v += uint32_t{kBlock} * dv) {
+        if (kKeyed && blocks.Keyed(u, v, pitch)) continue;
+        __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
+        __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
         __m256i pixels;
         __m256i hit;
         __m256i index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
@@ -117,21 +160,21 @@ template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* to, const uint8_t* source,
                                                                       int64_t count, uint32_t u, uint32_t du,
                                                                       uint32_t v, uint32_t dv, int32_t pitch,
-                                                                      uint32_t key) {
+                                                                      uint32_t key, const uint8_t* map) {
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(map, 16, int32_t(du), int32_t(dv)) : Blocks{};
     const __m512i lane = Avx512::Set32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), Avx512::Mullo32(lane, Avx512::Set32(int(du))));
-    __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), Avx512::Mullo32(lane, Avx512::Set32(int(dv))));
-    const __m512i du16 = Avx512::Set32(int(du * 16u));
-    const __m512i dv16 = Avx512::Set32(int(dv * 16u));
+    const __m512i laneU = Avx512::Mullo32(lane, Avx512::Set32(int(du)));
+    const __m512i laneV = Avx512::Mullo32(lane, Avx512::Set32(int(dv)));
     const __m512i pitchv = Avx512::Set32(pitch);
     const __m512i keyv = Avx512::Set32(int(key));
     // Every lane on (the masked forms leave nothing undefined).
     constexpr __mmask16 kAll = 0xFFFF;
     int64_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (; i + 16 <= count; i += 16, u += 16u * du, v += 16u * dv) {
+        if (kKeyed && blocks.Keyed(u, v, pitch)) continue;
+        const __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
+        const __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
         const __m512i index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv), Avx512::Srli32<10>(uu));
-        uu = Avx512::Add32(uu, du16);
-        vv = Avx512::Add32(vv, dv16);
         __m512i pixels = Avx512::MaskGather32<kBytes>(Avx512::Zero(), kAll, index, source);
         if constexpr (kBytes == 2) pixels = Avx512::And(pixels, Avx512::Set32(0xFFFF));
         const __mmask16 keep = kKeyed ? Avx512::NotEq32(pixels, keyv) : kAll;
@@ -147,11 +190,13 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
 // A row that stays on one source row and steps at most two source pixels a
 // pixel (scaled, not turned): each block of 64 bytes is picked by a
 // permutation from the source pixels it spans, read with masked loads that
-// touch only those. Answers how many pixels it drew (whole blocks only).
+// touch only those. A keyed copy with the map's row (or null) passes over
+// the blocks it proves keyed as the gathers do. Answers how many pixels it
+// drew or passed over (whole blocks only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row,
                                                                         int64_t count, uint32_t u, uint32_t du,
-                                                                        uint32_t key) {
+                                                                        uint32_t key, const uint8_t* mapRow) {
     constexpr int64_t kLanes = 64 / kBytes;
     // i x du for each lane: below 2^16 for du up to 2048.
     alignas(64) uint32_t steps32[16];
@@ -160,8 +205,10 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
     for (uint32_t i = 0; i < 32; ++i) steps16[i] = static_cast<uint16_t>(i * du);
     const __m512i steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
     const __m512i keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kLanes, int32_t(du), 0) : Blocks{};
     int64_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    for (; i + kLanes <= count; i += kLanes, u += uint32_t(kLanes) * du) {
+        if (kKeyed && blocks.Keyed(u, 0, 0)) continue;
         const uint32_t frac = u & 1023u;
         const uint8_t* from = row + int64_t{u >> 10} * kBytes;
         const uint32_t span = ((frac + uint32_t(kLanes - 1) * du) >> 10) + 1;
@@ -191,7 +238,6 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
                 Avx512::Store(at, pixels);
             }
         }
-        u += uint32_t(kLanes) * du;
     }
     return i;
 }
@@ -225,7 +271,10 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
     if constexpr (kPow2) {
         for (uint64_t p = static_cast<uint64_t>(pitch < 0 ? -pitch : pitch); p > 1; p >>= 1) ++shift;
     }
-    const bool inside = InsideFits(job) && spanwalk::ActiveWalk() == spanwalk::Walk::kInside;
+    const bool inside = InsideFits(job) && spanwalk::ActiveWalk() >= spanwalk::Walk::kInside;
+    // The keyed copies' map, when the walk may skip.
+    const uint8_t* const keySkip = Keyed<Op>() && spanwalk::ActiveWalk() >= spanwalk::Walk::kSkipKey ? job.keySkip
+                                                                                                     : nullptr;
     [[maybe_unused]] const vectorlevel::Level level = vectorlevel::ActiveLevel();
     const int64_t uLimit = int64_t{sourceWidth} << 10;
     const int64_t vLimit = int64_t{sourceHeight} << 10;
@@ -301,15 +350,17 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                     const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                     const auto p32 = static_cast<int32_t>(pitch);
                     if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
-                        const uint8_t* sourceRow = job.source + int64_t{v0 >> 10} * pitch * int64_t{kSourceBytes};
+                        const int64_t rowStart = int64_t{v0 >> 10} * pitch;
+                        const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
+                        const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
                         done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
-                                                                         op.Key());
+                                                                         op.Key(), mapRow);
                     } else {
                         done += level >= vectorlevel::Level::kAvx512
                                     ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                             uint32_t(dv), p32, op.Key())
+                                                                             uint32_t(dv), p32, op.Key(), keySkip)
                                     : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                           uint32_t(dv), p32, op.Key());
+                                                                           uint32_t(dv), p32, op.Key(), keySkip);
                     }
                 } else {
                     done = from;
@@ -321,7 +372,7 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                                                       until - done, static_cast<uint32_t>(u + done * du),
                                                       static_cast<uint32_t>(du),
                                                       static_cast<uint32_t>(v + done * dv),
-                                                      static_cast<uint32_t>(dv), pitch);
+                                                      static_cast<uint32_t>(dv), pitch, keySkip);
         wrapped(to, until, count, u, du, v, dv);
     }
 }
@@ -499,7 +550,7 @@ uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
 
 namespace spanwalk {
 namespace {
-Walk gLimit = Walk::kInside;
+Walk gLimit = Walk::kSkipKey;
 }
 
 Walk ActiveWalk() { return gLimit; }

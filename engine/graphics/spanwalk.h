@@ -5,7 +5,9 @@
 // fixed point with no wrap, one pixel at a time or, for the plain and the
 // keyed copies of 16-bit and 32-bit pixels, eight (AVX2) or sixteen
 // (AVX-512) at a time with gathers, as the engine's vector level
-// (vectorlevel.h) allows. Every walk writes what the reference walk writes.
+// (vectorlevel.h) allows. The keyed copies given the source's skip map
+// (keyskip.h) pass over the blocks of pixels it proves keyed.
+// Every walk writes what the reference walk writes.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +17,15 @@ namespace spanwalk {
 enum class Walk : uint8_t {
     kReference,  // every pixel wrapped by the reference rule
     kInside,     // the inside part stepped in fixed point
+    kSkipKey,    // and the keyed copies' keyed blocks passed over by the map
 };
 
-// The walk the fillers take: the inside walk, or the limit a test set.
+// The walk the fillers take: the skipping walk, or the limit a test set.
 Walk ActiveWalk();
 
-// Tests and benchmarks only: the fillers take no walk above limit (kInside,
-// the default, lifts the limit), so that every walk can be compared with
-// the reference.
+// Tests and benchmarks only: the fillers take no walk above limit
+// (kSkipKey, the default, lifts the limit), so that every walk can be
+// compared with the reference.
 void LimitWalk(Walk limit);
 
 }  // namespace spanwalk

@@ -12,6 +12,7 @@
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/imagerows.h"
+#include "engine/graphics/keyskip.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/loaders/loaderbase.h"
 #include "engine/runtime/classfile.h"
@@ -267,6 +268,9 @@ void ClassSurface::SwapState(ClassSurface& other) {
     std::swap(nativePalette_, other.nativePalette_);
     std::swap(colorKey_, other.colorKey_);
     std::swap(lockCount_, other.lockCount_);
+    std::swap(keySkip_, other.keySkip_);
+    std::swap(keySkipSize_, other.keySkipSize_);
+    std::swap(keySkipValid_, other.keySkipValid_);
 }
 
 uint32_t ClassSurface::AllocSpanBuffers(uint32_t rows) {
@@ -433,13 +437,22 @@ void ClassSurface::Free() {
     nativePalette_ = nullptr;
     ClassMemory::Free(palette_);
     palette_ = nullptr;
+    FreeKeySkip();
     pixels_ = nullptr;
     kind_ = 0;
     lockCount_ = 0;
 }
 
+void ClassSurface::FreeKeySkip() {
+    ClassMemory::Free(keySkip_);
+    keySkip_ = nullptr;
+    keySkipSize_ = 0;
+    keySkipValid_ = false;
+}
+
 uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
     if ((flags & SURFACE_KIND_MASK) > SURFACE_VIDEO) return RESULT_BADARG;
+    keySkipValid_ = false;
     const uint32_t result = RunFormatLoaders(data, size, format, flags);
     if (lockCount_ > 0) {
         lockCount_ = 1;
@@ -458,6 +471,14 @@ uint32_t ClassSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t 
 }
 
 uint8_t* ClassSurface::Lock(SurfaceLockInfo* info) {
+    // Whoever locks may write: the skip map no longer holds.
+    keySkipValid_ = false;
+    return LockPixels(info);
+}
+
+const uint8_t* ClassSurface::LockToRead() { return LockPixels(nullptr); }
+
+uint8_t* ClassSurface::LockPixels(SurfaceLockInfo* info) {
     const uint32_t kind = kind_ & SURFACE_KIND_MASK;
     if (kind == 0 || kind == SURFACE_TEXTURE) return nullptr;
     if (lockCount_ == 0 && driverSurface_ != nullptr) {
@@ -496,6 +517,7 @@ void ClassSurface::Clear(uint32_t color) {
 
 void ClassSurface::SetColorKey(uint32_t color) {
     colorKey_ = ColorToNative(color, format_);
+    keySkipValid_ = false;
     if (driverSurface_ != nullptr) {
         ClassDisplay* display = GetDisplay();
         if (display != nullptr && display->GetDevice() != nullptr) {
@@ -505,6 +527,26 @@ void ClassSurface::SetColorKey(uint32_t color) {
 }
 
 uint32_t ClassSurface::GetColorKey() const { return NativeToColor(colorKey_, format_); }
+
+const uint8_t* ClassSurface::KeySkipMap(const uint8_t* pixels) {
+    // Driver surfaces change under the device's blits and fills, and their
+    // pitch with each lock: they keep no map.
+    if (driverSurface_ != nullptr || pixels == nullptr || lockCount_ != 1 || pitch_ <= 0) return nullptr;
+    if (bits_ < 32 && colorKey_ >> bits_ != 0) return nullptr;
+    if (keySkipValid_) return keySkip_;
+    const uint64_t size = uint64_t{pitchPixels_} * physicalHeight_;
+    if (size == 0 || size > UINT32_MAX) return nullptr;
+    if (keySkipSize_ != size) {
+        FreeKeySkip();
+        keySkip_ = static_cast<uint8_t*>(ClassMemory::Alloc(static_cast<uint32_t>(size)));
+        if (keySkip_ == nullptr) return nullptr;
+        keySkipSize_ = static_cast<uint32_t>(size);
+    }
+    keyskip::Build(pixels, pitch_, bits_, colorKey_, static_cast<int32_t>(physicalWidth_),
+                   static_cast<int32_t>(physicalHeight_), keySkip_, pitchPixels_);
+    keySkipValid_ = true;
+    return keySkip_;
+}
 
 // ---- reorientation ----------------------------------------------------------------------------
 

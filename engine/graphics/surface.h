@@ -294,6 +294,9 @@ struct SpanFillJob {
     uint32_t flags;     // full flags; effect filler
     uint8_t opacity;    // quantised; effect filler
     uint32_t color;     // native (tint already halved); effect filler
+    // Keyed copy: the source's skip map (keyskip.h) at the source's pixel
+    // offsets, or null.
+    const uint8_t* keySkip;
 };
 
 // 1 for 2, 4, 8, ... 4096, else 0.
@@ -331,7 +334,11 @@ public:
 
     OffscreenSurface* GetDriverSurface() const { return driverSurface_; }
     void* GetSpanBuffer(uint32_t index) const { return index < 4 ? spanBuffers_[index] : nullptr; }
-    uint8_t* GetPixels() const { return pixels_; }
+    // The pixels to write to, as by a lock (the skip map is dropped).
+    uint8_t* GetPixels() const {
+        keySkipValid_ = false;
+        return pixels_;
+    }
     const uint8_t* GetRemapTable() const { return remap_; }
     uint32_t GetNativeColorKey() const { return colorKey_; }
     uint32_t GetLockCount() const { return lockCount_; }
@@ -436,9 +443,22 @@ protected:
     uint32_t PrepareSpans(int32_t x, int32_t y, const ClassSurfaceBase* source, const RECT* sourceRect,
                           const BlitTransform& transform, SpanFillJob* job);
 
+    // The blits' lock of a source they only read: Lock, but the skip map
+    // is kept.
+    const uint8_t* LockToRead();
+    // The skip map of the keyed rotated blits from this surface (keyskip.h)
+    // at the offsets of the pixels: made when asked for after the pixels or
+    // the key changed, or null (a driver surface, a key no pixel can take,
+    // no memory). Only for a read lock that is the surface's one lock
+    // (pixels is what it answered).
+    const uint8_t* KeySkipMap(const uint8_t* pixels);
+
 private:
     // Exchanges the whole state of two surfaces (Reorient).
     void SwapState(ClassSurface& other);
+    // Lock, the skip map kept.
+    uint8_t* LockPixels(SurfaceLockInfo* info);
+    void FreeKeySkip();
     // The image sink's two walks over the pixels of one WriteImageRows:
     // stretches of a row at a time into a 16-, 24- or 32-bit surface without
     // dither, and the plain one pixel at a time for everything.
@@ -459,6 +479,12 @@ private:
     uint32_t* nativePalette_ = nullptr;
     uint32_t colorKey_ = 0;  // native
     uint32_t lockCount_ = 0;
+    // The skip map (platform heap, keySkipSize_ bytes), valid for the
+    // pixels and the key until any lock, fill, load, key change, free or
+    // reorientation; the block is kept for the next map.
+    uint8_t* keySkip_ = nullptr;
+    uint32_t keySkipSize_ = 0;
+    mutable bool keySkipValid_ = false;
 };
 
 // Normalises a blit's flags and value word: flags to their low byte, the

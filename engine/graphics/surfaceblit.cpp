@@ -103,7 +103,7 @@ uint32_t ClassSurface::Blt(int32_t x, int32_t y, ClassSurface* source, const REC
 
     uint8_t* destinationPixels = Lock(nullptr);
     if (destinationPixels == nullptr) return RESULT_LOCKFAILED;
-    uint8_t* sourcePixels = source->Lock(nullptr);
+    const uint8_t* sourcePixels = source->LockToRead();
     if (sourcePixels == nullptr) {
         Unlock();
         return RESULT_LOCKFAILED;

@@ -138,8 +138,9 @@ struct Destination {
 // The engine's figure under name + "/vorn" (the walk the processor picks)
 // and, beside it, the same blit with the vector level capped at AVX2
 // ("/vorn-avx2"), at SSE2, which has no gathers, for the one-pixel
-// fixed-point walk ("/vorn-scalar") and with the span walks limited to the
-// reference walk ("/vorn-reference").
+// fixed-point walk ("/vorn-scalar"), without the keyed copies' skip map
+// ("/vorn-noskip") and with the span walks limited to the reference walk
+// ("/vorn-reference").
 inline void RegisterLevels(const std::string& name, double pixels, const std::function<void()>& restore,
                            const std::function<void()>& draw) {
     benchcommon::Register(name + "/vorn", pixels, restore, draw);
@@ -149,13 +150,15 @@ inline void RegisterLevels(const std::string& name, double pixels, const std::fu
             const vectorlevel::Level before = vectorlevel::SetLevelCap(level);
             draw();
             vectorlevel::SetLevelCap(before);
-            spanwalk::LimitWalk(spanwalk::Walk::kInside);
+            spanwalk::LimitWalk(spanwalk::Walk::kSkipKey);
         };
     };
     benchcommon::Register(name + "/vorn-avx2", pixels, restore,
-                          capped(spanwalk::Walk::kInside, vectorlevel::Level::kAvx2));
+                          capped(spanwalk::Walk::kSkipKey, vectorlevel::Level::kAvx2));
     benchcommon::Register(name + "/vorn-scalar", pixels, restore,
-                          capped(spanwalk::Walk::kInside, vectorlevel::Level::kSse2));
+                          capped(spanwalk::Walk::kSkipKey, vectorlevel::Level::kSse2));
+    benchcommon::Register(name + "/vorn-noskip", pixels, restore,
+                          capped(spanwalk::Walk::kInside, vectorlevel::Level::kAvx512));
     benchcommon::Register(name + "/vorn-reference", pixels, restore,
                           capped(spanwalk::Walk::kReference, vectorlevel::Level::kSse2));
 }

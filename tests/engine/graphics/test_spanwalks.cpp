@@ -32,18 +32,7 @@ protected:
     // The levels to compare with the reference: those this processor runs.
     static std::vector<Level> Levels() { return spanpasses::Inside(); }
 
-    // The pixels row by row (the padding at the rows' ends left out).
-    static std::vector<uint8_t> Pixels(TestSurface& surface) {
-        const uint8_t* p = surface.Lock(nullptr);
-        const size_t row = size_t(surface.GetPhysicalWidth()) * surface.GetBits() / 8;
-        std::vector<uint8_t> bytes;
-        for (uint32_t y = 0; y < surface.GetPhysicalHeight(); ++y) {
-            const uint8_t* at = p + ptrdiff_t(y) * surface.GetPitch();
-            bytes.insert(bytes.end(), at, at + row);
-        }
-        surface.Unlock();
-        return bytes;
-    }
+    static std::vector<uint8_t> Pixels(TestSurface& surface) { return spanpasses::Pixels(surface); }
 
     // A source of w x h whose pixels take the key in short and long runs.
     void MakeSource(TestSurface& source, int32_t w, int32_t h, uint8_t format) {
@@ -138,14 +127,7 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
                         Make(destination, 120, 100, c.format, 3);
                         SpanFillJob job{};
                         ASSERT_EQ(destination.PrepareSpans(60, 50, &source, nullptr, t, &job), RESULT_OK);
-                        auto* left = static_cast<int32_t*>(destination.GetSpanBuffer(2));
-                        auto* right = static_cast<int32_t*>(destination.GetSpanBuffer(3));
-                        for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
-                            left[100 + row] -= 23 * 1024 + 300;
-                            right[100 + row] += 31 * 1024;
-                            left[200 + row] += (row % 3) * 9 * 1024;
-                            right[200 + row] -= 17 * 1024 + 77;
-                        }
+                        spanpasses::PushCrossingsOut(destination, job);
                         job.destination = destination.GetPixels();
                         job.source = upwards ? up.data() + size_t(c.h - 1) * c.w * bytes : down.data();
                         job.sourcePitch = upwards ? -c.w : c.w;
