@@ -716,7 +716,7 @@ long ReadFrames(const hssSoundData& w, bool loop, uint64_t& at, float* input, lo
 uint64_t FilterReach(double ratio) { return static_cast<uint64_t>(std::min(4096.0, 64.0 / std::min(ratio, 1.0))); }
 
 // The longest resampled form kept, in output frames (about 24 seconds at
-// 44100 Hz); longer data is resampled while it plays.
+// 44100 Hz); longer forms are resampled while they play.
 constexpr double kRenderedLimit = 1 << 20;
 
 }  // namespace
@@ -727,20 +727,24 @@ hssRendered* hssMixer::RenderedForm(hssSoundData& w, double ratio, bool loop) {
     }
     const uint64_t length = w.frames();
     if (length == 0 || !(ratio > 0) || ratio == 1.0 || !src_is_valid_ratio(ratio)) return nullptr;
-    if (static_cast<double>(length) * ratio > kRenderedLimit) return nullptr;
     auto r = std::make_unique<hssRendered>();
     r->ratio = ratio;
     r->loop = loop;
+    double size = static_cast<double>(length) * ratio;
     if (loop) {
         // The output repeats exactly only when a pass of the loop is a whole
         // number of output frames and the resampler's step (1 / ratio) is
-        // exact: a power-of-two ratio.
+        // exact: a power-of-two ratio. The cycle starts with the first pass
+        // whose filter history is loop only: the passes before it cover
+        // the filter's reach (twice over, to be safe) and the first one.
         const double cycle = static_cast<double>(length) * ratio;
         if (cycle != std::floor(cycle) || std::exp2(std::round(std::log2(ratio))) != ratio) return nullptr;
         r->cycle = static_cast<uint64_t>(cycle);
         const uint64_t settle = 2 * FilterReach(ratio);
-        r->lead = (1 + (settle + length - 1) / length) * r->cycle;
+        r->lead = std::max<uint64_t>(1, (settle + length - 1) / length) * r->cycle;
+        size = static_cast<double>(r->lead + r->cycle);
     }
+    if (size > kRenderedLimit) return nullptr;
     int error = 0;
     r->maker = src_new(SRC_SINC_FASTEST, w.channels, &error);
     if (r->maker == nullptr) return nullptr;
