@@ -12,6 +12,15 @@ Samples Silence(double seconds) { return Samples(static_cast<size_t>(seconds * k
 
 double T(size_t i) { return static_cast<double>(i) / kEffectRate; }
 
+// White noise spreads its power evenly up to half the rate: scaled by this,
+// its level per hertz is that of full-scale noise over 11025 Hz, whatever
+// kEffectRate is, so that the noise in an effect keeps its weight against
+// the effect's tones.
+const double kNoiseLevel = std::sqrt(kEffectRate / 22050.0);
+
+// The next sample of noise at that level.
+float Breath(Noise& noise) { return static_cast<float>(kNoiseLevel * noise.Next()); }
+
 // A shimmering swell as long as the intro's logo: a wide major chord of
 // slowly beating sines rises as the logo fades in, turns to the chord a
 // fourth above and back while it holds, and dies away with the logo's fade
@@ -62,7 +71,7 @@ Samples ArrowMoved() {
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = T(i);
         s[i] = static_cast<float>(Pluck(t, 0.001, 0.035) *
-                                  (std::sin(2.0 * kPi * 1760.0 * t) + 0.3 * lp.Process(noise.Next())));
+                                  (std::sin(2.0 * kPi * 1760.0 * t) + 0.3 * lp.Process(Breath(noise))));
     }
     return s;
 }
@@ -84,7 +93,7 @@ Samples RotateDisc() {
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = T(i);
         bp.Set(600.0 + 3000.0 * t / 0.12, 2.0, kEffectRate);
-        const double whoosh = std::sin(kPi * t / 0.12) * bp.Process(noise.Next()) * 1.6;
+        const double whoosh = std::sin(kPi * t / 0.12) * bp.Process(Breath(noise)) * 1.6;
         const double click = Pluck(t, 0.0005, 0.012) * std::sin(2.0 * kPi * 2200.0 * t);
         s[i] = static_cast<float>(click + whoosh);
     }
@@ -138,7 +147,7 @@ Samples Explosion() {
         lp.SetCutoff(300.0 + 5000.0 * std::exp(-t * 6.0), kEffectRate);
         phase += 2.0 * kPi * (40.0 + 80.0 * std::exp(-t * 12.0)) / kEffectRate;
         const double thump = Pluck(t, 0.002, 0.45) * std::sin(phase);
-        const double burst = Pluck(t, 0.003, 0.65) * lp.Process(noise.Next());
+        const double burst = Pluck(t, 0.003, 0.65) * lp.Process(Breath(noise));
         s[i] = static_cast<float>(thump * 1.2 + burst * 1.5);
     }
     Normalize(s, 0.0);
@@ -200,7 +209,7 @@ Samples TicTac() {
             const double t = T(i);
             const double body = Pluck(t, 0.0008, 0.15) * (std::sin(2.0 * kPi * hz * t) +
                                                           0.35 * std::sin(2.0 * kPi * hz * 0.5 * t));
-            const double knock = Pluck(t, 0.0008, 0.04) * 1.2 * bp.Process(noise.Next());
+            const double knock = Pluck(t, 0.0008, 0.04) * 1.2 * bp.Process(Breath(noise));
             s[first + i] += static_cast<float>(body + knock);
         }
     }

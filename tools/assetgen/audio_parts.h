@@ -10,7 +10,7 @@
 
 namespace assetgen {
 
-constexpr int kEffectRate = 22050;
+constexpr int kEffectRate = 44100;
 
 // A sound effect: its row in the asset lists, how it is played and how
 // loud it is heard, and the function that makes its samples.
