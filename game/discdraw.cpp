@@ -2,7 +2,6 @@
 // start of a one-slot turn) and the board's picture: background, discs,
 // centre, edges and gems, the turning disc's gems between their slots.
 #include <cmath>
-#include <cstdio>
 
 #include "engine/graphics/display.h"
 #include "engine/runtime/services.h"
@@ -78,8 +77,6 @@ void CDisc::SelectDiscAt(int32_t x, int32_t y) {
 
 int32_t CDisc::Render(CDrawHelper* drawHelper, CAssetMngr* assets, uint32_t level) {
     if (drawHelper == nullptr || assets == nullptr) return -1;
-    char id[40];
-
     float offset = 0.0f;
     if (rotating_) {
         offset = WrapAngleIntoSlot(stepAngle_);
@@ -106,18 +103,16 @@ int32_t CDisc::Render(CDrawHelper* drawHelper, CAssetMngr* assets, uint32_t leve
         return drawHelper->DrawAlphaImage(image->surface, &rect, 0.0f, kFullScale);
     };
 
-    std::snprintf(id, sizeof id, "LEVEL_BACKGROUND_%02u", level + 1);
-    if (drawImage(id, 0.0f) == -1) return -1;
+    if (drawImage(IdText().Add("LEVEL_BACKGROUND_").Add(uint32_t(level + 1), 2).Get(), 0.0f) == -1) return -1;
 
     for (int32_t disc = 0; disc < kBoardDiscs; ++disc) {
         const char* form = disc == selectedDisc_ ? "ON" : "OFF";
         if (mode_ == DISC_MODE_BLOCKED && disc == static_cast<int32_t>(blockedDisc_)) form = "BLOCKED";
-        std::snprintf(id, sizeof id, "DISC_%02d_%s", disc, form);
-        if (drawImage(id, 2.0f * kPi - discAngles_[disc]) == -1) return -1;
+        const IdText id = IdText().Add("DISC_").Add(disc, 2).Add("_").Add(form);
+        if (drawImage(id.Get(), 2.0f * kPi - discAngles_[disc]) == -1) return -1;
     }
 
-    std::snprintf(id, sizeof id, "DISC_CENTRE_%u", centrePicture_);
-    if (drawAlpha(id) == -1) return -1;
+    if (drawAlpha(IdText().Add("DISC_CENTRE_").Add(uint32_t(centrePicture_)).Get()) == -1) return -1;
     if (drawAlpha("DISC_EDGES") == -1) return -1;
 
     int32_t halfWidth = 120;
@@ -137,13 +132,14 @@ int32_t CDisc::Render(CDrawHelper* drawHelper, CAssetMngr* assets, uint32_t leve
             x = gem.radius * std::sin(float(slot) * kPi / 4);
             y = gem.radius * std::cos(float(slot) * kPi / 4);
         }
+        IdText id;
         if (gem.animationStep < 13) {
-            std::snprintf(id, sizeof id, "%s_%02d", eKindOfGemT2String(static_cast<uint32_t>(gem.kind)),
-                          GetGemFrameToBeRendered(gem.animationStep));
+            id.Add(eKindOfGemT2String(static_cast<uint32_t>(gem.kind))).Add("_").Add(
+                GetGemFrameToBeRendered(gem.animationStep), 2);
         } else {
-            std::snprintf(id, sizeof id, "EXPLOSION_%d", GetGemFrameToBeRendered(gem.animationStep));
+            id.Add("EXPLOSION_").Add(GetGemFrameToBeRendered(gem.animationStep));
         }
-        CStaticImageAlphaAsset* image = assets->GetAlphaImage(id);
+        CStaticImageAlphaAsset* image = assets->GetAlphaImage(id.Get());
         if (image == nullptr || image->surface == nullptr) return -1;
         const int32_t w = image->surface->GetWidth();
         const int32_t h = image->surface->GetHeight();

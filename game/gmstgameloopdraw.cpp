@@ -1,7 +1,6 @@
 // The game loop's frame: black, then the countdown alone, or the board, the
 // heads-up display around it and the picture of the current phase on top.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/graphics/alphasurface.h"
@@ -12,6 +11,7 @@
 #include "game/gamecore.h"
 #include "game/gamesession.h"
 #include "game/gmstgameloop.h"
+#include "game/utilities.h"
 
 int32_t CGYGmStGameLoop::Render() {
     ClassDisplay* display = Display();
@@ -99,15 +99,13 @@ int32_t CGYGmStGameLoop::RenderHud() {
                         {linesPoint_, static_cast<int32_t>(core_.GetLines())},
                         {scorePoint_, core_.GetScore()}};
         for (const auto& number : numbers) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%d", number.value);
-            display->DrawStringAlpha(number.at.x, number.at.y, font_, text, TEXTFLAG_CENTER | TEXTFLAG_MIDDLE);
+            display->DrawStringAlpha(number.at.x, number.at.y, font_, IdText().Add(number.value).Get(),
+                                     TEXTFLAG_CENTER | TEXTFLAG_MIDDLE);
         }
     }
 
-    char next[32];
-    std::snprintf(next, sizeof next, "%s_%02d", eKindOfGemT2String(core_.GetGenerator()->GetNextKind()), 0);
-    if (CStaticImageAlphaAsset* gem = assets_.GetAlphaImage(next); gem != nullptr) {
+    const IdText next = IdText().Add(eKindOfGemT2String(core_.GetGenerator()->GetNextKind())).Add("_00");
+    if (CStaticImageAlphaAsset* gem = assets_.GetAlphaImage(next.Get()); gem != nullptr) {
         const int32_t ring = core_.GetDisc()->GetRingWidth();
         const RECT rect{nextGemPoint_.x, nextGemPoint_.y, nextGemPoint_.x + ring, nextGemPoint_.y + ring};
         if (drawHelper_.DrawAlphaImage(gem->surface, &rect, 0.0f, 0x10000) == -1) return -1;
@@ -151,11 +149,9 @@ int32_t CGYGmStGameLoop::RenderSlideOut() {
 int32_t CGYGmStGameLoop::RenderLevelIntro() { return DrawAlphaAtRect("LEVEL_1"); }
 
 int32_t CGYGmStGameLoop::RenderLevelChange() {
-    char current[32], next[32];
-    std::snprintf(current, sizeof current, "LEVEL_BACKGROUND_%02u", core_.GetLevel() + 1);
-    std::snprintf(next, sizeof next, "LEVEL_BACKGROUND_%02u", core_.GetLevel() + 2);
-    CStaticImageAsset* a = assets_.GetImage(current);
-    CStaticImageAsset* b = assets_.GetImage(next);
+    const uint32_t level = core_.GetLevel();
+    CStaticImageAsset* a = assets_.GetImage(IdText().Add("LEVEL_BACKGROUND_").Add(uint32_t(level + 1), 2).Get());
+    CStaticImageAsset* b = assets_.GetImage(IdText().Add("LEVEL_BACKGROUND_").Add(uint32_t(level + 2), 2).Get());
     if (a == nullptr) return 0;
     const RECT rect = a->GetRect();
     return drawHelper_.CrossFade(a->surface, b != nullptr ? b->surface : nullptr, &rect,

@@ -83,3 +83,29 @@ std::u16string WideNumber(int64_t value) {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
 }
+
+IdText& IdText::Add(std::string_view text) {
+    const size_t room = kCapacity - 1 - size_;
+    const size_t count = text.size() < room ? text.size() : room;
+    text.copy(text_ + size_, count);
+    size_ += count;
+    text_[size_] = 0;
+    return *this;
+}
+
+IdText& IdText::Add(int64_t value, int width) {
+    char digits[24];
+    size_t count = 0;
+    // The magnitude in unsigned arithmetic, so that the lowest value has one.
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    char text[48];
+    size_t size = 0;
+    if (value < 0) text[size++] = '-';
+    for (size_t pad = size + count; pad < static_cast<size_t>(width) && pad < 24; ++pad) text[size++] = '0';
+    while (count > 0) text[size++] = digits[--count];
+    return Add(std::string_view(text, size));
+}

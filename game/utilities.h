@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Angle of one of the eight slots of a disc.
 constexpr float kSlotSpan = 3.14159274f * 0.25f;
@@ -37,3 +39,21 @@ void LogLine(size_t capacity, const char* format, ...) __attribute__((format(pri
 // characters.
 void LogWide(size_t capacity, const std::u16string& text);
 std::u16string WideNumber(int64_t value);
+
+// An asset ID or a number's text, built in place of snprintf for the IDs
+// the game builds on every draw: texts and numbers one after another, a
+// number written as "%0Nd" writes it (at least N characters with its sign,
+// zeros after the sign; N up to 24). Cut, like snprintf, to kCapacity - 1
+// characters.
+class IdText {
+public:
+    static constexpr size_t kCapacity = 40;
+
+    IdText& Add(std::string_view text);
+    IdText& Add(int64_t value, int width = 1);
+    const char* Get() const { return text_; }
+
+private:
+    char text_[kCapacity] = {};
+    size_t size_ = 0;
+};

@@ -4,6 +4,8 @@
 
 #include <devicecrt.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -88,6 +90,27 @@ TEST(Utilities, WideToNarrowKeepsLowBytesAndTerminates) {
     // A source shorter than the count is not read past its end.
     WideToNarrow(u"A", out, 6);
     EXPECT_STREQ(out, "A");
+}
+
+// The IDs and numbers the draws build write what snprintf writes for them.
+TEST(Utilities, IdTextWritesWhatPrintfWrites) {
+    const struct {
+        int64_t value;
+        int width;
+    } numbers[] = {{0, 1}, {0, 2}, {7, 2}, {10, 2}, {123, 2}, {-5, 2}, {-5, 3}, {-12, 2}, {2147483647, 1},
+                   {-2147483647 - 1, 1}, {INT64_MIN, 1}, {INT64_MAX, 4}, {42, 22}};
+    for (const auto& n : numbers) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "GEM_%0*lld_X", n.width, static_cast<long long>(n.value));
+        EXPECT_STREQ(IdText().Add("GEM_").Add(n.value, n.width).Add("_X").Get(), expected) << n.value;
+    }
+    // Cut like snprintf into a buffer of the same size.
+    const std::string longer(60, 'A');
+    char expected[IdText::kCapacity];
+    std::snprintf(expected, sizeof expected, "%s%d", longer.c_str(), 12);
+    EXPECT_STREQ(IdText().Add(longer).Add(12).Get(), expected);
+    std::snprintf(expected, sizeof expected, "%s_%d", std::string(37, 'B').c_str(), 123);
+    EXPECT_STREQ(IdText().Add(std::string(37, 'B')).Add("_").Add(123).Get(), expected);
 }
 
 }  // namespace
