@@ -797,10 +797,13 @@ void hssMixer::StartResampler(hssVoice& v, double ratio) {
     const hssSoundData& w = *v.wave;
     int error = 0;
     v.resampler = src_new(SRC_SINC_FASTEST, w.channels, &error);
+    // Without a resampler the voice keeps its 32.32 position for the
+    // interpolating path.
+    if (v.resampler == nullptr) return;
     const uint64_t frame = v.position >> 32;
     const double fraction = static_cast<double>(v.position & 0xFFFFFFFFu) / 4294967296.0;
     v.position = frame;
-    if (v.resampler == nullptr || (frame == 0 && fraction == 0)) return;
+    if (frame == 0 && fraction == 0) return;
     // Fed the frames before the voice's, the filter has the history it had
     // had; what they give is dropped, up to the voice's own time.
     const uint64_t length = w.frames();
