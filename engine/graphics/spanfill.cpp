@@ -28,6 +28,12 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 
 // Narrows [*from, *to) to the steps i for which lo <= c + i x step < hi.
 void Narrow(int64_t c, int64_t step, int64_t lo, int64_t hi, int64_t* from, int64_t* to) {
+    // Both ends inside: so is every step between them.
+    if (*from < *to) {
+        const int64_t first = c + *from * step;
+        const int64_t last = c + (*to - 1) * step;
+        if (first >= lo && first < hi && last >= lo && last < hi) return;
+    }
     int64_t a = 0;
     int64_t b = 0;
     if (step == 0) {
@@ -298,82 +304,106 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
             v += dv;
         }
     };
-    for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
-        const int32_t last = job.lastColumns[row];
-        if (last < 0) continue;
-        const int32_t first = job.firstColumns[row];
-        const int64_t xl = job.left[row];
-        const int64_t ul = job.left[blocks + row];
-        const int64_t vl = job.left[2 * blocks + row];
-        const int64_t xr = job.right[row];
-        const int64_t ur = job.right[blocks + row];
-        const int64_t vr = job.right[2 * blocks + row];
-        int64_t d = ((xr - xl) >> 1) + 1;
-        if (d < 1) d = 1;
-        const int64_t du = (ur - ul) * 512 / d;
-        const int64_t dv = (vr - vl) * 512 / d;
-        int64_t u = ul + (((1024 - (xl & 1023)) * du) >> 10);
-        int64_t v = vl + (((1024 - (xl & 1023)) * dv) >> 10);
-        const int64_t startColumn = xl >> 10;
-        if (startColumn < job.clipLeft) {
-            u += (job.clipLeft - startColumn) * du;
-            v += (job.clipLeft - startColumn) * dv;
+    // The rows are planned a batch at a time, then drawn: each row's
+    // divisions and inside part depend on nothing drawn, so the processor
+    // works on the plans of many rows at once.
+    struct Plan {
+        uint8_t* to;
+        int64_t count, u, du, v, dv;
+        int64_t from, until;  // the inside steps; empty: the row wraps whole
+    };
+    constexpr int32_t kBatch = 32;
+    Plan plans[kBatch];
+    for (int32_t batch = job.firstRow; batch <= job.lastRow; batch += kBatch) {
+        const int32_t batchEnd = std::min(job.lastRow + 1, batch + kBatch);
+        int planned = 0;
+        for (int32_t row = batch; row < batchEnd; ++row) {
+            const int32_t last = job.lastColumns[row];
+            if (last < 0) continue;
+            const int32_t first = job.firstColumns[row];
+            const int64_t xl = job.left[row];
+            const int64_t ul = job.left[blocks + row];
+            const int64_t vl = job.left[2 * blocks + row];
+            const int64_t xr = job.right[row];
+            const int64_t ur = job.right[blocks + row];
+            const int64_t vr = job.right[2 * blocks + row];
+            int64_t d = ((xr - xl) >> 1) + 1;
+            if (d < 1) d = 1;
+            Plan& plan = plans[planned++];
+            const int64_t du = (ur - ul) * 512 / d;
+            const int64_t dv = (vr - vl) * 512 / d;
+            int64_t u = ul + (((1024 - (xl & 1023)) * du) >> 10);
+            int64_t v = vl + (((1024 - (xl & 1023)) * dv) >> 10);
+            const int64_t startColumn = xl >> 10;
+            if (startColumn < job.clipLeft) {
+                u += (job.clipLeft - startColumn) * du;
+                v += (job.clipLeft - startColumn) * dv;
+            }
+            plan.to = job.destination + (int64_t{row} * job.destinationPitch + first) * int64_t{kDestinationBytes};
+            plan.count = int64_t{last} - first + 1;
+            plan.u = u;
+            plan.du = du;
+            plan.v = v;
+            plan.dv = dv;
+            plan.from = 0;
+            plan.until = 0;
+            if (!inside) continue;
+            plan.until = plan.count;
+            Narrow(u, du, 0, uLimit, &plan.from, &plan.until);
+            Narrow(v, dv, 0, vLimit, &plan.from, &plan.until);
         }
-        uint8_t* to = job.destination + (int64_t{row} * job.destinationPitch + first) * int64_t{kDestinationBytes};
-        const int64_t count = int64_t{last} - first + 1;
-        if (!inside) {
-            wrapped(to, 0, count, u, du, v, dv);
-            continue;
-        }
-        int64_t from = 0;
-        int64_t until = count;
-        Narrow(u, du, 0, uLimit, &from, &until);
-        Narrow(v, dv, 0, vLimit, &from, &until);
-        if (from >= until) {
-            wrapped(to, 0, count, u, du, v, dv);
-            continue;
-        }
-        wrapped(to, 0, from, u, du, v, dv);
-        int64_t done = from;
+        for (int k = 0; k < planned; ++k) {
+            const Plan& plan = plans[k];
+            uint8_t* const to = plan.to;
+            const int64_t u = plan.u, du = plan.du, v = plan.v, dv = plan.dv;
+            if (plan.from >= plan.until) {
+                wrapped(to, 0, plan.count, u, du, v, dv);
+                continue;
+            }
+            wrapped(to, 0, plan.from, u, du, v, dv);
+            int64_t done = plan.from;
 #if VORN_VECTOR_WIDE
-        if constexpr (Gathers<Op>()) {
-            if (level >= vectorlevel::Level::kAvx2) {
-                // A 16-bit gather reads the pixel after each one: the last
-                // column of the source is left to the pixel walk.
-                int64_t vectorUntil = until;
-                if constexpr (kSourceBytes == 2) Narrow(u, du, 0, uLimit - 1024, &done, &vectorUntil);
-                if (done < vectorUntil) {
-                    wrapped(to, from, done, u, du, v, dv);
-                    const int64_t n = vectorUntil - done;
-                    uint8_t* at = to + done * int64_t{kDestinationBytes};
-                    const uint32_t u0 = static_cast<uint32_t>(u + done * du);
-                    const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
-                    const auto p32 = static_cast<int32_t>(pitch);
-                    if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
-                        const int64_t rowStart = int64_t{v0 >> 10} * pitch;
-                        const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
-                        const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
-                        done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
-                                                                         op.Key(), mapRow);
+            if constexpr (Gathers<Op>()) {
+                if (level >= vectorlevel::Level::kAvx2) {
+                    // A 16-bit gather reads the pixel after each one: the last
+                    // column of the source is left to the pixel walk.
+                    int64_t vectorUntil = plan.until;
+                    if constexpr (kSourceBytes == 2) Narrow(u, du, 0, uLimit - 1024, &done, &vectorUntil);
+                    if (done < vectorUntil) {
+                        wrapped(to, plan.from, done, u, du, v, dv);
+                        const int64_t n = vectorUntil - done;
+                        uint8_t* at = to + done * int64_t{kDestinationBytes};
+                        const uint32_t u0 = static_cast<uint32_t>(u + done * du);
+                        const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
+                        const auto p32 = static_cast<int32_t>(pitch);
+                        if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
+                            const int64_t rowStart = int64_t{v0 >> 10} * pitch;
+                            const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
+                            const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
+                            done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
+                                                                             op.Key(), mapRow);
+                        } else {
+                            done += level >= vectorlevel::Level::kAvx512
+                                        ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du),
+                                                                                 v0, uint32_t(dv), p32, op.Key(),
+                                                                                 keySkip)
+                                        : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du),
+                                                                               v0, uint32_t(dv), p32, op.Key(),
+                                                                               keySkip);
+                        }
                     } else {
-                        done += level >= vectorlevel::Level::kAvx512
-                                    ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                             uint32_t(dv), p32, op.Key(), keySkip)
-                                    : GatherAvx2<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du), v0,
-                                                                           uint32_t(dv), p32, op.Key(), keySkip);
+                        done = plan.from;
                     }
-                } else {
-                    done = from;
                 }
             }
-        }
 #endif
-        InsidePixels<kDestinationBytes, kSourceBytes>(op, to + done * int64_t{kDestinationBytes}, job.source,
-                                                      until - done, static_cast<uint32_t>(u + done * du),
-                                                      static_cast<uint32_t>(du),
-                                                      static_cast<uint32_t>(v + done * dv),
-                                                      static_cast<uint32_t>(dv), pitch, keySkip);
-        wrapped(to, until, count, u, du, v, dv);
+            InsidePixels<kDestinationBytes, kSourceBytes>(op, to + done * int64_t{kDestinationBytes}, job.source,
+                                                          plan.until - done, static_cast<uint32_t>(u + done * du),
+                                                          static_cast<uint32_t>(du),
+                                                          static_cast<uint32_t>(v + done * dv),
+                                                          static_cast<uint32_t>(dv), pitch, keySkip);
+            wrapped(to, plan.until, plan.count, u, du, v, dv);
+        }
     }
 }
 
