@@ -2,6 +2,7 @@
 
 #include <irrXML.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -273,7 +274,7 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
         const AssetLocation& stored = locations_.emplace(key, location).first->second;
         if (Is(reader->getAttributeValue("MustBeFreedOnShutdown"), "NO")) asset->freeOnShutdown = 0;
         asset->id = key;
-        assets_.emplace(key, Entry{asset, &stored});
+        assets_.emplace(asset->id, Entry{asset, &stored});
         if (loadNow) RetrieveElement(key);
     }
     return 0;
@@ -320,8 +321,9 @@ void CAssetMngr::DeleteElement(std::string_view id) {
         LogLine(256, "CAssetMngr::DeleteElement() - Asset not loaded: %.*s.", static_cast<int>(id.size()), id.data());
         return;
     }
-    delete asset->second.asset;
+    CAsset* const gone = asset->second.asset;
     assets_.erase(asset);
+    delete gone;
 }
 
 void CAssetMngr::FreeAllAssets() {
@@ -336,7 +338,8 @@ void CAssetMngr::FreeAllAssets() {
 
 std::vector<std::string> CAssetMngr::GetIds() const {
     std::vector<std::string> ids;
-    for (const auto& entry : assets_) ids.push_back(entry.first);
+    for (const auto& entry : assets_) ids.emplace_back(entry.first);
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 

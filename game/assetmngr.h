@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/runtime/classstring.h"
@@ -97,12 +98,15 @@ private:
     std::set<std::string, std::less<>> missingLogged_;
     std::map<std::string, AssetLocation, std::less<>> locations_;
     // Each asset with its location (a node of locations_, which stays while
-    // the asset does), so that a retrieval searches once, by the ID as given.
+    // the asset does), so that a retrieval searches once, by the ID as given,
+    // hashed for the many retrievals of every frame. The keys are the
+    // assets' own IDs, which live and stay as they are while their entries
+    // do.
     struct Entry {
         CAsset* asset = nullptr;
         const AssetLocation* location = nullptr;
     };
-    std::map<std::string, Entry, std::less<>> assets_;
+    std::unordered_map<std::string_view, Entry> assets_;
 };
 
 // An integer attribute of a list: the text read as a number in single
