@@ -27,6 +27,12 @@ const char* eKindOfGemT2String(uint32_t kind) {
     return kKindNames[BLUE_GEM];
 }
 
+IdText GemImageId(uint32_t kind, int32_t frame) {
+    return IdText().Add(eKindOfGemT2String(kind)).Add("_").Add(frame, 2);
+}
+
+IdText LevelBackgroundId(uint32_t number) { return IdText().Add("LEVEL_BACKGROUND_").Add(number, 2); }
+
 int32_t GetGemFrameToBeRendered(int32_t step) {
     if (step >= 0 && step < 22) return kGemFrames[step];
     LogLine(256, "GetGemFrameToBeRendered() - Missing frame: %d.", step);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "game/boardtypes.h"
+#include "game/utilities.h"
 
 struct EngineServices;
 struct GameActions;
@@ -58,6 +59,10 @@ const char* eKindOfGemT2String(uint32_t kind);
 // The picture frame of an animation step (0..21); another step is logged and
 // gives 8. Steps below 13 name gem pictures, from 13 on explosion pictures.
 int32_t GetGemFrameToBeRendered(int32_t step);
+// The ID of a kind's gem picture of a frame ("BLUE_GEM_03").
+IdText GemImageId(uint32_t kind, int32_t frame);
+// The ID of level number's background (number from 1: "LEVEL_BACKGROUND_01").
+IdText LevelBackgroundId(uint32_t number);
 
 // The ring of a radius, bounded to the grid (0..5).
 int32_t RingOfRadius(float radius);

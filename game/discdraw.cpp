@@ -103,7 +103,7 @@ int32_t CDisc::Render(CDrawHelper* drawHelper, CAssetMngr* assets, uint32_t leve
         return drawHelper->DrawAlphaImage(image->surface, &rect, 0.0f, kFullScale);
     };
 
-    if (drawImage(IdText().Add("LEVEL_BACKGROUND_").Add(uint32_t(level + 1), 2).Get(), 0.0f) == -1) return -1;
+    if (drawImage(LevelBackgroundId(level + 1).Get(), 0.0f) == -1) return -1;
 
     for (int32_t disc = 0; disc < kBoardDiscs; ++disc) {
         const char* form = disc == selectedDisc_ ? "ON" : "OFF";
@@ -132,13 +132,9 @@ int32_t CDisc::Render(CDrawHelper* drawHelper, CAssetMngr* assets, uint32_t leve
             x = gem.radius * std::sin(float(slot) * kPi / 4);
             y = gem.radius * std::cos(float(slot) * kPi / 4);
         }
-        IdText id;
-        if (gem.animationStep < 13) {
-            id.Add(eKindOfGemT2String(static_cast<uint32_t>(gem.kind))).Add("_").Add(
-                GetGemFrameToBeRendered(gem.animationStep), 2);
-        } else {
-            id.Add("EXPLOSION_").Add(GetGemFrameToBeRendered(gem.animationStep));
-        }
+        const int32_t frame = GetGemFrameToBeRendered(gem.animationStep);
+        const IdText id = gem.animationStep < 13 ? GemImageId(static_cast<uint32_t>(gem.kind), frame)
+                                                 : IdText().Add("EXPLOSION_").Add(frame);
         CStaticImageAlphaAsset* image = assets->GetAlphaImage(id.Get());
         if (image == nullptr || image->surface == nullptr) return -1;
         const int32_t w = image->surface->GetWidth();

@@ -426,9 +426,7 @@ void CGYGmStGameLoop::AnimateLevelChange(uint32_t elapsed) {
     p.fadeRising = 1;
     p.subState = GAME_LOOP_PLAYING;
     const uint32_t level = core_.GetLevel();
-    char id[32];
-    std::snprintf(id, sizeof id, "LEVEL_BACKGROUND_%02u", level + 1);
-    assets_.DeleteElement(id);
+    assets_.DeleteElement(LevelBackgroundId(level + 1).Get());
     core_.SetLevel(level + 1);
     soundPlayer_.UnloadMusic(levelMusic_);
     PlayLevelMusic(level + 1);

@@ -104,7 +104,7 @@ int32_t CGYGmStGameLoop::RenderHud() {
         }
     }
 
-    const IdText next = IdText().Add(eKindOfGemT2String(core_.GetGenerator()->GetNextKind())).Add("_00");
+    const IdText next = GemImageId(core_.GetGenerator()->GetNextKind(), 0);
     if (CStaticImageAlphaAsset* gem = assets_.GetAlphaImage(next.Get()); gem != nullptr) {
         const int32_t ring = core_.GetDisc()->GetRingWidth();
         const RECT rect{nextGemPoint_.x, nextGemPoint_.y, nextGemPoint_.x + ring, nextGemPoint_.y + ring};
@@ -150,8 +150,8 @@ int32_t CGYGmStGameLoop::RenderLevelIntro() { return DrawAlphaAtRect("LEVEL_1");
 
 int32_t CGYGmStGameLoop::RenderLevelChange() {
     const uint32_t level = core_.GetLevel();
-    CStaticImageAsset* a = assets_.GetImage(IdText().Add("LEVEL_BACKGROUND_").Add(uint32_t(level + 1), 2).Get());
-    CStaticImageAsset* b = assets_.GetImage(IdText().Add("LEVEL_BACKGROUND_").Add(uint32_t(level + 2), 2).Get());
+    CStaticImageAsset* a = assets_.GetImage(LevelBackgroundId(level + 1).Get());
+    CStaticImageAsset* b = assets_.GetImage(LevelBackgroundId(level + 2).Get());
     if (a == nullptr) return 0;
     const RECT rect = a->GetRect();
     return drawHelper_.CrossFade(a->surface, b != nullptr ? b->surface : nullptr, &rect,
