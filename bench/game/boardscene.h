@@ -11,8 +11,12 @@
 struct CDiscTestAccess {
     // 40 settled gems on the five discs, no line standing; with explode, the
     // line of slot 0 exploding. Five discs between their slots, disc 3
-    // turning right.
+    // turning right: each call takes it 0.01 rad further into its turn,
+    // over 16 calls, as a turning disc is never drawn twice at one angle
+    // (the four at rest are).
     static void Arrange(CDisc& disc, bool explode) {
+        static uint32_t calls = 0;
+        const float turned = 0.01f * float(calls++ % 16);
         for (auto& row : disc.grid_) {
             for (int32_t& cell : row) cell = -1;
         }
@@ -58,13 +62,14 @@ struct CDiscTestAccess {
 
         const float angles[kBoardDiscs] = {0.3f, 1.1f, 2.0f, 4.4f, 5.5f};
         for (int32_t d = 0; d < kBoardDiscs; ++d) disc.discAngles_[d] = angles[d];
+        disc.discAngles_[3] -= turned;
         disc.selectedDisc_ = 3;
         disc.rotating_ = 1;
         disc.rotatingDisc_ = 3;
         disc.turningRight_ = 1;
         disc.turningLeft_ = 0;
         disc.stepDone_ = 0;
-        disc.stepAngle_ = disc.accumulatedAngle_ = 0.4f;
+        disc.stepAngle_ = disc.accumulatedAngle_ = 0.4f + turned;
     }
     // Every empty cell (the entry ring's too) taken by a settled gem.
     static void Fill(CDisc& disc) {

@@ -14,12 +14,14 @@
 #include <utility>
 
 #include "engine/blitters/blitters.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
 #include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
+#include "engine/graphics/spanwalk.h"
 #include "engine/graphics/stepdispatch.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmath.h"
@@ -280,6 +282,47 @@ uint32_t ClassSurface::PrepareSpans(int32_t x, int32_t y, const ClassSurfaceBase
     return RESULT_OK;
 }
 
+turnmemo::Key ClassSurface::TurnMemoKey(int32_t x, int32_t y, const ClassSurface& source, const RECT* sourceRect,
+                                        const BlitTransform& transform) const {
+    const RECT rect = sourceRect != nullptr ? *sourceRect : RECT{0, 0, source.GetWidth(), source.GetHeight()};
+    const RECT& sourceClip = source.GetClipRect();
+    const ClassDisplay* display = GetDisplay();
+    return turnmemo::Key{
+        x,
+        y,
+        rect.left,
+        rect.top,
+        rect.right,
+        rect.bottom,
+        transform.scaleX,
+        transform.scaleY,
+        transform.rotation,
+        transform.mirror,
+        display != nullptr ? 1 : 0,
+        display != nullptr ? display->GetMirrorX() : 0,
+        display != nullptr ? display->GetMirrorY() : 0,
+        display != nullptr ? display->GetSwapAxes() : 0,
+        sourceClip.left,
+        sourceClip.top,
+        sourceClip.right,
+        sourceClip.bottom,
+        clip_.left,
+        clip_.top,
+        clip_.right,
+        clip_.bottom,
+        static_cast<int32_t>(physicalWidth_),
+        static_cast<int32_t>(physicalHeight_),
+        format_,
+        static_cast<int32_t>(source.colorKey_),
+        static_cast<int32_t>(source.keySkipBuilds_),
+        static_cast<int32_t>(spanwalk::ActiveWalk()),
+        static_cast<int32_t>(vectorlevel::ActiveLevel()),
+        static_cast<int32_t>(source.physicalWidth_),
+        static_cast<int32_t>(source.physicalHeight_),
+        source.pitch_,
+    };
+}
+
 uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source, const RECT* sourceRect,
                                       const BlitTransform* transform) {
     const BlitTransform t = transform != nullptr ? *transform : kIdentity;
@@ -324,6 +367,24 @@ uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source
         Unlock();
         return RESULT_LOCKFAILED;
     }
+    // A keyed copy passes over the key's runs by the source's map (none
+    // while the source is locked elsewhere, as when it is the destination),
+    // and repeats what the same copy drew last time from its memo.
+    const bool keyed = (effect & 0xFEu) == 0 && (effect & BLIT_COLORKEY) != 0;
+    const uint8_t* keySkip = keyed ? source->KeySkipMap(sourcePixels) : nullptr;
+    turnmemo::Key key{};
+    bool again = false;
+    if (keySkip != nullptr && spanwalk::ActiveWalk() >= spanwalk::Walk::kRepeat && spanBuffers_[0] != nullptr &&
+        spanBuffers_[1] != nullptr && spanBuffers_[2] != nullptr && spanBuffers_[3] != nullptr) {
+        key = TurnMemoKey(x, y, *source, sourceRect, t);
+        again = source->turnMemo_.SeenLast(key);
+        if (again && source->turnMemo_.Holds(key)) {
+            source->turnMemo_.Replay(destinationPixels, pitch_);
+            source->Unlock();
+            Unlock();
+            return RESULT_OK;
+        }
+    }
     SpanFillJob job{};
     uint32_t result = PrepareSpans(x, y, source, sourceRect, t, &job);
     if (result == RESULT_OK) {
@@ -333,11 +394,14 @@ uint32_t ClassSurface::BltTransformed(int32_t x, int32_t y, ClassSurface* source
         job.sourcePitch = sourceBytes != 0 ? source->pitch_ / sourceBytes : 0;
         job.colorKey = source->colorKey_;
         if ((effect & 0xFEu) == 0) {
-            // A keyed copy passes over the key's runs by the source's map
-            // (none while the source is locked elsewhere, as when it is the
-            // destination).
-            if ((effect & BLIT_COLORKEY) != 0) job.keySkip = source->KeySkipMap(sourcePixels);
-            result = (effect & BLIT_COLORKEY) != 0 ? CopySpansKeyed(job) : CopySpans(job);
+            job.keySkip = keySkip;
+            if (!keyed) {
+                result = CopySpans(job);
+            } else if (again && source->turnMemo_.Make(job, key)) {
+                source->turnMemo_.Replay(destinationPixels, pitch_);
+            } else {
+                result = CopySpansKeyed(job);
+            }
         } else {
             if ((effect & BLIT_COLOR_PART) == BLIT_TINT) color = (color >> 1) & 0x7F7F7Fu;
             job.flags = full;

@@ -580,7 +580,7 @@ uint32_t FillAlpha(const SpanFillJob& job, const AlphaBlitMode& mode) {
 
 namespace spanwalk {
 namespace {
-Walk gLimit = Walk::kSkipKey;
+Walk gLimit = Walk::kRepeat;
 }
 
 Walk ActiveWalk() { return gLimit; }

@@ -18,13 +18,15 @@ enum class Walk : uint8_t {
     kReference,  // every pixel wrapped by the reference rule
     kInside,     // the inside part stepped in fixed point
     kSkipKey,    // and the keyed copies' keyed blocks passed over by the map
+    kRepeat,     // and a keyed copy that repeats the last one of its picture
+                 // writing what that one wrote (turnmemo.h)
 };
 
-// The walk the fillers take: the skipping walk, or the limit a test set.
+// The walk the fillers take: the repeating walk, or the limit a test set.
 Walk ActiveWalk();
 
 // Tests and benchmarks only: the fillers take no walk above limit
-// (kSkipKey, the default, lifts the limit), so that every walk can be
+// (kRepeat, the default, lifts the limit), so that every walk can be
 // compared with the reference.
 void LimitWalk(Walk limit);
 

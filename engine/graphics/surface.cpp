@@ -271,6 +271,8 @@ void ClassSurface::SwapState(ClassSurface& other) {
     std::swap(keySkip_, other.keySkip_);
     std::swap(keySkipSize_, other.keySkipSize_);
     std::swap(keySkipValid_, other.keySkipValid_);
+    std::swap(keySkipBuilds_, other.keySkipBuilds_);
+    turnMemo_.Swap(other.turnMemo_);
 }
 
 uint32_t ClassSurface::AllocSpanBuffers(uint32_t rows) {
@@ -448,6 +450,7 @@ void ClassSurface::FreeKeySkip() {
     keySkip_ = nullptr;
     keySkipSize_ = 0;
     keySkipValid_ = false;
+    turnMemo_.Free();
 }
 
 uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
@@ -545,6 +548,7 @@ const uint8_t* ClassSurface::KeySkipMap(const uint8_t* pixels) {
     keyskip::Build(pixels, pitch_, bits_, colorKey_, static_cast<int32_t>(physicalWidth_),
                    static_cast<int32_t>(physicalHeight_), keySkip_, pitchPixels_);
     keySkipValid_ = true;
+    ++keySkipBuilds_;
     return keySkip_;
 }
 

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "engine/graphics/turnmemo.h"
 #include "engine/loaders/loaderbase.h"
 #include "engine/runtime/types.h"
 
@@ -342,6 +343,9 @@ public:
     const uint8_t* GetRemapTable() const { return remap_; }
     uint32_t GetNativeColorKey() const { return colorKey_; }
     uint32_t GetLockCount() const { return lockCount_; }
+    // The runs of pixels kept of the last keyed rotated copy from this
+    // surface (turnmemo.h); 0 while none is kept.
+    uint32_t GetTurnMemoRuns() const { return turnMemo_.Runs(); }
 
     // ---- pixels and fills (surfacepixels.cpp) ----
     // Logical coordinates; 0 outside the surface.
@@ -442,6 +446,10 @@ protected:
     // RESULT_OK, or RESULT_BADARG when nothing is left to draw.
     uint32_t PrepareSpans(int32_t x, int32_t y, const ClassSurfaceBase* source, const RECT* sourceRect,
                           const BlitTransform& transform, SpanFillJob* job);
+    // The key of a keyed rotated copy from source into this surface
+    // (turnmemo.h), source's map made.
+    turnmemo::Key TurnMemoKey(int32_t x, int32_t y, const ClassSurface& source, const RECT* sourceRect,
+                              const BlitTransform& transform) const;
 
     // The blits' lock of a source they only read: Lock, but the skip map
     // is kept.
@@ -485,6 +493,11 @@ private:
     uint8_t* keySkip_ = nullptr;
     uint32_t keySkipSize_ = 0;
     mutable bool keySkipValid_ = false;
+    // Counts the maps made, so that a memo can tell the pixels and key it
+    // was made from (turnmemo.h).
+    uint32_t keySkipBuilds_ = 0;
+    // The last keyed rotated copy from this surface (turnmemo.h).
+    turnmemo::Memo turnMemo_;
 };
 
 // Normalises a blit's flags and value word: flags to their low byte, the

@@ -189,11 +189,11 @@ void RegisterAll() {
 
 void Summary(const benchcommon::Collector& c) {
     const std::vector<const char*> who = {"vorn",           "vorn-avx2", "vorn-scalar", "vorn-noskip",
-                                          "vorn-reference", "pixman",    "sdl2"};
+                                          "vorn-reference", "vorn-again", "pixman",   "sdl2"};
     std::printf("Mpixels/s of source (keyed 196 x 196 disc; five-discs: 68 to 196 turned once each)\n");
     for (const auto& d : gState->destinations) {
-        std::printf("\n  %-28s%10s%10s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "noskip",
-                    "reference", "pixman", "sdl2");
+        std::printf("\n  %-28s%10s%10s%10s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar",
+                    "noskip", "reference", "again", "pixman", "sdl2");
         for (const Angle& a : kAngles)
             transformscene::PrintRow(c, a.name, "rotate/" + d->Name() + "/" + a.name, who);
         transformscene::PrintRow(c, "five-discs", "rotate/" + d->Name() + "/five-discs", who);

@@ -180,11 +180,11 @@ void RegisterAll() {
 
 void Summary(const benchcommon::Collector& c) {
     const std::vector<const char*> who = {"vorn",           "vorn-avx2", "vorn-scalar", "vorn-noskip",
-                                          "vorn-reference", "pixman",    "sdl2"};
+                                          "vorn-reference", "vorn-again", "pixman",   "sdl2"};
     std::printf("Mpixels/s of destination (sprite sheet, a third keyed)\n");
     for (const auto& d : gState->destinations) {
-        std::printf("\n  %-28s%10s%10s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar", "noskip",
-                    "reference", "pixman", "sdl2");
+        std::printf("\n  %-28s%10s%10s%10s%10s%10s%10s%10s%10s\n", d->Name().c_str(), "vorn", "avx2", "scalar",
+                    "noskip", "reference", "again", "pixman", "sdl2");
         for (const Operation& op : kOperations)
             transformscene::PrintRow(c, op.name, "scaled/" + d->Name() + "/" + op.name, who);
     }

@@ -135,24 +135,28 @@ struct Destination {
     }
 };
 
-// The engine's figure under name + "/vorn" (the walk the processor picks)
-// and, beside it, the same blit with the vector level capped at AVX2
+// The engine's figure under name + "/vorn" (the walk the processor picks,
+// every blit walked afresh as for a picture that turns every frame) and,
+// beside it, the same blit with the vector level capped at AVX2
 // ("/vorn-avx2"), at SSE2, which has no gathers, for the one-pixel
 // fixed-point walk ("/vorn-scalar"), without the keyed copies' skip map
-// ("/vorn-noskip") and with the span walks limited to the reference walk
-// ("/vorn-reference").
+// ("/vorn-noskip"), with the span walks limited to the reference walk
+// ("/vorn-reference"), and as the product draws the same blit again, a
+// keyed copy from the memo of the last ("/vorn-again").
 inline void RegisterLevels(const std::string& name, double pixels, const std::function<void()>& restore,
                            const std::function<void()>& draw) {
-    benchcommon::Register(name + "/vorn", pixels, restore, draw);
     const auto capped = [draw](spanwalk::Walk walk, vectorlevel::Level level) {
         return [draw, walk, level] {
             spanwalk::LimitWalk(walk);
             const vectorlevel::Level before = vectorlevel::SetLevelCap(level);
             draw();
             vectorlevel::SetLevelCap(before);
-            spanwalk::LimitWalk(spanwalk::Walk::kSkipKey);
+            spanwalk::LimitWalk(spanwalk::Walk::kRepeat);
         };
     };
+    benchcommon::Register(name + "/vorn", pixels, restore,
+                          capped(spanwalk::Walk::kSkipKey, vectorlevel::Level::kAvx512));
+    benchcommon::Register(name + "/vorn-again", pixels, restore, draw);
     benchcommon::Register(name + "/vorn-avx2", pixels, restore,
                           capped(spanwalk::Walk::kSkipKey, vectorlevel::Level::kAvx2));
     benchcommon::Register(name + "/vorn-scalar", pixels, restore,

@@ -10,8 +10,9 @@
 //
 // The board's scenes are laid out field by field before every timed frame,
 // so that each frame does the same work: 40 gems and five discs standing at
-// five angles between their slots, one of them in the middle of a turn, and
-// then the same board with the line of slot 0 exploding. No rule of play
+// five angles between their slots, one of them in the middle of a turn (a
+// little further on each frame, as in play), and then the same board with
+// the line of slot 0 exploding. No rule of play
 // reaches these boards (one disc turns at a time, and none while a line
 // clears).
 //

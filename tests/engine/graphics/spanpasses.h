@@ -41,7 +41,7 @@ inline void Apply(Pass pass) {
 
 // The product's choice again.
 inline void Restore() {
-    spanwalk::LimitWalk(spanwalk::Walk::kSkipKey);
+    spanwalk::LimitWalk(spanwalk::Walk::kRepeat);
     vectorlevel::SetLevelCap(vectorlevel::Level::kAvx512);
 }
 

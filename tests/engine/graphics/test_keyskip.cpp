@@ -3,7 +3,9 @@
 // pass over never leave the keyed square; the keyed rotated copies that
 // skip by the map draw what the reference walk draws; and every way of
 // changing a picture's pixels or key drops its map, so the next blit draws
-// what a fresh copy of the picture draws.
+// what a fresh copy of the picture draws. A keyed rotated copy that repeats
+// the last one of its picture writes what a fresh walk writes, whatever the
+// destination held; any change to the copy's parameters walks afresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,14 +311,177 @@ TEST_F(KeySkip, EveryChangeOfThePixelsOrTheKeyDropsTheMap) {
                           RESULT_OK);
                 return Pixels(destination);
             };
+            // Twice before the change, so that the second copy is kept, and
+            // three times after it: walked, then kept again, then repeated.
             const std::vector<uint8_t> before = draw(picture);
+            EXPECT_TRUE(draw(picture) == before) << change.name;
+            // (An 8-bit picture's key here is no pixel value: no map, no memo.)
+            if (format != PIXFMT_8) {
+                EXPECT_GT(picture.GetTurnMemoRuns(), 0u) << change.name;
+            }
             change.apply(*this, picture);
             const std::vector<uint8_t> after = draw(picture);
             TestSurface fresh;
             Copy(picture, fresh);
             EXPECT_TRUE(after == draw(fresh)) << change.name << " format " << int(format);
             EXPECT_FALSE(after == before) << change.name << " format " << int(format) << " changed nothing drawn";
+            for (int again = 0; again < 2; ++again) {
+                EXPECT_TRUE(draw(picture) == after) << change.name << " format " << int(format) << " again";
+            }
         }
+    }
+}
+
+// The same copy again and again, into destinations of other contents and
+// clips, at random angles, scales, mirrors, centres and parts in every
+// depth: from the second copy on the memo is kept and replayed, and each
+// copy draws what the reference walk draws on the same destination.
+TEST_F(KeySkip, RepeatedCopiesDrawWhatTheReferenceDraws) {
+    const uint8_t formats[] = {PIXFMT_565, PIXFMT_32, PIXFMT_8, PIXFMT_24};
+    uint32_t state = 5;
+    int kept = 0;
+    for (int picture = 0; picture < 16; ++picture) {
+        const uint8_t format = formats[picture % std::size(formats)];
+        const int32_t w = 5 + int32_t(Next(&state) % 90), h = 3 + int32_t(Next(&state) % 90);
+        TestSurface source;
+        MakeDisc(source, w, h, format, uint32_t(picture + 40), picture % 3 == 2);
+        const uint16_t rotation = uint16_t(Next(&state) % 4096);
+        const int32_t scale = picture % 4 == 0 ? 0x10000 : int32_t(0x2000 + Next(&state) % 0x40000);
+        const uint8_t mirror = uint8_t(Next(&state) % 4);
+        const POINT centre{LONG(Next(&state) % 140) - 20, LONG(Next(&state) % 120) - 20};
+        RECT part{LONG(Next(&state) % uint32_t(w)), LONG(Next(&state) % uint32_t(h)), 0, 0};
+        part.right = part.left + 1 + LONG(Next(&state) % uint32_t(w - part.left));
+        part.bottom = part.top + 1 + LONG(Next(&state) % uint32_t(h - part.top));
+        const RECT* rect = picture % 3 == 1 ? &part : nullptr;
+        const RECT clip{LONG(Next(&state) % 20), LONG(Next(&state) % 20), LONG(80 + Next(&state) % 20),
+                        LONG(60 + Next(&state) % 20)};
+        const auto draw = [&](spanpasses::Pass pass, TestSurface& destination, uint32_t background) {
+            spanpasses::Apply(pass);
+            Make(destination, 100, 80, format, background);
+            destination.SetClip(clip);
+            const uint32_t result =
+                destination.BltRotate(centre.x, centre.y, &source, rect, rotation, scale, mirror, BLIT_COLORKEY, 0);
+            spanpasses::Restore();
+            return result;
+        };
+        // The reference copies first: a copy at another walk is another copy.
+        std::vector<std::vector<uint8_t>> expected;
+        uint32_t want = RESULT_OK;
+        for (uint32_t copy = 0; copy < 4; ++copy) {
+            TestSurface reference;
+            want = draw(spanpasses::kReference, reference, 6 + copy);
+            expected.push_back(Pixels(reference));
+        }
+        for (uint32_t copy = 0; copy < 4; ++copy) {
+            TestSurface destination;
+            ASSERT_EQ(draw({spanwalk::Walk::kRepeat, vectorlevel::Level::kAvx512}, destination, 6 + copy), want);
+            ASSERT_TRUE(Pixels(destination) == expected[copy])
+                << "copy " << copy << " format " << int(format) << " source " << w << "x" << h << " rotation "
+                << rotation << " scale " << scale << " mirror " << int(mirror) << (rect != nullptr ? " part" : "");
+            // A copy that writes nothing (all its pixels in view keyed) keeps
+            // nothing.
+            TestSurface background;
+            Make(background, 100, 80, format, 6 + copy);
+            if (copy > 0 && format != PIXFMT_8 && expected[copy] != Pixels(background)) {
+                EXPECT_GT(source.GetTurnMemoRuns(), 0u) << "picture " << picture;
+                ++kept;
+            }
+        }
+    }
+    EXPECT_GT(kept, 20);
+}
+
+// A kept copy, then a copy that differs from it in one thing: each draws
+// what the same copy of a fresh picture (which keeps nothing) draws, and a
+// picture turned to a new angle on every copy keeps nothing.
+TEST_F(KeySkip, ACopyThatDiffersWalksAfresh) {
+    struct Blit {
+        int32_t x = 45, y = 45;
+        RECT part{0, 0, 61, 61};
+        uint16_t rotation = 700;
+        int32_t scale = 0x14000;
+        uint8_t mirror = 0;
+        RECT clip{0, 0, 90, 90};
+        int32_t destinationWidth = 90;
+        RECT sourceClip{0, 0, 61, 61};
+        int32_t mirrorX = 1;
+        vectorlevel::Level level = vectorlevel::Level::kAvx512;
+    };
+    struct Change {
+        const char* name;
+        void (*apply)(Blit& blit);
+    };
+    const Change changes[] = {
+        {"centre x", [](Blit& c) { c.x += 1; }},
+        {"centre y", [](Blit& c) { c.y -= 1; }},
+        {"part", [](Blit& c) { c.part = RECT{3, 0, 61, 58}; }},
+        {"angle", [](Blit& c) { c.rotation += 1; }},
+        {"scale", [](Blit& c) { c.scale += 0x800; }},
+        {"mirror", [](Blit& c) { c.mirror = 2; }},
+        {"destination clip", [](Blit& c) { c.clip = RECT{10, 0, 70, 90}; }},
+        {"destination size", [](Blit& c) { c.destinationWidth = 80; }},
+        {"source clip", [](Blit& c) { c.sourceClip = RECT{0, 0, 61, 40}; }},
+        {"addressing", [](Blit& c) { c.mirrorX = -1; }},
+        {"vector level", [](Blit& c) { c.level = vectorlevel::Level::kNone; }},
+    };
+    const auto draw = [&](TestSurface& from, const Blit& c) {
+        TestSurface destination;
+        Make(destination, c.destinationWidth, 90, from.GetFormat(), 6);
+        destination.SetClip(c.clip);
+        from.SetClip(c.sourceClip);
+        display.SetAddressing(c.mirrorX, 1, 0);
+        vectorlevel::SetLevelCap(c.level);
+        EXPECT_EQ(destination.BltRotate(c.x, c.y, &from, &c.part, c.rotation, c.scale, c.mirror, BLIT_COLORKEY, 0),
+                  RESULT_OK);
+        spanpasses::Restore();
+        display.SetAddressing(1, 1, 0);
+        return Pixels(destination);
+    };
+    for (const uint8_t format : {uint8_t{PIXFMT_565}, uint8_t{PIXFMT_32}}) {
+        TestSurface picture;
+        MakeDisc(picture, 61, 61, format, 8);
+        TestSurface fresh;
+        Copy(picture, fresh);
+        for (const Change& change : changes) {
+            const Blit kept;
+            Blit changed;
+            change.apply(changed);
+            draw(picture, kept);
+            EXPECT_TRUE(draw(picture, kept) == draw(fresh, kept)) << change.name;
+            EXPECT_GT(picture.GetTurnMemoRuns(), 0u) << change.name;
+            const std::vector<uint8_t> other = draw(picture, changed);
+            EXPECT_TRUE(other == draw(fresh, changed)) << change.name << " format " << int(format);
+            if (std::strcmp(change.name, "vector level") != 0) {
+                EXPECT_FALSE(other == draw(fresh, kept)) << change.name << " changed nothing drawn";
+            }
+            EXPECT_TRUE(draw(picture, kept) == draw(fresh, kept)) << change.name << " back";
+        }
+
+        TestSurface turning;
+        MakeDisc(turning, 61, 61, format, 9);
+        Blit c;
+        for (int frame = 0; frame < 5; ++frame, c.rotation += 13) draw(turning, c);
+        EXPECT_EQ(turning.GetTurnMemoRuns(), 0u);
+    }
+}
+
+// A copy whose rows, as wide as its widest, would take a scratch of over a
+// mebibyte is walked every time and keeps nothing.
+TEST_F(KeySkip, LargeCopiesKeepNothing) {
+    TestSurface picture;
+    MakeDisc(picture, 61, 61, PIXFMT_32, 8);
+    const auto draw = [&](spanpasses::Pass pass) {
+        spanpasses::Apply(pass);
+        TestSurface destination;
+        Make(destination, 700, 400, PIXFMT_32, 6);
+        EXPECT_EQ(destination.BltRotate(350, 200, &picture, nullptr, 300, 0x80000, 0, BLIT_COLORKEY, 0), RESULT_OK);
+        spanpasses::Restore();
+        return Pixels(destination);
+    };
+    const std::vector<uint8_t> expected = draw(spanpasses::kReference);
+    for (int copy = 0; copy < 3; ++copy) {
+        EXPECT_TRUE(draw({spanwalk::Walk::kRepeat, vectorlevel::Level::kAvx512}) == expected) << copy;
+        EXPECT_EQ(picture.GetTurnMemoRuns(), 0u);
     }
 }
 

@@ -1,0 +1,157 @@
+// A memo is made by running the copy's walk into a scratch filled with the
+// key: a keyed copy never writes a pixel equal to the key, so the pixels of
+// the scratch that differ from it are exactly those the walk wrote.
+#include "engine/graphics/turnmemo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/blitters/pixelmemory.h"
+#include "engine/graphics/surface.h"
+#include "engine/runtime/classmemory.h"
+
+namespace turnmemo {
+
+namespace {
+
+void FillWithKey(uint8_t* at, uint32_t key, uint32_t bytes, uint32_t count) {
+    switch (bytes) {
+        case 1:
+            ClassMemory::Set(at, static_cast<uint8_t>(key), count);
+            break;
+        case 2:
+            ClassMemory::Set16(at, static_cast<uint16_t>(key), count);
+            break;
+        case 3:
+            ClassMemory::Set24(at, key, count);
+            break;
+        default:
+            ClassMemory::Set32(at, key, count);
+            break;
+    }
+}
+
+}  // namespace
+
+bool Memo::Make(const SpanFillJob& job, const Key& key) {
+    Free();
+    const uint32_t bytes = job.bits / 8u;
+    if (bytes == 0 || bytes > 4 || job.firstRow < 0 || job.lastRow < job.firstRow) return false;
+    const int64_t rows = int64_t{job.lastRow} - job.firstRow + 1;
+    int64_t width = 0;
+    for (int32_t row = job.firstRow; row <= job.lastRow; ++row) {
+        if (job.lastColumns[row] >= 0) width = std::max<int64_t>(width, int64_t{job.lastColumns[row]} + 1);
+    }
+    if (width == 0) return false;
+    const int64_t scratchBytes = rows * width * bytes;
+    if (scratchBytes > int64_t{kMostScratchBytes}) return false;
+    auto* scratch = static_cast<uint8_t*>(ClassMemory::Alloc(static_cast<uint32_t>(scratchBytes)));
+    if (scratch == nullptr) return false;
+    FillWithKey(scratch, job.colorKey, bytes, static_cast<uint32_t>(rows * width));
+
+    // The same job with its rows counted from the scratch's first; the span
+    // tables keep their stride (the destination's height).
+    SpanFillJob into = job;
+    into.destination = scratch;
+    into.destinationPitch = static_cast<int32_t>(width);
+    into.firstColumns = job.firstColumns + job.firstRow;
+    into.lastColumns = job.lastColumns + job.firstRow;
+    into.left = job.left + job.firstRow;
+    into.right = job.right + job.firstRow;
+    into.firstRow = 0;
+    into.lastRow = static_cast<int32_t>(rows - 1);
+    if (ClassSurface::CopySpansKeyed(into) != RESULT_OK) {
+        ClassMemory::Free(scratch);
+        return false;
+    }
+
+    // The written runs, counted, then kept.
+    const uint8_t bits = static_cast<uint8_t>(bytes * 8u);
+    const auto written = [&](const uint8_t* row, int64_t column) {
+        return pixelmemory::LoadPixel(row + column * bytes, bits) != job.colorKey;
+    };
+    uint64_t runs = 0;
+    uint64_t pixels = 0;
+    for (int64_t r = 0; r < rows; ++r) {
+        const int32_t last = into.lastColumns[r];
+        if (last < 0) continue;
+        const uint8_t* row = scratch + r * width * bytes;
+        bool inRun = false;
+        for (int64_t column = into.firstColumns[r]; column <= last; ++column) {
+            const bool w = written(row, column);
+            if (w && !inRun) ++runs;
+            pixels += w ? 1 : 0;
+            inRun = w;
+        }
+    }
+    const uint64_t size = runs * sizeof(Run) + pixels * bytes;
+    if (size == 0 || size > UINT32_MAX) {
+        ClassMemory::Free(scratch);
+        return false;
+    }
+    block_ = static_cast<uint8_t*>(ClassMemory::Alloc(static_cast<uint32_t>(size)));
+    if (block_ == nullptr) {
+        ClassMemory::Free(scratch);
+        return false;
+    }
+    size_ = static_cast<uint32_t>(size);
+    runs_ = static_cast<uint32_t>(runs);
+    bytes_ = bytes;
+    uint8_t* runAt = block_;
+    uint8_t* pixelAt = block_ + runs * sizeof(Run);
+    for (int64_t r = 0; r < rows; ++r) {
+        const int32_t last = into.lastColumns[r];
+        if (last < 0) continue;
+        const uint8_t* row = scratch + r * width * bytes;
+        int64_t column = into.firstColumns[r];
+        while (column <= last) {
+            if (!written(row, column)) {
+                ++column;
+                continue;
+            }
+            const int64_t start = column;
+            while (column <= last && written(row, column)) ++column;
+            const Run run{static_cast<int32_t>(job.firstRow + r), static_cast<int32_t>(start),
+                          static_cast<int32_t>(column - start)};
+            std::memcpy(runAt, &run, sizeof run);
+            runAt += sizeof run;
+            const size_t count = static_cast<size_t>(column - start) * bytes;
+            std::memcpy(pixelAt, row + start * bytes, count);
+            pixelAt += count;
+        }
+    }
+    ClassMemory::Free(scratch);
+    kept_ = key;
+    return true;
+}
+
+void Memo::Replay(uint8_t* destination, int64_t pitch) const {
+    const uint8_t* runAt = block_;
+    const uint8_t* pixelAt = block_ + size_t{runs_} * sizeof(Run);
+    for (uint32_t i = 0; i < runs_; ++i) {
+        Run run;
+        std::memcpy(&run, runAt, sizeof run);
+        runAt += sizeof run;
+        const size_t count = static_cast<size_t>(run.count) * bytes_;
+        std::memcpy(destination + run.row * pitch + int64_t{run.column} * bytes_, pixelAt, count);
+        pixelAt += count;
+    }
+}
+
+void Memo::Free() {
+    ClassMemory::Free(block_);
+    block_ = nullptr;
+    size_ = runs_ = bytes_ = 0;
+    kept_ = Key{};
+}
+
+void Memo::Swap(Memo& other) {
+    std::swap(seen_, other.seen_);
+    std::swap(kept_, other.kept_);
+    std::swap(block_, other.block_);
+    std::swap(size_, other.size_);
+    std::swap(runs_, other.runs_);
+    std::swap(bytes_, other.bytes_);
+}
+
+}  // namespace turnmemo
