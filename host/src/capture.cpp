@@ -5,6 +5,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +42,32 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
     return true;
 }
 
+namespace {
+
+std::atomic<uint64_t> gHostWork{0};
+thread_local int tHostWorkDepth = 0;
+
+uint64_t SteadyNanoseconds() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+}  // namespace
+
+HostWork::HostWork() : outer_(tHostWorkDepth++ == 0) {
+    if (outer_) start_ = SteadyNanoseconds();
+}
+
+HostWork::~HostWork() {
+    --tHostWorkDepth;
+    if (outer_) gHostWork.fetch_add(SteadyNanoseconds() - start_, std::memory_order_relaxed);
+}
+
+uint64_t HostWorkNanoseconds() { return gHostWork.load(std::memory_order_relaxed); }
+
 void PresentFrame() {
+    const HostWork work;
     std::string capture;
     std::vector<uint8_t> rgb;
     int width, height;

@@ -133,6 +133,20 @@ LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // that CloseHandle goes on to the kernel objects.
 bool CloseFileHandle(HANDLE handle);
 
+// Counts its life into HostWorkNanoseconds (capture.cpp); one nested in
+// another adds nothing.
+class HostWork {
+public:
+    HostWork();
+    ~HostWork();
+    HostWork(const HostWork&) = delete;
+    HostWork& operator=(const HostWork&) = delete;
+
+private:
+    uint64_t start_ = 0;
+    bool outer_ = false;
+};
+
 // The sound library (hss.cpp): mixes the open speaker up to the current
 // time when no audio device plays it; called at every Sleep and every look
 // at the message queue.

@@ -950,6 +950,7 @@ void MixDue() {
 }  // namespace
 
 void PumpSound() {
+    const HostWork work;
     SyncSdlAudio();
     Guard guard(MixLock());
     MixDue();

@@ -6,15 +6,16 @@
 // frames there: from the frame's update on through its drawing, the sound
 // output and the present, to the start of the next frame (the program's
 // CPU time, the message loop's and the device's included). Each screen is
-// reached afresh by a new start of the game for every repetition.
+// reached afresh by a new start of the game for every repetition. The
+// host's own share of a frame (its sound mix and presents, in steady-clock
+// time) is given apart as well.
 //
 // The board's scenes are laid out field by field before every timed frame,
 // so that each frame does the same work: 40 gems and five discs standing at
 // five angles between their slots, one of them in the middle of a turn (a
 // little further on each frame, as in play), and then the same board with
-// the line of slot 0 exploding. No rule of play
-// reaches these boards (one disc turns at a time, and none while a line
-// clears).
+// the line of slot 0 exploding. No rule of play reaches these boards (one
+// disc turns at a time, and none while a line clears).
 //
 // VORN_BENCH_FRAMES sets the timed frames of a repetition (300), for a
 // profiler; VORN_BENCH_CAPTURE names a folder that receives each screen's
@@ -130,6 +131,8 @@ public:
     std::string capture;
     bool Measured() const { return measured_; }
     bool Failed() const { return failed_; }
+    // The host's own work (sound mix, presents) a timed frame, in us.
+    double HostMicroseconds() const { return timedFrames_ > 0 ? hostNs_ / 1e3 / timedFrames_ : 0; }
 
     // The start-up spans (CPU and wall seconds), negative until reached: the
     // program's start to the end of its first intro frame and of its first
@@ -161,6 +164,9 @@ private:
     bool failed_ = false;
     bool closed_ = false;
     double start_ = 0;
+    uint64_t hostStart_ = 0;
+    double hostNs_ = 0;
+    uint64_t timedFrames_ = 0;
     Span started_, newGame_;
     bool introPending_ = false, loopPending_ = false;
 };
@@ -201,6 +207,8 @@ void Run::BeforeFrame(BenchMain& app) {
     MarkFirstFrames(app);
     if (timing_) {
         state_->SetIterationTime(std::max(CpuNow() - start_ - ClockCost(), 1e-9));
+        hostNs_ += double(host::HostWorkNanoseconds() - hostStart_);
+        ++timedFrames_;
         timing_ = false;
     }
     if (closed_) return;
@@ -223,6 +231,7 @@ void Run::BeforeFrame(BenchMain& app) {
         }
         if (scenario_.arrange) scenario_.arrange(app);
         timing_ = true;
+        hostStart_ = host::HostWorkNanoseconds();
         start_ = CpuNow();
         return;
     }
@@ -449,6 +458,9 @@ bool RunGame(Run& run) {
     return status == 0;
 }
 
+// The least host share of a timed frame (us) of each screen's runs.
+std::map<std::string, double> gHostShare;
+
 void MeasureScreen(benchmark::State& state, const std::string& name, const Scenario& scenario) {
     Run run(scenario, &state);
     if (const char* folder = std::getenv("VORN_BENCH_CAPTURE"); folder != nullptr && *folder != '\0')
@@ -461,6 +473,9 @@ void MeasureScreen(benchmark::State& state, const std::string& name, const Scena
         if (!run.Failed()) state.SkipWithError("the screen was not reached");
         return;
     }
+    const auto share = gHostShare.find(name);
+    if (share == gHostShare.end() || run.HostMicroseconds() < share->second)
+        gHostShare[name] = run.HostMicroseconds();
     state.counters["Mpix/s"] = benchmark::Counter(kScreenPixels / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -593,8 +608,8 @@ void Summary(const benchcommon::Collector& collector) {
     if (copy > 0) std::printf("  %-44s %9.2f us\n", "frame copy (memcpy, 240 x 320 RGB565, memory)", copy);
     if (cached > 0) std::printf("  %-44s %9.2f us\n", "frame copy between two cached buffers", cached);
     std::printf("  %-44s %9.2f us (taken off every frame)\n", "one reading of the CPU clock", ClockCost() * 1e6);
-    std::printf("  %-44s %9s %11s %8s %12s\n", "screen (CPU time a frame, best of runs)", "us", "of 16.7 ms",
-                "copies", "cached copies");
+    std::printf("  %-44s %9s %11s %8s %12s %8s %8s\n", "screen (CPU time a frame, best of runs)", "us", "of 16.7 ms",
+                "copies", "cached copies", "host us", "copies");
     for (const Screen& screen : gScreens != nullptr ? *gScreens : std::vector<Screen>()) {
         const double figure = FigureOf(collector, screen.name);
         if (figure <= 0) {
@@ -605,10 +620,16 @@ void Summary(const benchcommon::Collector& collector) {
         std::printf("  %-44s %9.1f %10.2f%%", screen.label, us, 100.0 * us / kFrameBudgetUs);
         if (copy > 0) std::printf(" %7.1fx", us / copy);
         if (cached > 0) std::printf(" %11.1fx", us / cached);
+        const auto share = gHostShare.find(screen.name);
+        if (share != gHostShare.end()) {
+            std::printf(" %8.1f", share->second);
+            if (copy > 0) std::printf(" %7.1fx", (us - share->second) / copy);
+        }
         if (copy > 0) std::printf("  %s", us / copy <= kTargetCopies ? "met" : "MISSED");
         std::printf("\n");
     }
     std::printf("  target: every screen at most %.0f frame copies (from and to memory)\n", kTargetCopies);
+    std::printf("  host us: of the frame, the host's own work (its sound mix and presents); copies: the rest\n");
     for (const StartSpan& start : kStartSpans) {
         const double figure = FigureOf(collector, start.name);
         const auto wall = gBestWall.find(start.name);

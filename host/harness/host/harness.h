@@ -277,6 +277,14 @@ void SetHighResolutionAware(bool aware);
 // field (DMDO_*) and the call's result (a failure leaves the field alone).
 void SetDisplayOrientation(DWORD orientation, LONG answer = DISP_CHANGE_SUCCESSFUL);
 
+// ---- the host's own work ------------------------------------------------------------------
+
+// Steady-clock nanoseconds spent since the start on the host's own work on
+// the program's thread: mixing the sound when no audio device takes it (the
+// sound library's mixer and music player) and presenting frames. The
+// benchmarks give it apart from the program's own time.
+uint64_t HostWorkNanoseconds();
+
 // ---- presented frames ---------------------------------------------------------------------
 
 // Frames presented since the reset: every end of a draw (the screen's DC
