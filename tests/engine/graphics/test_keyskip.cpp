@@ -332,10 +332,10 @@ TEST_F(KeySkip, EveryChangeOfThePixelsOrTheKeyDropsTheMap) {
     }
 }
 
-// The same copy again and again, into destinations of other contents and
-// clips, at random angles, scales, mirrors, centres and parts in every
-// depth: from the second copy on the memo is kept and replayed, and each
-// copy draws what the reference walk draws on the same destination.
+// The same copy again and again, into destinations of other contents, at
+// random angles, scales, mirrors, centres, parts and clips in every depth:
+// from the second copy on the memo is kept and replayed, and each copy
+// draws what the reference walk draws on the same destination.
 TEST_F(KeySkip, RepeatedCopiesDrawWhatTheReferenceDraws) {
     const uint8_t formats[] = {PIXFMT_565, PIXFMT_32, PIXFMT_8, PIXFMT_24};
     uint32_t state = 5;
