@@ -303,6 +303,10 @@ struct SpanFillJob {
 // 1 for 2, 4, 8, ... 4096, else 0.
 uint8_t IsPowerOfTwo(int32_t n);
 
+// Fills rect's rows of pixels (origin, pitch in bytes, 8, 16, 24 or 32 bits)
+// with a native colour; other depths are left alone.
+void FillRows(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint32_t color);
+
 // ---- ClassSurface ---------------------------------------------------------------------------
 class ClassSurface : public ClassSurfaceBase {
 public:

@@ -76,6 +76,16 @@ void ForEachPixel(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits
     }
 }
 
+// A colour's channels each scaled by factor / 256, truncated. A factor above
+// 256 is taken as it is: a channel's product then reaches into the next.
+uint32_t ScaleChannels(uint32_t color, uint32_t factor) {
+    uint32_t out = 0;
+    for (uint32_t s = 0; s < 24; s += 8) out |= ((((color >> s) & 0xFFu) * factor) >> 8) << s;
+    return out;
+}
+
+}  // namespace
+
 void FillRows(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, uint32_t color) {
     const uint32_t bytes = bits / 8u;
     const int32_t width = rect->right - rect->left;
@@ -108,16 +118,6 @@ void FillRows(const RECT* rect, uint8_t* pixels, int32_t pitch, uint8_t bits, ui
         fill(RowAt(pixels, pitch, y, rect->left, bytes), static_cast<uint32_t>(width));
     }
 }
-
-// A colour's channels each scaled by factor / 256, truncated. A factor above
-// 256 is taken as it is: a channel's product then reaches into the next.
-uint32_t ScaleChannels(uint32_t color, uint32_t factor) {
-    uint32_t out = 0;
-    for (uint32_t s = 0; s < 24; s += 8) out |= ((((color >> s) & 0xFFu) * factor) >> 8) << s;
-    return out;
-}
-
-}  // namespace
 
 uint8_t ClassSurface::ApplyColorEffects(uint32_t* color, uint32_t* flags, uint32_t* value) const {
     uint32_t f = *flags & BLIT_EFFECT_MASK;

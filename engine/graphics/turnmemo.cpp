@@ -12,27 +12,6 @@
 
 namespace turnmemo {
 
-namespace {
-
-void FillWithKey(uint8_t* at, uint32_t key, uint32_t bytes, uint32_t count) {
-    switch (bytes) {
-        case 1:
-            ClassMemory::Set(at, static_cast<uint8_t>(key), count);
-            break;
-        case 2:
-            ClassMemory::Set16(at, static_cast<uint16_t>(key), count);
-            break;
-        case 3:
-            ClassMemory::Set24(at, key, count);
-            break;
-        default:
-            ClassMemory::Set32(at, key, count);
-            break;
-    }
-}
-
-}  // namespace
-
 bool Memo::Make(const SpanFillJob& job, const Key& key) {
     Free();
     const uint32_t bytes = job.bits / 8u;
@@ -47,7 +26,9 @@ bool Memo::Make(const SpanFillJob& job, const Key& key) {
     if (scratchBytes > int64_t{kMostScratchBytes}) return false;
     auto* scratch = static_cast<uint8_t*>(ClassMemory::Alloc(static_cast<uint32_t>(scratchBytes)));
     if (scratch == nullptr) return false;
-    FillWithKey(scratch, job.colorKey, bytes, static_cast<uint32_t>(rows * width));
+    const uint8_t bits = static_cast<uint8_t>(bytes * 8u);
+    const RECT whole{0, 0, static_cast<LONG>(width), static_cast<LONG>(rows)};
+    FillRows(&whole, scratch, static_cast<int32_t>(width * bytes), bits, job.colorKey);
 
     // The same job with its rows counted from the scratch's first; the span
     // tables keep their stride (the destination's height).
@@ -65,25 +46,33 @@ bool Memo::Make(const SpanFillJob& job, const Key& key) {
         return false;
     }
 
-    // The written runs, counted, then kept.
-    const uint8_t bits = static_cast<uint8_t>(bytes * 8u);
-    const auto written = [&](const uint8_t* row, int64_t column) {
-        return pixelmemory::LoadPixel(row + column * bytes, bits) != job.colorKey;
+    // The runs of written pixels, row by row: counted, then kept.
+    const auto forEachRun = [&](auto&& take) {
+        for (int64_t r = 0; r < rows; ++r) {
+            const int32_t last = into.lastColumns[r];
+            const uint8_t* row = scratch + r * width * bytes;
+            const auto written = [&](int64_t column) {
+                return pixelmemory::LoadPixel(row + column * bytes, bits) != job.colorKey;
+            };
+            for (int64_t column = into.firstColumns[r]; last >= 0 && column <= last;) {
+                if (!written(column)) {
+                    ++column;
+                    continue;
+                }
+                const int64_t start = column;
+                while (column <= last && written(column)) ++column;
+                take(Run{static_cast<int32_t>(job.firstRow + r), static_cast<int32_t>(start),
+                         static_cast<int32_t>(column - start)},
+                     row + start * bytes);
+            }
+        }
     };
     uint64_t runs = 0;
     uint64_t pixels = 0;
-    for (int64_t r = 0; r < rows; ++r) {
-        const int32_t last = into.lastColumns[r];
-        if (last < 0) continue;
-        const uint8_t* row = scratch + r * width * bytes;
-        bool inRun = false;
-        for (int64_t column = into.firstColumns[r]; column <= last; ++column) {
-            const bool w = written(row, column);
-            if (w && !inRun) ++runs;
-            pixels += w ? 1 : 0;
-            inRun = w;
-        }
-    }
+    forEachRun([&](const Run& run, const uint8_t*) {
+        ++runs;
+        pixels += uint64_t(run.count);
+    });
     const uint64_t size = runs * sizeof(Run) + pixels * bytes;
     if (size == 0 || size > UINT32_MAX) {
         ClassMemory::Free(scratch);
@@ -94,32 +83,17 @@ bool Memo::Make(const SpanFillJob& job, const Key& key) {
         ClassMemory::Free(scratch);
         return false;
     }
-    size_ = static_cast<uint32_t>(size);
     runs_ = static_cast<uint32_t>(runs);
     bytes_ = bytes;
     uint8_t* runAt = block_;
     uint8_t* pixelAt = block_ + runs * sizeof(Run);
-    for (int64_t r = 0; r < rows; ++r) {
-        const int32_t last = into.lastColumns[r];
-        if (last < 0) continue;
-        const uint8_t* row = scratch + r * width * bytes;
-        int64_t column = into.firstColumns[r];
-        while (column <= last) {
-            if (!written(row, column)) {
-                ++column;
-                continue;
-            }
-            const int64_t start = column;
-            while (column <= last && written(row, column)) ++column;
-            const Run run{static_cast<int32_t>(job.firstRow + r), static_cast<int32_t>(start),
-                          static_cast<int32_t>(column - start)};
-            std::memcpy(runAt, &run, sizeof run);
-            runAt += sizeof run;
-            const size_t count = static_cast<size_t>(column - start) * bytes;
-            std::memcpy(pixelAt, row + start * bytes, count);
-            pixelAt += count;
-        }
-    }
+    forEachRun([&](const Run& run, const uint8_t* from) {
+        std::memcpy(runAt, &run, sizeof run);
+        runAt += sizeof run;
+        const size_t count = static_cast<size_t>(run.count) * bytes;
+        std::memcpy(pixelAt, from, count);
+        pixelAt += count;
+    });
     ClassMemory::Free(scratch);
     kept_ = key;
     return true;
@@ -141,7 +115,7 @@ void Memo::Replay(uint8_t* destination, int64_t pitch) const {
 void Memo::Free() {
     ClassMemory::Free(block_);
     block_ = nullptr;
-    size_ = runs_ = bytes_ = 0;
+    runs_ = bytes_ = 0;
     kept_ = Key{};
 }
 
@@ -149,7 +123,6 @@ void Memo::Swap(Memo& other) {
     std::swap(seen_, other.seen_);
     std::swap(kept_, other.kept_);
     std::swap(block_, other.block_);
-    std::swap(size_, other.size_);
     std::swap(runs_, other.runs_);
     std::swap(bytes_, other.bytes_);
 }

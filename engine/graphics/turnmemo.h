@@ -64,7 +64,6 @@ private:
     Key seen_{};
     Key kept_{};
     uint8_t* block_ = nullptr;  // platform heap: runs_ runs, then their pixels
-    uint32_t size_ = 0;
     uint32_t runs_ = 0;
     uint32_t bytes_ = 0;  // a pixel's
 };
