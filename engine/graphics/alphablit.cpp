@@ -260,7 +260,7 @@ uint32_t ClassSurface::BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source,
 
     uint8_t* destinationPixels = Lock(nullptr);
     if (destinationPixels == nullptr) return RESULT_LOCKFAILED;
-    uint8_t* sourcePixels = source->Lock(nullptr);
+    const uint8_t* sourcePixels = source->LockToRead();
     if (sourcePixels == nullptr) {
         Unlock();
         return RESULT_LOCKFAILED;
@@ -285,6 +285,8 @@ uint32_t ClassSurface::BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source,
     } else if ((flags & 0xFEu) == 0) {
         if (premultiplied != 0) {
             BltAlphaPremultiplied(x, y, rect, destinationPixels, sourcePixels, pitch_, source->GetPitch(), format_);
+        } else if (const alphaplan::Plan* plan = source->BlendPlan(sourcePixels); plan != nullptr) {
+            plan->Draw(destinationPixels, pitch_, x, y, rect);
         } else {
             BltAlphaPlain(x, y, rect, destinationPixels, sourcePixels, pitch_, source->GetPitch(), format_);
         }

@@ -64,6 +64,8 @@ void ClassAlphaSurface::SwapState(ClassAlphaSurface& other) {
     for (int i = 0; i < 5; ++i) std::swap(rowBuffers_[i], other.rowBuffers_[i]);
     std::swap(pixels_, other.pixels_);
     std::swap(lockCount_, other.lockCount_);
+    plan_.Swap(other.plan_);
+    std::swap(planState_, other.planState_);
 }
 
 void ClassAlphaSurface::ReleaseStorage() {
@@ -76,6 +78,8 @@ void ClassAlphaSurface::ReleaseStorage() {
     }
     pixels_ = nullptr;
     for (void*& buffer : rowBuffers_) buffer = nullptr;
+    plan_.Free();
+    planState_ = PlanState::kNone;
     ClassMemory::Free(palette_);
     palette_ = nullptr;
 }
@@ -176,7 +180,37 @@ uint8_t* ClassAlphaSurface::Lock(SurfaceLockInfo* info) {
     if (kind == 0 || kind == SURFACE_TEXTURE || pixels_ == nullptr) return nullptr;
     if (info != nullptr) GetLockInfo(info);
     ++lockCount_;
+    if (plan_.Holds()) plan_.Free();
+    planState_ = PlanState::kNone;
     return pixels_;
+}
+
+const uint8_t* ClassAlphaSurface::LockToRead() {
+    const uint32_t kind = kind_ & SURFACE_KIND_MASK;
+    if (kind == 0 || kind == SURFACE_TEXTURE || pixels_ == nullptr) return nullptr;
+    ++lockCount_;
+    return pixels_;
+}
+
+const alphaplan::Plan* ClassAlphaSurface::BlendPlan(const uint8_t* pixels) {
+    if (pixels == nullptr || pixels != pixels_ || lockCount_ != 1 || pitch_ <= 0 || format_ != PIXFMT_565 ||
+        IsPremultiplied() != 0 || !alphaplan::Plan::Runs())
+        return nullptr;
+    switch (planState_) {
+        case PlanState::kMade:
+            return &plan_;
+        case PlanState::kRefused:
+            return nullptr;
+        case PlanState::kNone:
+            planState_ = PlanState::kSeen;
+            return nullptr;
+        case PlanState::kSeen:
+            break;
+    }
+    const bool made = plan_.Make(pixels, pitch_, static_cast<int32_t>(physicalWidth_),
+                                 static_cast<int32_t>(physicalHeight_));
+    planState_ = made ? PlanState::kMade : PlanState::kRefused;
+    return made ? &plan_ : nullptr;
 }
 
 void ClassAlphaSurface::Unlock() {

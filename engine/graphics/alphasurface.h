@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "engine/graphics/alphaplan.h"
 #include "engine/graphics/alphawalk.h"
 #include "engine/graphics/surface.h"
 
@@ -42,6 +43,9 @@ public:
     // The physical origin of the pixel words, or null. The lock record gives
     // 32 bits a pixel and the target format.
     uint8_t* Lock(SurfaceLockInfo* info);
+    // The blits' lock of a surface they only read: Lock, but the blend plan
+    // is kept.
+    const uint8_t* LockToRead();
     void Unlock();
     // Fully transparent: all bytes 0, or 0xFF when premultiplied. Drops the
     // glyph table.
@@ -66,8 +70,19 @@ public:
 
     uint8_t GetTargetFormat() const { return format_; }
     uint8_t IsPremultiplied() const { return (kind_ & SURFACE_PREMULTIPLIED) != 0 ? 1 : 0; }
-    uint8_t* GetPixels() const { return pixels_; }
+    // The pixels to write to, as by a lock (the blend plan is dropped).
+    uint8_t* GetPixels() const {
+        planState_ = PlanState::kNone;
+        return pixels_;
+    }
     uint32_t GetLockCount() const { return lockCount_; }
+    // The blend plan (alphaplan.h) of a plain blit onto the target format
+    // from the pixels a read lock answered, or null: made on the second
+    // such blit since the pixels last changed, while plans run, for a
+    // straight 565 surface with that read lock its one lock.
+    const alphaplan::Plan* BlendPlan(const uint8_t* pixels);
+    // The bytes of the blend plan kept; 0 while none is.
+    uint32_t GetBlendPlanBytes() const { return planState_ == PlanState::kMade ? plan_.Bytes() : 0; }
 
 private:
     // Frees the pixels, the row buffers and the palette; registry, kind and
@@ -78,6 +93,12 @@ private:
     void* rowBuffers_[5] = {};   // 2, 2, 16, 16 and 1 bytes a row (tracked)
     uint8_t* pixels_ = nullptr;  // tracked block
     uint32_t lockCount_ = 0;
+    // The blend plan, valid for the pixels until any lock, load, clear, free
+    // or reorientation. Since the last of those: no plain blit asked for one
+    // yet, one did, one was made, or none could be.
+    enum class PlanState : uint8_t { kNone, kSeen, kMade, kRefused };
+    alphaplan::Plan plan_;
+    mutable PlanState planState_ = PlanState::kNone;
 };
 
 // Normalises the flags and value word of a blit of an alpha surface onto

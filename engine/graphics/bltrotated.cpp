@@ -432,7 +432,7 @@ uint32_t ClassSurface::BltAlphaTransformed(int32_t x, int32_t y, ClassAlphaSurfa
 
     uint8_t* destinationPixels = Lock(nullptr);
     if (destinationPixels == nullptr) return RESULT_LOCKFAILED;
-    const uint8_t* sourcePixels = source->Lock(nullptr);
+    const uint8_t* sourcePixels = source->LockToRead();
     if (sourcePixels == nullptr) {
         Unlock();
         return RESULT_LOCKFAILED;

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/alphaplan.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/pixelformat.h"
@@ -311,6 +314,75 @@ TEST_F(AlphaBlit, PremultipliedAndStraight565DifferByTheAlphaStep) {
         }
     }
     EXPECT_GT(differing, 0);
+}
+
+// A 565 image drawn again and again, whole and clipped on every side (from
+// its second plain blit on, by its blend plan), draws what the blend rules
+// draw each time, before and after every way its pixels change; each change
+// drops the plan.
+TEST_F(AlphaBlit, RepeatedBlitsFollowEveryChangeOfTheImage) {
+    constexpr int32_t kW = 70;
+    constexpr int32_t kH = 9;
+    ClassAlphaSurface source;
+    Load(source, &services, kW, kH, PIXFMT_565, 0, Image(kW * kH, 3));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"lock",
+         [&] {
+             uint8_t* pixels = source.Lock(nullptr);
+             pixels[4 * 75] ^= 0x55;
+             pixels[4 * 76 + 3] ^= 0x80;
+             source.Unlock();
+         }},
+        {"pixels written",
+         [&] {
+             uint8_t* pixels = source.GetPixels();
+             pixels[4 * 140 + 3] = 0;
+             pixels[4 * 141 + 3] = 255;
+         }},
+        {"clear", [&] { source.Clear(); }},
+        {"new image", [&] { Load(source, &services, kW, kH, PIXFMT_565, 0, Image(kW * kH, 8)); }},
+    };
+    const RECT part{5, 1, 68, 9};
+    const POINT places[] = {{3, 2}, {-7, -1}, {20, 5}, {3, 2}};
+    for (size_t change = 0; change <= std::size(changes); ++change) {
+        const char* what = change == 0 ? "loaded" : changes[change - 1].first;
+        std::vector<uint32_t> words;
+        bool shows = false;
+        for (int32_t y = 0; y < kH; ++y) {
+            for (int32_t x = 0; x < kW; ++x) {
+                words.push_back(Word(source, x, y));
+                shows = shows || (x >= part.left && x < part.right && y >= part.top && words.back() >> 24 != 0);
+            }
+        }
+        for (size_t draw = 0; draw < std::size(places); ++draw) {
+            const POINT at = places[draw];
+            TestSurface destination;
+            Make(destination, 80, 12, PIXFMT_565, 77 + static_cast<uint32_t>(draw));
+            std::vector<uint32_t> before;
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 80; ++x) before.push_back(destination.Raw(x, y));
+            ASSERT_EQ(destination.BltAlpha(at.x, at.y, &source, &part, 0, 0), RESULT_OK);
+            EXPECT_EQ(source.GetLockCount(), 0u);
+            EXPECT_EQ(source.GetBlendPlanBytes() != 0, alphaplan::Plan::Runs() && shows && draw >= 1)
+                << what << " draw " << draw;
+            for (int y = 0; y < 12; ++y) {
+                for (int x = 0; x < 80; ++x) {
+                    const int sx = x - at.x + part.left;
+                    const int sy = y - at.y + part.top;
+                    uint32_t expected = before[static_cast<size_t>(y * 80 + x)];
+                    if (sx >= part.left && sx < part.right && sy >= part.top && sy < part.bottom) {
+                        expected = Model(PIXFMT_565, false, Mode{0, 0}, words[size_t(sy * kW + sx)], expected);
+                    }
+                    ASSERT_EQ(destination.Raw(x, y), expected)
+                        << what << " draw " << draw << " at " << x << "," << y;
+                }
+            }
+        }
+        if (change < std::size(changes)) {
+            changes[change].second();
+            EXPECT_EQ(source.GetBlendPlanBytes(), 0u) << changes[change].first;
+        }
+    }
 }
 
 TEST_F(AlphaBlit, FormatsThatDifferBlendThroughTheColourWord) {

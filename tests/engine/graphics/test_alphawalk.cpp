@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "engine/graphics/alphaplan.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/alphawalk.h"
 
@@ -144,6 +146,75 @@ TEST(AlphaWalk, EveryAlphaOverTheFieldCorners) {
                     << "level " << int(level) << " format " << int(format) << " premultiplied " << premultiplied;
             }
         }
+    }
+}
+
+// The blend plan of straight 565 words against the one-pixel walk: every
+// alpha over the field corners in one long row, then random images of alpha
+// runs (so that blocks come out clear, opaque and mixed) drawn by random
+// parts that start and end inside blocks or leave whole blocks out on
+// either side, onto rows with margins and odd or bottom-up pitches.
+TEST(AlphaWalk, TheBlendPlanDrawsWhatTheOnePixelWalkDraws) {
+    if (!alphaplan::Plan::Runs()) GTEST_SKIP() << "no plans on this processor";
+    const AlphaBlitMode mode = MakeAlphaBlitMode(PIXFMT_565, 0, 0, 0);
+    const auto drawBoth = [&](const std::vector<uint8_t>& source, int32_t sourcePitch, int32_t width, int32_t height,
+                              const RECT& part, std::vector<uint8_t> destination, size_t base, int32_t pitch,
+                              int32_t x, int32_t y) {
+        std::vector<uint8_t> reference = destination;
+        RunAlphaLeaf(Level::kNone, x, y, part, reference.data() + base, source.data(), pitch, sourcePitch, mode);
+        alphaplan::Plan plan;
+        // A plan of nothing but clear words is not made, and draws nothing.
+        if (plan.Make(source.data(), sourcePitch, width, height)) {
+            plan.Draw(destination.data() + base, pitch, x, y, part);
+        }
+        return std::make_pair(destination, reference);
+    };
+
+    {
+        static constexpr uint32_t kValues[] = {0x0000, 0xFFFF, 0x001F, 0x07E0, 0xF800,
+                                               0x7BEF, 0x8410, 0x07FF, 0x3456, 0xFEDC};
+        constexpr int32_t kCount = 256 * 10;
+        std::vector<uint8_t> source(size_t(4) * kCount);
+        std::vector<uint8_t> destination(size_t(2) * kCount);
+        for (int32_t i = 0; i < kCount; ++i) {
+            const uint32_t word = uint32_t(i % 256) << 24 | 0xAB0000u | kValues[(i / 256) % 10];
+            std::memcpy(source.data() + 4 * i, &word, 4);
+            const uint16_t d = static_cast<uint16_t>(kValues[(i * 7 + i / 256) % 10]);
+            std::memcpy(destination.data() + 2 * i, &d, 2);
+        }
+        const auto [ours, reference] = drawBoth(source, 0, kCount, 1, RECT{0, 0, kCount, 1}, destination, 0, 0, 0,
+                                                0);
+        ASSERT_EQ(ours, reference);
+    }
+
+    std::mt19937 rng(4321);
+    for (int round = 0; round < 600; ++round) {
+        const int32_t width = 1 + static_cast<int32_t>(rng() % 140);
+        const int32_t height = 1 + static_cast<int32_t>(rng() % 5);
+        const int32_t sourcePitch = 4 * (width + static_cast<int32_t>(rng() % 3));
+        std::vector<uint8_t> source(size_t(sourcePitch) * size_t(height - 1) + size_t(4) * size_t(width));
+        uint32_t run = 0, alpha = 0;
+        for (size_t at = 0; at + 4 <= source.size(); at += 4) {
+            const uint32_t word = RandomAlpha(rng, run, alpha) << 24 | (rng() & 0xFFFFFFu);
+            std::memcpy(source.data() + at, &word, 4);
+        }
+        RECT part;
+        part.left = static_cast<int32_t>(rng() % uint32_t(width));
+        part.right = part.left + 1 + static_cast<int32_t>(rng() % uint32_t(width - part.left));
+        part.top = static_cast<int32_t>(rng() % uint32_t(height));
+        part.bottom = part.top + 1 + static_cast<int32_t>(rng() % uint32_t(height - part.top));
+        const int32_t x = static_cast<int32_t>(rng() % 40);
+        const int32_t y = static_cast<int32_t>(rng() % 2);
+        const int32_t rows = y + (part.bottom - part.top) + 1;
+        const int32_t pitch = 2 * (x + (part.right - part.left) + 1) + static_cast<int32_t>(rng() % 5);
+        std::vector<uint8_t> destination(size_t(pitch) * size_t(rows));
+        for (uint8_t& b : destination) b = static_cast<uint8_t>(rng());
+        const bool upward = rng() % 3 == 0;
+        const auto [ours, reference] = drawBoth(source, sourcePitch, width, height, part, destination,
+                                                upward ? size_t(pitch) * size_t(rows - 1) : 0,
+                                                upward ? -pitch : pitch, x, y);
+        ASSERT_EQ(ours, reference) << "round " << round << " width " << width << " part " << part.left << "-"
+                                   << part.right << " x " << x;
     }
 }
 
