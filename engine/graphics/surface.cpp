@@ -22,6 +22,7 @@
 
 namespace {
 
+using pixelmemory::LoadPixel;
 using pixelmemory::StorePixel;
 
 // The colour an opaque black pixel of an image with alpha is drawn with, black
@@ -271,6 +272,7 @@ void ClassSurface::SwapState(ClassSurface& other) {
     std::swap(keySkip_, other.keySkip_);
     std::swap(keySkipSize_, other.keySkipSize_);
     std::swap(keySkipValid_, other.keySkipValid_);
+    std::swap(keyVerdict_, other.keyVerdict_);
     std::swap(keySkipBuilds_, other.keySkipBuilds_);
     turnMemo_.Swap(other.turnMemo_);
 }
@@ -449,13 +451,13 @@ void ClassSurface::FreeKeySkip() {
     ClassMemory::Free(keySkip_);
     keySkip_ = nullptr;
     keySkipSize_ = 0;
-    keySkipValid_ = false;
+    PixelsMayChange();
     turnMemo_.Free();
 }
 
 uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t format, uint32_t flags) {
     if ((flags & SURFACE_KIND_MASK) > SURFACE_VIDEO) return RESULT_BADARG;
-    keySkipValid_ = false;
+    PixelsMayChange();
     const uint32_t result = RunFormatLoaders(data, size, format, flags);
     if (lockCount_ > 0) {
         lockCount_ = 1;
@@ -474,8 +476,9 @@ uint32_t ClassSurface::LoadFromFile(const WCHAR* path, uint8_t format, uint32_t 
 }
 
 uint8_t* ClassSurface::Lock(SurfaceLockInfo* info) {
-    // Whoever locks may write: the skip map no longer holds.
-    keySkipValid_ = false;
+    // Whoever locks may write: the skip map and the key verdict no longer
+    // hold.
+    PixelsMayChange();
     return LockPixels(info);
 }
 
@@ -520,7 +523,7 @@ void ClassSurface::Clear(uint32_t color) {
 
 void ClassSurface::SetColorKey(uint32_t color) {
     colorKey_ = ColorToNative(color, format_);
-    keySkipValid_ = false;
+    PixelsMayChange();
     if (driverSurface_ != nullptr) {
         ClassDisplay* display = GetDisplay();
         if (display != nullptr && display->GetDevice() != nullptr) {
@@ -530,6 +533,22 @@ void ClassSurface::SetColorKey(uint32_t color) {
 }
 
 uint32_t ClassSurface::GetColorKey() const { return NativeToColor(colorKey_, format_); }
+
+bool ClassSurface::HoldsNoKey(const uint8_t* pixels) {
+    if (driverSurface_ != nullptr || pixels == nullptr || pixels != pixels_ || lockCount_ != 1) return false;
+    if (keyVerdict_ == KeyVerdict::kUnknown) {
+        const uint32_t bytes = bits_ / 8u;
+        bool taken = false;
+        for (uint32_t y = 0; y < physicalHeight_ && !taken; ++y) {
+            const uint8_t* row = pixels + int64_t{pitch_} * y;
+            for (uint32_t x = 0; x < physicalWidth_ && !taken; ++x) {
+                taken = LoadPixel(row + uint64_t{x} * bytes, bits_) == colorKey_;
+            }
+        }
+        keyVerdict_ = taken ? KeyVerdict::kTaken : KeyVerdict::kFree;
+    }
+    return keyVerdict_ == KeyVerdict::kFree;
+}
 
 const uint8_t* ClassSurface::KeySkipMap(const uint8_t* pixels) {
     // Driver surfaces change under the device's blits and fills, and their

@@ -341,7 +341,7 @@ public:
     void* GetSpanBuffer(uint32_t index) const { return index < 4 ? spanBuffers_[index] : nullptr; }
     // The pixels to write to, as by a lock (the skip map is dropped).
     uint8_t* GetPixels() const {
-        keySkipValid_ = false;
+        PixelsMayChange();
         return pixels_;
     }
     const uint8_t* GetRemapTable() const { return remap_; }
@@ -458,6 +458,11 @@ protected:
     // The blits' lock of a source they only read: Lock, but the skip map
     // is kept.
     const uint8_t* LockToRead();
+    // Whether no pixel takes the key, so that a keyed copy from this surface
+    // is a plain one: found out once after the pixels or the key changed.
+    // Only for a read lock that is the surface's one lock (pixels is what it
+    // answered); never for a driver surface.
+    bool HoldsNoKey(const uint8_t* pixels);
     // The skip map of the keyed rotated blits from this surface (keyskip.h)
     // at the offsets of the pixels: made when asked for after the pixels or
     // the key changed, or null (a driver surface, a key no pixel can take,
@@ -471,6 +476,12 @@ private:
     // Lock, the skip map kept.
     uint8_t* LockPixels(SurfaceLockInfo* info);
     void FreeKeySkip();
+    // Drops what is known of the pixels and the key: the skip map's
+    // validity and the key verdict.
+    void PixelsMayChange() const {
+        keySkipValid_ = false;
+        keyVerdict_ = KeyVerdict::kUnknown;
+    }
     // The image sink's two walks over the pixels of one WriteImageRows:
     // stretches of a row at a time into a 16-, 24- or 32-bit surface without
     // dither, and the plain one pixel at a time for everything.
@@ -497,6 +508,9 @@ private:
     uint8_t* keySkip_ = nullptr;
     uint32_t keySkipSize_ = 0;
     mutable bool keySkipValid_ = false;
+    // Whether a pixel takes the key, while the pixels and key stay.
+    enum class KeyVerdict : uint8_t { kUnknown, kTaken, kFree };
+    mutable KeyVerdict keyVerdict_ = KeyVerdict::kUnknown;
     // Counts the maps made, so that a memo can tell the pixels and key it
     // was made from (turnmemo.h).
     uint32_t keySkipBuilds_ = 0;

@@ -115,6 +115,13 @@ uint32_t ClassSurface::Blt(int32_t x, int32_t y, ClassSurface* source, const REC
     const uint8_t* from = sourcePixels + int64_t{source->pitch_} * rect.top + int64_t{sourceBytes} * rect.left;
     uint32_t result = RESULT_OK;
 
+    // A keyed copy of a picture whose pixels never take the key is a plain
+    // copy (where the format has keyed copies at all).
+    if (effect == BLIT_COLORKEY && format_ == source->format_ && BlitDispatcherOf(format_) != nullptr &&
+        source->HoldsNoKey(sourcePixels)) {
+        effect = 0;
+    }
+
     if (format_ == source->format_ && effect == 0) {
         const uint32_t rowBytes = static_cast<uint32_t>(width) * bytes;
         if (static_cast<uint32_t>(width) == pitchPixels_ && static_cast<uint32_t>(width) == source->pitchPixels_ &&

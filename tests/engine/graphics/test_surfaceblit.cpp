@@ -2,6 +2,7 @@
 // roads and their results.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/graphics/blitflags.h"
@@ -146,6 +147,87 @@ TEST_F(SurfaceBlit, MixedFormatsConvertOrBlendPerPixel) {
     ASSERT_EQ(destination.Blt(0, 0, &source, nullptr, BLIT_COLORKEY | BLIT_ADD, 0), RESULT_OK);
     EXPECT_EQ(destination.GetPixel(0, 0), 0x0000FFu);  // key skipped
     EXPECT_NE(destination.GetPixel(0, 1), 0x0000FFu);
+}
+
+class KeyedCopy : public SurfaceBench {
+public:
+    // For the changes of FollowsTheKeyIntoAPictureWithoutIt.
+    using SurfaceBench::Make;
+};
+
+// A keyed copy of a picture that holds no pixel of its key copies every
+// pixel; after each way of putting the key into it (or it into the key),
+// the next keyed copy leaves the destination under the key's pixels again.
+TEST_F(KeyedCopy, FollowsTheKeyIntoAPictureWithoutIt) {
+    struct Change {
+        const char* name;
+        void (*apply)(KeyedCopy& test, TestSurface& picture, uint32_t key);
+    };
+    const Change changes[] = {
+        {"lock and write", [](KeyedCopy&, TestSurface& p, uint32_t key) { p.SetRaw(3, 2, key); }},
+        {"pixels pointer",
+         [](KeyedCopy&, TestSurface& p, uint32_t key) {
+             std::memcpy(p.GetPixels() + 4 * p.GetPitch() + 5 * (p.GetBits() / 8), &key, p.GetBits() / 8);
+         }},
+        {"put pixel", [](KeyedCopy&, TestSurface& p, uint32_t) { p.PutPixel(6, 1, 0xFF00FF, 0, 0); }},
+        {"fill",
+         [](KeyedCopy&, TestSurface& p, uint32_t) {
+             const RECT r{1, 5, 4, 7};
+             p.FillRect(&r, 0xFF00FF, 0, 0);
+         }},
+        {"colour key", [](KeyedCopy&, TestSurface& p, uint32_t) { p.SetColorKey(p.GetPixel(7, 3)); }},
+        {"blit into it",
+         [](KeyedCopy& t, TestSurface& p, uint32_t key) {
+             TestSurface other;
+             t.Make(other, 3, 2, p.GetFormat());
+             for (int32_t y = 0; y < 2; ++y)
+                 for (int32_t x = 0; x < 3; ++x) other.SetRaw(x, y, key);
+             p.Blt(8, 6, &other, nullptr, 0, 0);
+         }},
+    };
+    for (const uint8_t format : {uint8_t{PIXFMT_565}, uint8_t{PIXFMT_32}}) {
+        for (const Change& change : changes) {
+            TestSurface picture;
+            Make(picture, 12, 9, format, 31);
+            picture.SetColorKey(0xFF00FF);
+            const uint32_t key = picture.GetNativeColorKey();
+            for (int32_t y = 0; y < 9; ++y) {
+                for (int32_t x = 0; x < 12; ++x) {
+                    if (picture.Raw(x, y) == key) picture.SetRaw(x, y, key ^ 1);
+                }
+            }
+            // The pixels the key kept, and those drawn otherwise than the
+            // keyed copy's rule says.
+            const auto draw = [&](int* kept, int* wrong) {
+                TestSurface destination;
+                Make(destination, 16, 12, format, 9);
+                std::vector<uint32_t> before;
+                for (int32_t y = 0; y < 12; ++y)
+                    for (int32_t x = 0; x < 16; ++x) before.push_back(destination.Raw(x, y));
+                EXPECT_EQ(destination.Blt(2, 1, &picture, nullptr, BLIT_COLORKEY, 0), RESULT_OK);
+                const uint32_t nowKey = picture.GetNativeColorKey();
+                *kept = *wrong = 0;
+                for (int32_t y = 0; y < 12; ++y) {
+                    for (int32_t x = 0; x < 16; ++x) {
+                        uint32_t expected = before[size_t(y * 16 + x)];
+                        if (x >= 2 && x < 14 && y >= 1 && y < 10) {
+                            const uint32_t pixel = picture.Raw(x - 2, y - 1);
+                            if (pixel != nowKey) expected = pixel;
+                            *kept += pixel == nowKey;
+                        }
+                        *wrong += destination.Raw(x, y) != expected;
+                    }
+                }
+            };
+            int kept = 0, wrong = 0;
+            for (const bool changed : {false, false, true, true}) {
+                if (changed && kept == 0) change.apply(*this, picture, key);
+                draw(&kept, &wrong);
+                EXPECT_EQ(wrong, 0) << change.name << " format " << int(format) << " changed " << changed;
+                EXPECT_EQ(kept > 0, changed) << change.name << " format " << int(format);
+            }
+        }
+    }
 }
 
 }  // namespace
