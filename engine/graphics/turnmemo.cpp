@@ -7,10 +7,33 @@
 #include <cstring>
 
 #include "engine/blitters/pixelmemory.h"
+#include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
 
+#if VORN_VECTOR_WIDE
+#include <immintrin.h>
+#endif
+
 namespace turnmemo {
+
+namespace {
+
+#if VORN_VECTOR_WIDE
+// One run's bytes in 64-byte moves, the last one masked: a run is a few
+// dozen bytes, where a call of memcpy costs more than the copy.
+__attribute__((target("avx512f,avx512bw"))) void CopyRunAvx512(uint8_t* to, const uint8_t* from, size_t count) {
+    for (; count >= 64; count -= 64, to += 64, from += 64) {
+        _mm512_storeu_si512(to, _mm512_loadu_si512(from));
+    }
+    if (count != 0) {
+        const __mmask64 mask = (uint64_t{1} << count) - 1u;
+        _mm512_mask_storeu_epi8(to, mask, _mm512_maskz_loadu_epi8(mask, from));
+    }
+}
+#endif
+
+}  // namespace
 
 bool Memo::Make(const SpanFillJob& job, const Key& key) {
     Free();
@@ -102,12 +125,23 @@ bool Memo::Make(const SpanFillJob& job, const Key& key) {
 void Memo::Replay(uint8_t* destination, int64_t pitch) const {
     const uint8_t* runAt = block_;
     const uint8_t* pixelAt = block_ + size_t{runs_} * sizeof(Run);
+#if VORN_VECTOR_WIDE
+    const bool wide = vectorlevel::RunsNow(vectorlevel::Level::kAvx512);
+#endif
     for (uint32_t i = 0; i < runs_; ++i) {
         Run run;
         std::memcpy(&run, runAt, sizeof run);
         runAt += sizeof run;
         const size_t count = static_cast<size_t>(run.count) * bytes_;
-        std::memcpy(destination + run.row * pitch + int64_t{run.column} * bytes_, pixelAt, count);
+        uint8_t* to = destination + run.row * pitch + int64_t{run.column} * bytes_;
+#if VORN_VECTOR_WIDE
+        if (wide) {
+            CopyRunAvx512(to, pixelAt, count);
+            pixelAt += count;
+            continue;
+        }
+#endif
+        std::memcpy(to, pixelAt, count);
         pixelAt += count;
     }
 }
