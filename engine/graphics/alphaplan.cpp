@@ -85,18 +85,12 @@ bool Plan::Make(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t hei
 
 #if VORN_VECTOR_WIDE
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
-#endif
-
 namespace {
 
 // One block of 32 pixels at d, the lanes of its mask only: each field
 // q * a' + d * (64 - a'), in 16-bit lanes.
-inline void BlendBlock(uintptr_t d, __mmask32 mask, const uint8_t* lanes) {
+__attribute__((target("avx512f,avx512bw"))) inline void BlendBlock(uintptr_t d, __mmask32 mask,
+                                                                   const uint8_t* lanes) {
     void* at = reinterpret_cast<void*>(d);
     const __m512i dv = _mm512_maskz_loadu_epi16(mask, at);
     const __m512i q = _mm512_load_si512(lanes);
@@ -119,8 +113,10 @@ inline void BlendBlock(uintptr_t d, __mmask32 mask, const uint8_t* lanes) {
     _mm512_mask_storeu_epi16(at, mask, n);
 }
 
-void DrawRows(const uint32_t* rowStarts, const int32_t* columns, const uint8_t* lanes, uint32_t blockBytes,
-              uint8_t* destination, int32_t destinationPitch, int32_t x, int32_t y, const RECT& source) {
+__attribute__((target("avx512f,avx512bw"))) void DrawRows(const uint32_t* rowStarts, const int32_t* columns,
+                                                          const uint8_t* lanes, uint32_t blockBytes,
+                                                          uint8_t* destination, int32_t destinationPitch, int32_t x,
+                                                          int32_t y, const RECT& source) {
     const int32_t left = source.left;
     const int32_t right = source.right;
     for (int32_t row = source.top; row < source.bottom; ++row) {
@@ -141,12 +137,6 @@ void DrawRows(const uint32_t* rowStarts, const int32_t* columns, const uint8_t* 
 }
 
 }  // namespace
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
 
 #endif  // VORN_VECTOR_WIDE
 
