@@ -282,35 +282,18 @@ int32_t CAssetMngr::ParseAssetList(irr::io::IrrXMLReader* reader) {
 
 // ---- retrieval -----------------------------------------------------------------------------
 
-const CAssetMngr::Entry* CAssetMngr::FindEntry(std::string_view id) {
-    Recent* slot = nullptr;
-    if (!id.empty() && id.size() <= sizeof(Recent::id)) {
-        uint32_t hash = 2166136261u;
-        for (const char c : id) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-        slot = &recent_[hash % kRecentSlots];
-        if (slot->size == id.size() && std::memcmp(slot->id, id.data(), id.size()) == 0) return &slot->entry;
-    }
-    const auto found = assets_.find(id);
-    if (found == assets_.end()) return nullptr;
-    if (slot == nullptr) return &found->second;
-    slot->size = static_cast<uint8_t>(id.size());
-    std::memcpy(slot->id, id.data(), id.size());
-    slot->entry = found->second;
-    return &slot->entry;
-}
-
 CAsset* CAssetMngr::RetrieveElement(std::string_view id) {
-    const Entry* entry = FindEntry(id);
-    if (entry == nullptr) {
+    const auto entry = assets_.find(id);
+    if (entry == assets_.end()) {
         LogOnce(notLoadedLogged_, "CAssetMngr::RetrieveElement() - Asset not loaded: ", id);
         return nullptr;
     }
-    if (entry->location == nullptr) {
+    if (entry->second.location == nullptr) {
         LogOnce(missingLogged_, "CAssetMngr::RetrieveElement() - Missing asset: ", id);
         return nullptr;
     }
-    CAsset* a = entry->asset;
-    const AssetLocation& where = *entry->location;
+    CAsset* a = entry->second.asset;
+    const AssetLocation& where = *entry->second.location;
     if (!a->loaded && !a->failed) {
         switch (where.storageType) {
             case STORAGE_REGULAR_FILE:
@@ -335,13 +318,11 @@ void CAssetMngr::LogOnce(std::set<std::string, std::less<>>& logged, const char*
 void CAssetMngr::DeleteElement(std::string_view id) {
     const auto asset = assets_.find(id);
     if (asset == assets_.end()) {
-        LogLine(256, "CAssetMngr::DeleteElement() - Asset not loaded: %.*s.", static_cast<int>(id.size()),
-                id.data());
+        LogLine(256, "CAssetMngr::DeleteElement() - Asset not loaded: %.*s.", static_cast<int>(id.size()), id.data());
         return;
     }
     CAsset* const gone = asset->second.asset;
     assets_.erase(asset);
-    recent_.fill(Recent{});
     delete gone;
 }
 
@@ -350,7 +331,6 @@ void CAssetMngr::FreeAllAssets() {
         if (entry.second.asset->freeOnShutdown) delete entry.second.asset;
     }
     assets_.clear();
-    recent_.fill(Recent{});
     locations_.clear();
     notLoadedLogged_.clear();
     missingLogged_.clear();

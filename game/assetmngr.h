@@ -3,7 +3,6 @@
 // loaded the first time it is asked for, all deleted with the state.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -108,18 +107,6 @@ private:
         const AssetLocation* location = nullptr;
     };
     std::unordered_map<std::string_view, Entry> assets_;
-    // The entries of the IDs retrieved last, each in the slot of its ID's
-    // hash: a frame asks for the same few dozen IDs, and their slots answer
-    // them without a search of the map. An entry that goes empties them all.
-    struct Recent {
-        uint8_t size = 0;  // 0: an empty slot
-        char id[31] = {};
-        Entry entry;
-    };
-    static constexpr size_t kRecentSlots = 512;
-    std::array<Recent, kRecentSlots> recent_{};
-    // The entry of an ID, or null.
-    const Entry* FindEntry(std::string_view id);
 };
 
 // An integer attribute of a list: the text read as a number in single

@@ -361,13 +361,9 @@ TEST_F(Assets, DeletingAndFreeingReleaseUnlessKept) {
     assets.DeleteElement("IMG");
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"CAssetMngr::RetrieveElement() - Asset not loaded: IMG.",
                                                     "CAssetMngr::DeleteElement() - Asset not loaded: IMG."}));
-    EXPECT_EQ(assets.RetrieveElement("LOWER"), assets.PeekElement("LOWER"));
     assets.FreeAllAssets();
     EXPECT_EQ(assets.GetAssetCount(), 0u);
     EXPECT_EQ(assets.GetLocationCount(), 0u);
-    // Nothing retrieved before answers after.
-    EXPECT_EQ(assets.RetrieveElement("LOWER"), nullptr);
-    EXPECT_EQ(assets.RetrieveElement("KEEP"), nullptr);
     // "no" freed its slot; "NO" kept its object and slot.
     EXPECT_EQ(SoundTrace("delete sound").size(), 1u);
     kept->freeOnShutdown = 1;
