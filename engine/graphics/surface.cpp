@@ -537,14 +537,31 @@ uint32_t ClassSurface::GetColorKey() const { return NativeToColor(colorKey_, for
 bool ClassSurface::HoldsNoKey(const uint8_t* pixels) {
     if (driverSurface_ != nullptr || pixels == nullptr || pixels != pixels_ || lockCount_ != 1) return false;
     if (keyVerdict_ == KeyVerdict::kUnknown) {
-        const uint32_t bytes = bits_ / 8u;
-        bool taken = false;
-        for (uint32_t y = 0; y < physicalHeight_ && !taken; ++y) {
-            const uint8_t* row = pixels + int64_t{pitch_} * y;
-            for (uint32_t x = 0; x < physicalWidth_ && !taken; ++x) {
-                taken = LoadPixel(row + uint64_t{x} * bytes, bits_) == colorKey_;
+        // Row by row, each row's test without an early way out, so that the
+        // compiler takes whole vectors of 16- and 32-bit pixels at a time.
+        const auto rowTakes = [&](const uint8_t* row) {
+            bool taken = false;
+            if (bits_ == 16) {
+                for (uint32_t x = 0; x < physicalWidth_; ++x) {
+                    uint16_t pixel;
+                    std::memcpy(&pixel, row + uint64_t{x} * 2, 2);
+                    taken |= pixel == colorKey_;
+                }
+            } else if (bits_ == 32) {
+                for (uint32_t x = 0; x < physicalWidth_; ++x) {
+                    uint32_t pixel;
+                    std::memcpy(&pixel, row + uint64_t{x} * 4, 4);
+                    taken |= pixel == colorKey_;
+                }
+            } else {
+                for (uint32_t x = 0; x < physicalWidth_; ++x) {
+                    taken |= LoadPixel(row + uint64_t{x} * (bits_ / 8u), bits_) == colorKey_;
+                }
             }
-        }
+            return taken;
+        };
+        bool taken = false;
+        for (uint32_t y = 0; y < physicalHeight_ && !taken; ++y) taken = rowTakes(pixels + int64_t{pitch_} * y);
         keyVerdict_ = taken ? KeyVerdict::kTaken : KeyVerdict::kFree;
     }
     return keyVerdict_ == KeyVerdict::kFree;
