@@ -286,7 +286,7 @@ uint32_t ClassSurface::BltAlpha(int32_t x, int32_t y, ClassAlphaSurface* source,
         if (premultiplied != 0) {
             BltAlphaPremultiplied(x, y, rect, destinationPixels, sourcePixels, pitch_, source->GetPitch(), format_);
         } else if (const alphaplan::Plan* plan = source->BlendPlan(sourcePixels); plan != nullptr) {
-            plan->Draw(destinationPixels, pitch_, x, y, rect);
+            plan->Draw(destinationPixels, pitch_, static_cast<int32_t>(physicalWidth_), x, y, rect);
         } else {
             BltAlphaPlain(x, y, rect, destinationPixels, sourcePixels, pitch_, source->GetPitch(), format_);
         }

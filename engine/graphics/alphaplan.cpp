@@ -30,7 +30,7 @@ bool BlockShows(const uint8_t* row, int32_t from, int32_t to) {
 
 }  // namespace
 
-bool Plan::Runs() { return VORN_VECTOR_WIDE && vectorlevel::RunsNow(vectorlevel::Level::kAvx512); }
+bool Plan::Runs() { return VORN_VECTOR_WIDE && vectorlevel::RunsNow(vectorlevel::Level::kAvx2); }
 
 bool Plan::Make(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
     Free();
@@ -113,6 +113,102 @@ __attribute__((target("avx512f,avx512bw"))) inline void BlendBlock(uintptr_t d, 
     _mm512_mask_storeu_epi16(at, mask, n);
 }
 
+// Half a block, 16 pixels, in 32-byte lanes: the same sums as above.
+__attribute__((target("avx2"))) inline __m256i BlendHalf(__m256i dv, const uint8_t* colours, const uint8_t* weights) {
+    const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours));
+    const __m256i ia = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m256i a = _mm256_sub_epi16(_mm256_set1_epi16(64), ia);
+    const __m256i m5 = _mm256_set1_epi16(31);
+    const __m256i m6 = _mm256_set1_epi16(63);
+    const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(q, 11), a),
+                                       _mm256_mullo_epi16(_mm256_srli_epi16(dv, 11), ia));
+    const __m256i g = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(q, 5), m6), a),
+                                       _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 5), m6), ia));
+    const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(q, m5), a),
+                                       _mm256_mullo_epi16(_mm256_and_si256(dv, m5), ia));
+    const __m256i rg =
+        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 5), _mm256_set1_epi16(static_cast<short>(0xF800))),
+                        _mm256_and_si256(_mm256_srli_epi16(g, 1), _mm256_set1_epi16(0x07E0)));
+    return _mm256_or_si256(rg, _mm256_srli_epi16(b, 6));
+}
+
+// 32 lanes of zeros, then 32 of ones: 16 lanes read from offset 32 + f - v
+// are the ones of the columns f..f + 16 at v or after.
+struct Steps {
+    uint16_t lane[64] = {};
+    constexpr Steps() {
+        for (int i = 32; i < 64; ++i) lane[i] = 0xFFFF;
+    }
+};
+alignas(32) constexpr Steps kSteps;
+
+// Of the half block at columns first..first + 16, the lanes in from..to.
+__attribute__((target("avx2"))) inline __m256i LaneMask(int32_t first, int32_t from, int32_t to) {
+    const __m256i fromOn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSteps.lane + 32 + first - from));
+    const __m256i toOn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSteps.lane + 32 + first - to));
+    return _mm256_andnot_si256(toOn, fromOn);
+}
+
+// Half a block at d, 16 columns from column first of the block, its columns
+// from..to (0..32) only. Where the half lies inside the destination's row,
+// it is read and written whole, the lanes outside from..to written back as
+// they were; a half that reaches past the row goes through a copy on the
+// stack, so that nothing outside the row is touched.
+__attribute__((target("avx2"))) inline void BlendHalfAt(uintptr_t d, bool inside, int32_t first, int32_t from,
+                                                        int32_t to, const uint8_t* lanes) {
+    const uint8_t* colours = lanes + 2 * first;
+    const uint8_t* weights = lanes + 64 + first;
+    if (inside) {
+        auto* at = reinterpret_cast<__m256i*>(d + static_cast<uintptr_t>(2 * first));
+        const __m256i old = _mm256_loadu_si256(at);
+        __m256i blended = BlendHalf(old, colours, weights);
+        if (from > first || to < first + 16) blended = _mm256_blendv_epi8(old, blended, LaneMask(first, from, to));
+        _mm256_storeu_si256(at, blended);
+        return;
+    }
+    const int32_t start = std::max(from, first);
+    const size_t bytes = size_t(2) * size_t(std::min(to, first + 16) - start);
+    alignas(32) uint16_t half[16] = {};
+    auto* part = reinterpret_cast<uint8_t*>(d + static_cast<uintptr_t>(2 * start));
+    std::memcpy(half + (start - first), part, bytes);
+    auto* at = reinterpret_cast<__m256i*>(half);
+    _mm256_store_si256(at, BlendHalf(_mm256_load_si256(at), colours, weights));
+    std::memcpy(part, half + (start - first), bytes);
+}
+
+__attribute__((target("avx2"))) void DrawRowsAvx2(const uint32_t* rowStarts, const int32_t* columns,
+                                                  const uint8_t* lanes, uint32_t blockBytes, uint8_t* destination,
+                                                  int32_t destinationPitch, int32_t destinationWidth, int32_t x,
+                                                  int32_t y, const RECT& source) {
+    const int32_t left = source.left;
+    const int32_t right = source.right;
+    for (int32_t row = source.top; row < source.bottom; ++row) {
+        const uintptr_t to = reinterpret_cast<uintptr_t>(destination) +
+                             static_cast<uintptr_t>(int64_t{destinationPitch} * (y + row - source.top)) +
+                             static_cast<uintptr_t>(int64_t{2} * (x - left));
+        for (uint32_t k = rowStarts[row]; k < rowStarts[row + 1]; ++k) {
+            const int32_t column = columns[k];
+            if (column >= right) break;
+            if (column + 32 <= left) continue;
+            const uintptr_t d = to + static_cast<uintptr_t>(int64_t{2} * column);
+            const int32_t at = x - left + column;  // the block's first destination column
+            const int32_t from = std::max(left - column, 0);
+            const int32_t end = std::min(right - column, 32);
+            const uint8_t* block = lanes + uint64_t{k} * blockBytes;
+            if (from == 0 && end == 32 && at >= 0 && at + 32 <= destinationWidth) {
+                auto* whole = reinterpret_cast<__m256i*>(d);
+                const __m256i low = BlendHalf(_mm256_loadu_si256(whole), block, block + 64);
+                const __m256i high = BlendHalf(_mm256_loadu_si256(whole + 1), block + 32, block + 80);
+                _mm256_storeu_si256(whole, low);
+                _mm256_storeu_si256(whole + 1, high);
+                continue;
+            }
+            if (from < 16) BlendHalfAt(d, at >= 0 && at + 16 <= destinationWidth, 0, from, end, block);
+            if (end > 16) BlendHalfAt(d, at + 16 >= 0 && at + 32 <= destinationWidth, 16, from, end, block);
+        }
+    }
+}
+
 __attribute__((target("avx512f,avx512bw"))) void DrawRows(const uint32_t* rowStarts, const int32_t* columns,
                                                           const uint8_t* lanes, uint32_t blockBytes,
                                                           uint8_t* destination, int32_t destinationPitch, int32_t x,
@@ -141,12 +237,18 @@ __attribute__((target("avx512f,avx512bw"))) void DrawRows(const uint32_t* rowSta
 #endif  // VORN_VECTOR_WIDE
 
 void Plan::Draw([[maybe_unused]] uint8_t* destination, [[maybe_unused]] int32_t destinationPitch,
-                [[maybe_unused]] int32_t x, [[maybe_unused]] int32_t y, const RECT& source) const {
+                [[maybe_unused]] int32_t destinationWidth, [[maybe_unused]] int32_t x, [[maybe_unused]] int32_t y,
+                const RECT& source) const {
     if (block_ == nullptr || source.left < 0 || source.top < 0 || source.right > width_ || source.bottom > height_ ||
         source.left >= source.right)
         return;
 #if VORN_VECTOR_WIDE
-    DrawRows(rowStarts_, columns_, lanes_, kBlockBytes, destination, destinationPitch, x, y, source);
+    if (vectorlevel::RunsNow(vectorlevel::Level::kAvx512)) {
+        DrawRows(rowStarts_, columns_, lanes_, kBlockBytes, destination, destinationPitch, x, y, source);
+    } else if (vectorlevel::RunsNow(vectorlevel::Level::kAvx2)) {
+        DrawRowsAvx2(rowStarts_, columns_, lanes_, kBlockBytes, destination, destinationPitch, destinationWidth, x, y,
+                     source);
+    }
 #endif
 }
 

@@ -13,7 +13,7 @@
 // that is not clear: 128 bytes a block, the colours in 16-bit lanes and the
 // weights in bytes.
 //
-// Plans run with the 64-byte lanes only; the surface makes one on the
+// Plans run with the 32- and 64-byte lanes; the surface makes one on the
 // second plain blit in a row of its unchanged pixels and drops it with any
 // change (alphasurface.h).
 #pragma once
@@ -44,8 +44,11 @@ public:
     bool Holds() const { return block_ != nullptr; }
     // Blends the source rectangle (inside the plan's width and height) onto
     // the 565 destination with its top left at pixel (x, y); destination at
-    // the pixels' origin, pitch in bytes (signed).
-    void Draw(uint8_t* destination, int32_t destinationPitch, int32_t x, int32_t y, const RECT& source) const;
+    // the pixels' origin, pitch in bytes (signed), rows destinationWidth
+    // pixels long. Only the rectangle's pixels change, but a block of 32
+    // columns that lies inside a row may be read and written back whole.
+    void Draw(uint8_t* destination, int32_t destinationPitch, int32_t destinationWidth, int32_t x, int32_t y,
+              const RECT& source) const;
     void Free();
     void Swap(Plan& other);
     // The bytes kept.

@@ -17,6 +17,7 @@
 #include "engine/graphics/alphaplan.h"
 #include "engine/graphics/alphasurface.h"
 #include "engine/graphics/alphawalk.h"
+#include "tests/common/vectorlevels.h"
 
 namespace {
 
@@ -149,23 +150,32 @@ TEST(AlphaWalk, EveryAlphaOverTheFieldCorners) {
     }
 }
 
+void DrawPlans();
+
 // The blend plan of straight 565 words against the one-pixel walk: every
 // alpha over the field corners in one long row, then random images of alpha
 // runs (so that blocks come out clear, opaque and mixed) drawn by random
 // parts that start and end inside blocks or leave whole blocks out on
-// either side, onto rows with margins and odd or bottom-up pitches.
+// either side, onto rows with margins and odd or bottom-up pitches; at
+// every level that draws plans.
 TEST(AlphaWalk, TheBlendPlanDrawsWhatTheOnePixelWalkDraws) {
     if (!alphaplan::Plan::Runs()) GTEST_SKIP() << "no plans on this processor";
+    vectorlevels::ForEach([] {
+        if (alphaplan::Plan::Runs()) DrawPlans();
+    });
+}
+
+void DrawPlans() {
     const AlphaBlitMode mode = MakeAlphaBlitMode(PIXFMT_565, 0, 0, 0);
     const auto drawBoth = [&](const std::vector<uint8_t>& source, int32_t sourcePitch, int32_t width, int32_t height,
                               const RECT& part, std::vector<uint8_t> destination, size_t base, int32_t pitch,
-                              int32_t x, int32_t y) {
+                              int32_t destinationWidth, int32_t x, int32_t y) {
         std::vector<uint8_t> reference = destination;
         RunAlphaLeaf(Level::kNone, x, y, part, reference.data() + base, source.data(), pitch, sourcePitch, mode);
         alphaplan::Plan plan;
         // A plan of nothing but clear words is not made, and draws nothing.
         if (plan.Make(source.data(), sourcePitch, width, height)) {
-            plan.Draw(destination.data() + base, pitch, x, y, part);
+            plan.Draw(destination.data() + base, pitch, destinationWidth, x, y, part);
         }
         return std::make_pair(destination, reference);
     };
@@ -182,8 +192,8 @@ TEST(AlphaWalk, TheBlendPlanDrawsWhatTheOnePixelWalkDraws) {
             const uint16_t d = static_cast<uint16_t>(kValues[(i * 7 + i / 256) % 10]);
             std::memcpy(destination.data() + 2 * i, &d, 2);
         }
-        const auto [ours, reference] = drawBoth(source, 0, kCount, 1, RECT{0, 0, kCount, 1}, destination, 0, 0, 0,
-                                                0);
+        const auto [ours, reference] = drawBoth(source, 0, kCount, 1, RECT{0, 0, kCount, 1}, destination, 0, 0, kCount,
+                                                0, 0);
         ASSERT_EQ(ours, reference);
     }
 
@@ -206,13 +216,16 @@ TEST(AlphaWalk, TheBlendPlanDrawsWhatTheOnePixelWalkDraws) {
         const int32_t x = static_cast<int32_t>(rng() % 40);
         const int32_t y = static_cast<int32_t>(rng() % 2);
         const int32_t rows = y + (part.bottom - part.top) + 1;
-        const int32_t pitch = 2 * (x + (part.right - part.left) + 1) + static_cast<int32_t>(rng() % 5);
+        const int32_t margin = static_cast<int32_t>(rng() % 40);
+        const int32_t pitch = 2 * (x + (part.right - part.left) + 1 + margin) + static_cast<int32_t>(rng() % 5);
         std::vector<uint8_t> destination(size_t(pitch) * size_t(rows));
         for (uint8_t& b : destination) b = static_cast<uint8_t>(rng());
         const bool upward = rng() % 3 == 0;
+        // Rows that end where the part ends, or take in the margin.
+        const int32_t destinationWidth = rng() % 2 == 0 ? x + (part.right - part.left) : pitch / 2;
         const auto [ours, reference] = drawBoth(source, sourcePitch, width, height, part, destination,
                                                 upward ? size_t(pitch) * size_t(rows - 1) : 0,
-                                                upward ? -pitch : pitch, x, y);
+                                                upward ? -pitch : pitch, destinationWidth, x, y);
         ASSERT_EQ(ours, reference) << "round " << round << " width " << width << " part " << part.left << "-"
                                    << part.right << " x " << x;
     }
