@@ -31,6 +31,39 @@ __attribute__((target("avx512f,avx512bw"))) void CopyRunAvx512(uint8_t* to, cons
         _mm512_mask_storeu_epi8(to, mask, _mm512_maskz_loadu_epi8(mask, from));
     }
 }
+
+// The same in 32-byte moves, the last one overlapping the one before it,
+// and a short run in two overlapping moves of the widest size it holds.
+__attribute__((target("avx2"))) void CopyRunAvx2(uint8_t* to, const uint8_t* from, size_t count) {
+    if (count >= 32) {
+        const size_t last = count - 32;
+        for (size_t at = 0; at < last; at += 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + last),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last)));
+    } else if (count >= 16) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16), tail);
+    } else if (count >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else {
+        for (size_t at = 0; at < count; ++at) to[at] = from[at];
+    }
+}
 #endif
 
 }  // namespace
@@ -126,7 +159,8 @@ void Memo::Replay(uint8_t* destination, int64_t pitch) const {
     const uint8_t* runAt = block_;
     const uint8_t* pixelAt = block_ + size_t{runs_} * sizeof(Run);
 #if VORN_VECTOR_WIDE
-    const bool wide = vectorlevel::RunsNow(vectorlevel::Level::kAvx512);
+    const bool widest = vectorlevel::RunsNow(vectorlevel::Level::kAvx512);
+    const bool wide = vectorlevel::RunsNow(vectorlevel::Level::kAvx2);
 #endif
     for (uint32_t i = 0; i < runs_; ++i) {
         Run run;
@@ -135,8 +169,13 @@ void Memo::Replay(uint8_t* destination, int64_t pitch) const {
         const size_t count = static_cast<size_t>(run.count) * bytes_;
         uint8_t* to = destination + run.row * pitch + int64_t{run.column} * bytes_;
 #if VORN_VECTOR_WIDE
-        if (wide) {
+        if (widest) {
             CopyRunAvx512(to, pixelAt, count);
+            pixelAt += count;
+            continue;
+        }
+        if (wide) {
+            CopyRunAvx2(to, pixelAt, count);
             pixelAt += count;
             continue;
         }

@@ -372,19 +372,24 @@ TEST_F(KeySkip, RepeatedCopiesDrawWhatTheReferenceDraws) {
             want = draw(spanpasses::kReference, reference, 6 + copy);
             expected.push_back(Pixels(reference));
         }
-        for (uint32_t copy = 0; copy < 4; ++copy) {
-            TestSurface destination;
-            ASSERT_EQ(draw({spanwalk::Walk::kRepeat, vectorlevel::Level::kAvx512}, destination, 6 + copy), want);
-            ASSERT_TRUE(Pixels(destination) == expected[copy])
-                << "copy " << copy << " format " << int(format) << " source " << w << "x" << h << " rotation "
-                << rotation << " scale " << scale << " mirror " << int(mirror) << (rect != nullptr ? " part" : "");
-            // A copy that writes nothing (all its pixels in view keyed) keeps
-            // nothing.
-            TestSurface background;
-            Make(background, 100, 80, format, 6 + copy);
-            if (copy > 0 && format != PIXFMT_8 && expected[copy] != Pixels(background)) {
-                EXPECT_GT(source.GetTurnMemoRuns(), 0u) << "picture " << picture;
-                ++kept;
+        // The widest level, and the 32-byte lanes where wider ones run.
+        for (const vectorlevel::Level level : {vectorlevel::Level::kAvx2, vectorlevel::Level::kAvx512}) {
+            if (level == vectorlevel::Level::kAvx2 && !vectorlevel::Runs(vectorlevel::Level::kAvx512)) continue;
+            for (uint32_t copy = 0; copy < 4; ++copy) {
+                TestSurface destination;
+                ASSERT_EQ(draw({spanwalk::Walk::kRepeat, level}, destination, 6 + copy), want);
+                ASSERT_TRUE(Pixels(destination) == expected[copy])
+                    << "copy " << copy << " format " << int(format) << " source " << w << "x" << h << " rotation "
+                    << rotation << " scale " << scale << " mirror " << int(mirror) << (rect != nullptr ? " part" : "")
+                    << " level " << vectorlevel::LevelName(level);
+                // A copy that writes nothing (all its pixels in view keyed)
+                // keeps nothing.
+                TestSurface background;
+                Make(background, 100, 80, format, 6 + copy);
+                if (copy > 0 && format != PIXFMT_8 && expected[copy] != Pixels(background)) {
+                    EXPECT_GT(source.GetTurnMemoRuns(), 0u) << "picture " << picture;
+                    ++kept;
+                }
             }
         }
     }
