@@ -15,6 +15,11 @@ namespace alphaplan {
 
 namespace {
 
+// A block's byte at kHalvesAt: bit 0 set when a pixel of its first 16
+// columns is not clear, bit 1 the same for the next 16.
+constexpr uint32_t kHalvesAt = 96;
+constexpr uint8_t kHalfShows = 1;
+
 uint32_t WordAt(const uint8_t* row, int32_t column) {
     uint32_t word;
     std::memcpy(&word, row + int64_t{4} * column, 4);
@@ -70,6 +75,11 @@ bool Plan::Make(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t hei
                 std::memcpy(lane + 2 * i, &q, 2);
                 lane[64 + i] = static_cast<uint8_t>(64 - a);
             }
+            uint8_t halves = 0;
+            for (int32_t i = 0; i < kWide; ++i) {
+                if (lane[64 + i] != 64) halves |= static_cast<uint8_t>(kHalfShows << (i / 16));
+            }
+            lane[kHalvesAt] = halves;
             ++count;
         }
     }
@@ -195,7 +205,11 @@ __attribute__((target("avx2"))) void DrawRowsAvx2(const uint32_t* rowStarts, con
             const int32_t from = std::max(left - column, 0);
             const int32_t end = std::min(right - column, 32);
             const uint8_t* block = lanes + uint64_t{k} * blockBytes;
-            if (from == 0 && end == 32 && at >= 0 && at + 32 <= destinationWidth) {
+            const uint8_t halves = block[kHalvesAt];
+            // A whole block in the row with both halves showing in one go;
+            // else each half that shows and is in the part on its own.
+            if (halves == (kHalfShows | kHalfShows << 1) && from == 0 && end == 32 && at >= 0 &&
+                at + 32 <= destinationWidth) {
                 auto* whole = reinterpret_cast<__m256i*>(d);
                 const __m256i low = BlendHalf(_mm256_loadu_si256(whole), block, block + 64);
                 const __m256i high = BlendHalf(_mm256_loadu_si256(whole + 1), block + 32, block + 80);
@@ -203,8 +217,12 @@ __attribute__((target("avx2"))) void DrawRowsAvx2(const uint32_t* rowStarts, con
                 _mm256_storeu_si256(whole + 1, high);
                 continue;
             }
-            if (from < 16) BlendHalfAt(d, at >= 0 && at + 16 <= destinationWidth, 0, from, end, block);
-            if (end > 16) BlendHalfAt(d, at + 16 >= 0 && at + 32 <= destinationWidth, 16, from, end, block);
+            if (from < 16 && (halves & kHalfShows) != 0) {
+                BlendHalfAt(d, at >= 0 && at + 16 <= destinationWidth, 0, from, end, block);
+            }
+            if (end > 16 && (halves & kHalfShows << 1) != 0) {
+                BlendHalfAt(d, at + 16 >= 0 && at + 32 <= destinationWidth, 16, from, end, block);
+            }
         }
     }
 }

@@ -55,8 +55,9 @@ public:
     uint32_t Bytes() const { return bytes_; }
 
 private:
-    // One block: 32 colours, then 32 weights and 32 bytes unused, so that
-    // every block starts on a 64-byte line.
+    // One block: 32 colours, then 32 weights, then a byte that says which
+    // of its halves show (alphaplan.cpp) and 31 bytes unused, so that every
+    // block starts on a 64-byte line.
     static constexpr uint32_t kBlockPixels = 32;
     static constexpr uint32_t kBlockBytes = 128;
 
