@@ -120,6 +120,24 @@ using Avx512 = vectorlanes::Avx512;
 // keyed copy with the source's map (or null) passes over the blocks the map
 // proves keyed. Each answers how many pixels it drew or passed over (whole
 // blocks only).
+// The eight 16-bit pixels at the given pixel offsets (signed, as the
+// gathers take them) from source.
+__attribute__((target("avx2"))) inline __m128i LoadPixels16(const uint8_t* source, const int32_t* offsets) {
+    const auto at = [source, offsets](int lane) {
+        uint16_t pixel;
+        std::memcpy(&pixel, source + int64_t{2} * offsets[lane], 2);
+        return int{pixel};
+    };
+    __m128i v = _mm_cvtsi32_si128(at(0));
+    v = _mm_insert_epi16(v, at(1), 1);
+    v = _mm_insert_epi16(v, at(2), 2);
+    v = _mm_insert_epi16(v, at(3), 3);
+    v = _mm_insert_epi16(v, at(4), 4);
+    v = _mm_insert_epi16(v, at(5), 5);
+    v = _mm_insert_epi16(v, at(6), 6);
+    return _mm_insert_epi16(v, at(7), 7);
+}
+
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u,
                                                    uint32_t du, uint32_t v, uint32_t dv, int32_t pitch, uint32_t key,
@@ -146,13 +164,15 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
         if constexpr (kBytes == 4) {
             if constexpr (kKeyed) hit = Avx2::Eq32(pixels, Avx2::Set32(int(key)));
         } else {
-            const __m256i low = Avx2::Set32(0xFFFF);
+            // Sixteen loads of one pixel each: on some processors faster
+            // than two gathers of eight.
+            alignas(32) int32_t offsets[16];
+            Avx2::Store(offsets, index);
             index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
             uu = Avx2::Add32(uu, du8);
             vv = Avx2::Add32(vv, dv8);
-            const __m256i a = Avx2::And(pixels, low);
-            const __m256i b = Avx2::And(Avx2::Gather32<kBytes>(reinterpret_cast<const int*>(source), index), low);
-            pixels = Avx2::Permute64<0xD8>(Avx2::PackUS32(a, b));
+            Avx2::Store(offsets + 8, index);
+            pixels = Avx2::Combine(LoadPixels16(source, offsets), LoadPixels16(source, offsets + 8));
             if constexpr (kKeyed) hit = Avx2::Eq16(pixels, Avx2::Set16(short(key)));
         }
         __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
