@@ -113,13 +113,6 @@ void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t coun
 using Avx2 = vectorlanes::Avx2;
 using Avx512 = vectorlanes::Avx512;
 
-// The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
-// pixels a step: the source pixels gathered by their offsets (a 16-bit pixel
-// read with the one after it in its row, which the caller guarantees), the
-// key's lanes given the destination's own value, whole blocks stored. A
-// keyed copy with the source's map (or null) passes over the blocks the map
-// proves keyed. Each answers how many pixels it drew or passed over (whole
-// blocks only).
 // The eight 16-bit pixels at the given pixel offsets (signed, as the
 // gathers take them) from source.
 __attribute__((target("avx2"))) inline __m128i LoadPixels16(const uint8_t* source, const int32_t* offsets) {
@@ -138,6 +131,13 @@ __attribute__((target("avx2"))) inline __m128i LoadPixels16(const uint8_t* sourc
     return _mm_insert_epi16(v, at(7), 7);
 }
 
+// The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
+// pixels a step: the source pixels gathered by their offsets (in 32-byte
+// lanes a 16-bit pixel is read alone, in 64-byte lanes with the one after it
+// in its row, which the caller guarantees), the key's lanes given the
+// destination's own value, whole blocks stored. A keyed copy with the
+// source's map (or null) passes over the blocks the map proves keyed. Each
+// answers how many pixels it drew or passed over (whole blocks only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u,
                                                    uint32_t du, uint32_t v, uint32_t dv, int32_t pitch, uint32_t key,
@@ -177,6 +177,58 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
         }
         __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
         if constexpr (kKeyed) pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
+        Avx2::Store(at, pixels);
+    }
+    return i;
+}
+
+// The walk of a row that stays on one source row, in 32-byte lanes: each
+// block's pixels read one load each as the coordinate steps, a keyed copy's
+// key lanes given the destination's own value, whole blocks stored. A keyed
+// copy with the map's row (or null) passes over the blocks it proves keyed.
+// Answers how many pixels it drew or passed over (whole blocks only).
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2"))) int64_t AlongRowAvx2(uint8_t* to, const uint8_t* row, int64_t count, uint32_t u,
+                                                     uint32_t du, uint32_t key, const uint8_t* mapRow) {
+    constexpr int64_t kBlock = 32 / kBytes;
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kBlock, int32_t(du), 0) : Blocks{};
+    const auto next = [row, &u, du] {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, row + size_t{kBytes} * (u >> 10), kBytes);
+        u += du;
+        return static_cast<int>(pixel);
+    };
+    int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        if (kKeyed && blocks.Keyed(u, 0, 0)) {
+            u += uint32_t{kBlock} * du;
+            continue;
+        }
+        __m128i half[2];
+        for (__m128i& h : half) {
+            if constexpr (kBytes == 2) {
+                h = _mm_cvtsi32_si128(next());
+                h = _mm_insert_epi16(h, next(), 1);
+                h = _mm_insert_epi16(h, next(), 2);
+                h = _mm_insert_epi16(h, next(), 3);
+                h = _mm_insert_epi16(h, next(), 4);
+                h = _mm_insert_epi16(h, next(), 5);
+                h = _mm_insert_epi16(h, next(), 6);
+                h = _mm_insert_epi16(h, next(), 7);
+            } else {
+                h = _mm_cvtsi32_si128(next());
+                h = _mm_insert_epi32(h, next(), 1);
+                h = _mm_insert_epi32(h, next(), 2);
+                h = _mm_insert_epi32(h, next(), 3);
+            }
+        }
+        __m256i pixels = Avx2::Combine(half[0], half[1]);
+        auto* at = reinterpret_cast<__m256i*>(to + i * kBytes);
+        if constexpr (kKeyed) {
+            const __m256i hit = kBytes == 2 ? Avx2::Eq16(pixels, Avx2::Set16(short(key)))
+                                            : Avx2::Eq32(pixels, Avx2::Set32(int(key)));
+            pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
+        }
         Avx2::Store(at, pixels);
     }
     return i;
@@ -385,10 +437,13 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
 #if VORN_VECTOR_WIDE
             if constexpr (Gathers<Op>()) {
                 if (level >= vectorlevel::Level::kAvx2) {
-                    // A 16-bit gather reads the pixel after each one: the last
-                    // column of the source is left to the pixel walk.
+                    // A 64-byte gather of 16-bit pixels reads the pixel after
+                    // each one: the last column of the source is left to the
+                    // pixel walk. The 32-byte walks read each pixel alone.
                     int64_t vectorUntil = plan.until;
-                    if constexpr (kSourceBytes == 2) Narrow(u, du, 0, uLimit - 1024, &done, &vectorUntil);
+                    if constexpr (kSourceBytes == 2) {
+                        if (level >= vectorlevel::Level::kAvx512) Narrow(u, du, 0, uLimit - 1024, &done, &vectorUntil);
+                    }
                     if (done < vectorUntil) {
                         wrapped(to, plan.from, done, u, du, v, dv);
                         const int64_t n = vectorUntil - done;
@@ -396,12 +451,15 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                         const uint32_t u0 = static_cast<uint32_t>(u + done * du);
                         const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                         const auto p32 = static_cast<int32_t>(pitch);
+                        const int64_t rowStart = int64_t{v0 >> 10} * pitch;
+                        const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
+                        const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
                         if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
-                            const int64_t rowStart = int64_t{v0 >> 10} * pitch;
-                            const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
-                            const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
                             done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
                                                                              op.Key(), mapRow);
+                        } else if (level < vectorlevel::Level::kAvx512 && dv == 0) {
+                            done += AlongRowAvx2<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
+                                                                           op.Key(), mapRow);
                         } else {
                             done += level >= vectorlevel::Level::kAvx512
                                         ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du),
