@@ -451,17 +451,19 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                         const uint32_t u0 = static_cast<uint32_t>(u + done * du);
                         const uint32_t v0 = static_cast<uint32_t>(v + done * dv);
                         const auto p32 = static_cast<int32_t>(pitch);
-                        const int64_t rowStart = int64_t{v0 >> 10} * pitch;
-                        const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
-                        const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
-                        if (level >= vectorlevel::Level::kAvx512 && dv == 0 && du >= 0 && du <= 2048) {
-                            done += AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
-                                                                             op.Key(), mapRow);
-                        } else if (level < vectorlevel::Level::kAvx512 && dv == 0) {
-                            done += AlongRowAvx2<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0, uint32_t(du),
-                                                                           op.Key(), mapRow);
+                        // A row on one source row: at the 64-byte level when it
+                        // steps at most two pixels a pixel forward.
+                        const bool widest = level >= vectorlevel::Level::kAvx512;
+                        if (dv == 0 && (!widest || (du >= 0 && du <= 2048))) {
+                            const int64_t rowStart = int64_t{v0 >> 10} * pitch;
+                            const uint8_t* sourceRow = job.source + rowStart * int64_t{kSourceBytes};
+                            const uint8_t* mapRow = keySkip != nullptr ? keySkip + rowStart : nullptr;
+                            done += widest ? AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0,
+                                                                                      uint32_t(du), op.Key(), mapRow)
+                                           : AlongRowAvx2<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0,
+                                                                                    uint32_t(du), op.Key(), mapRow);
                         } else {
-                            done += level >= vectorlevel::Level::kAvx512
+                            done += widest
                                         ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du),
                                                                                  v0, uint32_t(dv), p32, op.Key(),
                                                                                  keySkip)
