@@ -113,22 +113,34 @@ void InsidePixels(const Op& op, uint8_t* to, const uint8_t* source, int64_t coun
 using Avx2 = vectorlanes::Avx2;
 using Avx512 = vectorlanes::Avx512;
 
+// 16 bytes of pixels, lane by lane in order, each from next() (eight of
+// 16 bits or four of 32).
+template <uint32_t kBytes, class Next>
+__attribute__((target("avx2"))) inline __m128i PixelLanes(Next&& next) {
+    __m128i v = _mm_cvtsi32_si128(next());
+    if constexpr (kBytes == 2) {
+        v = _mm_insert_epi16(v, next(), 1);
+        v = _mm_insert_epi16(v, next(), 2);
+        v = _mm_insert_epi16(v, next(), 3);
+        v = _mm_insert_epi16(v, next(), 4);
+        v = _mm_insert_epi16(v, next(), 5);
+        v = _mm_insert_epi16(v, next(), 6);
+        return _mm_insert_epi16(v, next(), 7);
+    } else {
+        v = _mm_insert_epi32(v, next(), 1);
+        v = _mm_insert_epi32(v, next(), 2);
+        return _mm_insert_epi32(v, next(), 3);
+    }
+}
+
 // The eight 16-bit pixels at the given pixel offsets (signed, as the
 // gathers take them) from source.
 __attribute__((target("avx2"))) inline __m128i LoadPixels16(const uint8_t* source, const int32_t* offsets) {
-    const auto at = [source, offsets](int lane) {
+    return PixelLanes<2>([source, offsets, lane = 0]() mutable {
         uint16_t pixel;
-        std::memcpy(&pixel, source + int64_t{2} * offsets[lane], 2);
+        std::memcpy(&pixel, source + int64_t{2} * offsets[lane++], 2);
         return int{pixel};
-    };
-    __m128i v = _mm_cvtsi32_si128(at(0));
-    v = _mm_insert_epi16(v, at(1), 1);
-    v = _mm_insert_epi16(v, at(2), 2);
-    v = _mm_insert_epi16(v, at(3), 3);
-    v = _mm_insert_epi16(v, at(4), 4);
-    v = _mm_insert_epi16(v, at(5), 5);
-    v = _mm_insert_epi16(v, at(6), 6);
-    return _mm_insert_epi16(v, at(7), 7);
+    });
 }
 
 // The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
@@ -204,25 +216,8 @@ __attribute__((target("avx2"))) int64_t AlongRowAvx2(uint8_t* to, const uint8_t*
             u += uint32_t{kBlock} * du;
             continue;
         }
-        __m128i half[2];
-        for (__m128i& h : half) {
-            if constexpr (kBytes == 2) {
-                h = _mm_cvtsi32_si128(next());
-                h = _mm_insert_epi16(h, next(), 1);
-                h = _mm_insert_epi16(h, next(), 2);
-                h = _mm_insert_epi16(h, next(), 3);
-                h = _mm_insert_epi16(h, next(), 4);
-                h = _mm_insert_epi16(h, next(), 5);
-                h = _mm_insert_epi16(h, next(), 6);
-                h = _mm_insert_epi16(h, next(), 7);
-            } else {
-                h = _mm_cvtsi32_si128(next());
-                h = _mm_insert_epi32(h, next(), 1);
-                h = _mm_insert_epi32(h, next(), 2);
-                h = _mm_insert_epi32(h, next(), 3);
-            }
-        }
-        __m256i pixels = Avx2::Combine(half[0], half[1]);
+        const __m128i low = PixelLanes<kBytes>(next);
+        __m256i pixels = Avx2::Combine(low, PixelLanes<kBytes>(next));
         auto* at = reinterpret_cast<__m256i*>(to + i * kBytes);
         if constexpr (kKeyed) {
             const __m256i hit = kBytes == 2 ? Avx2::Eq16(pixels, Avx2::Set16(short(key)))
