@@ -210,11 +210,8 @@ __attribute__((target("avx2"))) void DrawRowsAvx2(const uint32_t* rowStarts, con
             // else each half that shows and is in the part on its own.
             if (halves == (kHalfShows | kHalfShows << 1) && from == 0 && end == 32 && at >= 0 &&
                 at + 32 <= destinationWidth) {
-                auto* whole = reinterpret_cast<__m256i*>(d);
-                const __m256i low = BlendHalf(_mm256_loadu_si256(whole), block, block + 64);
-                const __m256i high = BlendHalf(_mm256_loadu_si256(whole + 1), block + 32, block + 80);
-                _mm256_storeu_si256(whole, low);
-                _mm256_storeu_si256(whole + 1, high);
+                BlendHalfAt(d, true, 0, 0, 32, block);
+                BlendHalfAt(d, true, 16, 0, 32, block);
                 continue;
             }
             if (from < 16 && (halves & kHalfShows) != 0) {
