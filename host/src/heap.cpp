@@ -44,10 +44,12 @@ size_t LiveAllocations() {
 HLOCAL WINAPI LocalAlloc(UINT flags, size_t bytes) {
     std::lock_guard<std::mutex> guard(host::HeapLock());
     if (host::ShouldFail()) return nullptr;
-    // A zero-byte block is still a distinct block, as on the device.
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    // A zero-byte block is still a distinct block, as on the device. Only a
+    // block asked for zeroed is zeroed: written as malloc and a memset under
+    // the flag, the compiler makes every block a calloc.
+    const size_t size = bytes == 0 ? 1 : bytes;
+    void* block = (flags & LMEM_ZEROINIT) != 0 ? std::calloc(1, size) : std::malloc(size);
     if (block == nullptr) return nullptr;
-    if (flags & LMEM_ZEROINIT) std::memset(block, 0, bytes == 0 ? 1 : bytes);
     host::Blocks()[block] = bytes;
     return block;
 }
