@@ -113,6 +113,11 @@ struct Sse2 {
     VORN_LANE int MoveMask8(V v) { return _mm_movemask_epi8(v); }
     VORN_LANE V FromInt32(int32_t v) { return _mm_cvtsi32_si128(v); }
     VORN_LANE int32_t ToInt32(V v) { return _mm_cvtsi128_si32(v); }
+    // v with its 16-bit lane K replaced by the low half of x.
+    template <int K>
+    VORN_LANE V Insert16(V v, uint32_t x) {
+        return _mm_insert_epi16(v, static_cast<int>(x), K);
+    }
     // Each lane shifted down by the count in the low 64 bits of count.
     VORN_LANE V ShiftRight16(V v, V count) { return _mm_srl_epi16(v, count); }
     VORN_LANE V ShiftRight32(V v, V count) { return _mm_srl_epi32(v, count); }

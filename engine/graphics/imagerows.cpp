@@ -97,6 +97,48 @@ void Words565(const uint8_t* words, uint32_t count, bool hasAlpha, uint32_t blac
     WordsPlain<PIXFMT_565>(words + uint64_t{i} * 4, count - i, hasAlpha, black, out + uint64_t{i} * 2);
 }
 
+// Palette indices into 32-bit pixels, eight at a time: each entry loaded
+// straight into a lane and the lanes interleaved into two 16-byte stores.
+// One scalar store a pixel is what held the plain loop back.
+inline __m128i Entry(const uint32_t* natives, uint64_t index) {
+    return Sse2::FromInt32(static_cast<int32_t>(natives[index & 0xFF]));
+}
+
+void Indices32(const uint8_t* indices, uint32_t count, const uint32_t* natives, uint8_t* out) {
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, indices + i, 8);
+        const __m128i ab = Sse2::UnpackLow32(Entry(natives, w), Entry(natives, w >> 8));
+        const __m128i cd = Sse2::UnpackLow32(Entry(natives, w >> 16), Entry(natives, w >> 24));
+        const __m128i ef = Sse2::UnpackLow32(Entry(natives, w >> 32), Entry(natives, w >> 40));
+        const __m128i gh = Sse2::UnpackLow32(Entry(natives, w >> 48), Entry(natives, w >> 56));
+        Sse2::Store(out + uint64_t{i} * 4, Sse2::UnpackLow64(ab, cd));
+        Sse2::Store(out + uint64_t{i} * 4 + 16, Sse2::UnpackLow64(ef, gh));
+    }
+    for (; i < count; ++i) Store32(out + uint64_t{i} * 4, natives[indices[i]]);
+}
+
+// The same into 16-bit pixels, eight to a store, the entries put into
+// their lanes one by one.
+void Indices16(const uint8_t* indices, uint32_t count, const uint32_t* natives, uint8_t* out) {
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, indices + i, 8);
+        __m128i v = Entry(natives, w);
+        v = Sse2::Insert16<1>(v, natives[(w >> 8) & 0xFF]);
+        v = Sse2::Insert16<2>(v, natives[(w >> 16) & 0xFF]);
+        v = Sse2::Insert16<3>(v, natives[(w >> 24) & 0xFF]);
+        v = Sse2::Insert16<4>(v, natives[(w >> 32) & 0xFF]);
+        v = Sse2::Insert16<5>(v, natives[(w >> 40) & 0xFF]);
+        v = Sse2::Insert16<6>(v, natives[(w >> 48) & 0xFF]);
+        v = Sse2::Insert16<7>(v, natives[w >> 56]);
+        Sse2::Store(out + uint64_t{i} * 2, v);
+    }
+    for (; i < count; ++i) Store16(out + uint64_t{i} * 2, natives[indices[i]]);
+}
+
 #else
 
 template <uint8_t kFormat>
@@ -128,6 +170,12 @@ void NativePalette(const uint32_t* palette, uint8_t format, bool hasAlpha, uint3
 void IndicesToPixels(const uint8_t* indices, uint32_t count, const uint32_t* natives, uint8_t bytes, uint8_t* out,
                      int32_t step) {
     if (step == bytes) {
+#if VORN_VECTOR_SSE2
+        if ((bytes == 2 || bytes == 4) && vectorlevel::RunsNow(vectorlevel::Level::kSse2)) {
+            bytes == 4 ? Indices32(indices, count, natives, out) : Indices16(indices, count, natives, out);
+            return;
+        }
+#endif
         switch (bytes) {
             case 2:
                 IndicesContiguous<2>(indices, count, natives, out);
