@@ -25,6 +25,7 @@ struct Avx2 {
     using V = __m256i;
     static constexpr int32_t kBytes = 32;
     static constexpr bool kMaskedTail = false;
+    static constexpr bool kTernaryLogic = false;
 
     VORN_LANE V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     VORN_LANE void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -70,7 +71,8 @@ struct Avx2 {
     VORN_LANE bool TopClear(V v) { return _mm256_testz_si256(v, Set32(0xFF000000u)) != 0; }
     VORN_LANE bool TopFull(V v) { return _mm256_testc_si256(v, Set32(0xFF000000u)) != 0; }
     VORN_LANE void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
-        Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
+        // The alpha pairs are the blend's own: the compiler makes them once.
+        Store(p, Select32(Eq32(AlphaPairs(s), Zero()), d, n));
     }
     // Byte 3 of each word to both its 16-bit halves, the high bytes cleared.
     VORN_LANE V AlphaPairs(V s) {
@@ -87,10 +89,6 @@ struct Avx2 {
     VORN_LANE V Opaque32(V s) {
         const V ones = _mm256_set1_epi32(-1);
         return _mm256_cmpeq_epi32(_mm256_or_si256(s, _mm256_srli_epi32(ones, 8)), ones);
-    }
-    VORN_LANE V IncPairsWhere(V m, V v) { return _mm256_sub_epi16(v, m); }
-    VORN_LANE V MergeGreen(V rb, V g) {
-        return _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(g, Set32(0xFF)), 8));
     }
     // The span fillers' gathers.
     VORN_LANE V Set32s(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h) {

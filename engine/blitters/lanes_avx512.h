@@ -25,6 +25,7 @@ struct Avx512 {
     using V = __m512i;
     static constexpr int32_t kBytes = 64;
     static constexpr bool kMaskedTail = true;
+    static constexpr bool kTernaryLogic = true;
     // The zero-masked forms with every lane set: the plain forms of some
     // operations start from an undefined value the compiler warns about.
     static constexpr __mmask16 kAll = 0xFFFF;

@@ -17,6 +17,7 @@ struct Sse2 {
     using V = __m128i;
     static constexpr int32_t kBytes = 16;
     static constexpr bool kMaskedTail = false;
+    static constexpr bool kTernaryLogic = false;
 
     VORN_LANE V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
     VORN_LANE void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -69,7 +70,8 @@ struct Sse2 {
         return (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-1))) & 0x8888) == 0x8888;
     }
     VORN_LANE void StoreUnlessClear32(uint8_t* p, V n, V d, V s) {
-        Store(p, Select32(Eq32(Srli32<24>(s), Zero()), d, n));
+        // The alpha pairs are the blend's own: the compiler makes them once.
+        Store(p, Select32(Eq32(AlphaPairs(s), Zero()), d, n));
     }
     VORN_LANE V AlphaPairs(V s) {
         const V top = _mm_srli_epi32(s, 24);
@@ -84,8 +86,6 @@ struct Sse2 {
         const V ones = _mm_set1_epi32(-1);
         return _mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones);
     }
-    VORN_LANE V IncPairsWhere(V m, V v) { return _mm_sub_epi16(v, m); }
-    VORN_LANE V MergeGreen(V rb, V g) { return _mm_or_si128(rb, _mm_slli_epi32(_mm_and_si128(g, Set32(0xFF)), 8)); }
     // The blitters', the image rows' and the loaders' further operations.
     VORN_LANE V LoadLow64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
     VORN_LANE void StoreAligned(void* p, V v) { _mm_store_si128(static_cast<__m128i*>(p), v); }

@@ -9,6 +9,8 @@
 //   AlphaHighPairs(s)            the same in the high bytes of the halves
 //   MulhiU16(a, b)               the high halves of unsigned 16-bit products
 //   Opaque32(s)                  the words whose top byte is 0xFF
+//   kTernaryLogic                whether the set has a three-input bitwise
+//                                operation; if so, also:
 //   IncPairsWhere(m, v)          both halves of v's words + 1 where m is set
 //   MergeGreen(rb, g)            rb | (g's low bytes of words << 8)
 //   Srli16<K>, Slli16<K>, Srli32<K>, Slli32<K>, Srai32<K>
@@ -30,6 +32,37 @@ void Tail32(uint8_t* d, const uint8_t* s, int32_t count);
 template <uint8_t kFormat, bool kPremultiplied>
 void Tail16(uint8_t* d, const uint8_t* s, int32_t count);
 
+// The straight blend of Blend32 (below) over the lane set L. (q * a + d *
+// (256 - a)) >> 8 is d + floor((q - d) * a / 256): the high half of
+// ((q - d) << 7) * (a << 1), exact in signed 16-bit lanes. Alpha 255 counts
+// as 256, which gives q; alpha 0 gives d, and such a pixel keeps its top
+// byte as well (it is not stored).
+template <typename L>
+inline typename L::V Straight32(typename L::V s, typename L::V d, typename L::V drb, typename L::V qrb) {
+    using V = typename L::V;
+    const V a = L::AlphaPairs(s);
+    if constexpr (L::kTernaryLogic) {
+        const V y = L::template Slli16<1>(L::IncPairsWhere(L::Opaque32(s), a));
+        const V dg = L::template Srli16<8>(d);
+        const V qg = L::template Srli16<8>(s);
+        const V nrb = L::Add16(drb, L::Mulhi16(L::template Slli16<7>(L::Sub16(qrb, drb)), y));
+        const V ng = L::Add16(dg, L::Mulhi16(L::template Slli16<7>(L::Sub16(qg, dg)), y));
+        return L::MergeGreen(nrb, ng);
+    } else {
+        const V w = L::Sub16(a, L::Eq16(a, L::Set16(255)));
+        const V nrb = L::Add16(drb, L::Mulhi16(L::template Slli16<7>(L::Sub16(qrb, drb)), L::template Slli16<1>(w)));
+        // Green where it lies, in the low half of each word: the low 16 bits
+        // of (q - d) * w with the low byte cleared are floor((q - d) * w /
+        // 256) << 8 modulo 65536, so adding d's green (bits 8 to 15) and
+        // clearing the low byte again leaves the result's green in place,
+        // with no shift back and no merge.
+        const V green = L::Set32(0x0000FF00u);
+        const V gd = L::Sub16(L::template Srli16<8>(s), L::template Srli16<8>(d));
+        const V ng = L::And(L::Add16(L::Mullo16(gd, w), L::And(d, green)), green);
+        return L::Or(nrb, ng);
+    }
+}
+
 // Four (or more) 32-bit pixels: s source words, d destination pixels. The
 // channels are worked on in 16-bit lanes, red and blue in one vector, green
 // (beside the top byte) in the other, with the alpha in both halves of a
@@ -40,18 +73,7 @@ inline Ops::V Blend32(Ops::V s, Ops::V d) {
     const V evens = Ops::Set32(0x00FF00FFu);
     const V drb = Ops::And(d, evens);
     if constexpr (!kPremultiplied) {
-        const V a = Ops::AlphaPairs(s);
-        const V dg = Ops::Srli16<8>(d);
-        // (q * a + d * (256 - a)) >> 8 is d + floor((q - d) * a / 256): the
-        // high half of ((q - d) << 7) * (a << 1), exact in signed 16-bit
-        // lanes. Alpha 255 counts as 256, which gives q; alpha 0 gives d,
-        // and such a pixel keeps its top byte as well (it is not stored).
-        const V y = Ops::Slli16<1>(Ops::IncPairsWhere(Ops::Opaque32(s), a));
-        const V qrb = Ops::And(s, evens);
-        const V qg = Ops::Srli16<8>(s);
-        const V nrb = Ops::Add16(drb, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qrb, drb)), y));
-        const V ng = Ops::Add16(dg, Ops::Mulhi16(Ops::Slli16<7>(Ops::Sub16(qg, dg)), y));
-        return Ops::MergeGreen(nrb, ng);
+        return Straight32<Ops>(s, d, drb, Ops::And(s, evens));
     } else {
         // q + (d * i) >> 8, saturated per byte; i = 0 gives q. With i in the
         // high byte of each 16-bit half, the high half of a channel's
