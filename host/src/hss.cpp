@@ -118,6 +118,11 @@ struct SoundState {
     uint64_t dueMilliseconds = 0;  // device time since the output opened
     uint32_t lastTime = 0;
     std::vector<std::string> ended;  // trace entries of the mix, not yet recorded
+    // The mix's working blocks, kept from one mix to the next.
+    std::vector<int32_t> mix;
+    std::vector<int16_t> out;
+    std::vector<uint8_t> bytes;
+    std::vector<int16_t> music;  // a module player's frames
 };
 
 SoundState& State() {
@@ -604,15 +609,20 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
     Gains(c.panning_, &gainLeft, &gainRight);
     const bool stereo = speaker.stereo_;
     if (v.player != nullptr) {
-        std::vector<int16_t> buffer(static_cast<size_t>(frames) * 2);
+        std::vector<int16_t>& buffer = host::State().music;
+        buffer.assign(static_cast<size_t>(frames) * 2, 0);
         const int played = xmp_play_buffer(v.player, buffer.data(), frames * 4, v.loop ? 0 : 1);
-        for (int i = 0; i < frames; ++i) {
-            const int64_t l = buffer[static_cast<size_t>(i) * 2], r = buffer[static_cast<size_t>(i) * 2 + 1];
-            if (stereo) {
-                mix[i * 2] += static_cast<int32_t>(l * level * gainLeft >> 20);
-                mix[i * 2 + 1] += static_cast<int32_t>(r * level * gainRight >> 20);
-            } else {
-                mix[i] += static_cast<int32_t>((l + r) / 2 * level >> 12);
+        const int16_t* pairs = buffer.data();
+        if (stereo) {
+            for (int i = 0; i < frames; ++i) {
+                mix[i * 2] += static_cast<int32_t>(int64_t{pairs[i * 2]} * level * gainLeft >> 20);
+                mix[i * 2 + 1] += static_cast<int32_t>(int64_t{pairs[i * 2 + 1]} * level * gainRight >> 20);
+            }
+        } else {
+            // Within 32 bits: the mean of two samples times at most 4096.
+            const auto level32 = static_cast<int32_t>(level);
+            for (int i = 0; i < frames; ++i) {
+                mix[i] += (int32_t{pairs[i * 2]} + int32_t{pairs[i * 2 + 1]}) / 2 * level32 >> 12;
             }
         }
         return played == 0;
@@ -654,6 +664,39 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
     const uint64_t end = length << 32;
     const uint64_t step = ((uint64_t{w.rate} << 32) / speaker.rate_) * static_cast<uint64_t>(c.speed_) >> 15;
     const int channels = w.channels;
+    if (step == uint64_t{1} << 32 && ((v.position >> 16) & 0xFFFF) == 0) {
+        // Whole frames with no fraction (a sound at the speaker's own rate,
+        // from its start): the data's frames as they are, a run up to the
+        // data's end at a time.
+        int i = 0;
+        while (i < frames) {
+            if (v.position >= end) {
+                if (!v.loop) return false;
+                v.position %= end;
+            }
+            const uint64_t frame = v.position >> 32;
+            const int run = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames - i), length - frame));
+            const int16_t* data = w.samples.data() + frame * static_cast<uint64_t>(channels);
+            if (stereo) {
+                for (int k = 0; k < run; ++k) {
+                    const int64_t left = data[k * channels];
+                    add(i + k, left, channels == 2 ? int64_t{data[k * 2 + 1]} : left);
+                }
+            } else if (channels == 2) {
+                // Within 32 bits, as the music's mix above.
+                const auto level32 = static_cast<int32_t>(level);
+                for (int k = 0; k < run; ++k) {
+                    mix[i + k] += (int32_t{data[k * 2]} + int32_t{data[k * 2 + 1]}) / 2 * level32 >> 12;
+                }
+            } else {
+                const auto level32 = static_cast<int32_t>(level);
+                for (int k = 0; k < run; ++k) mix[i + k] += int32_t{data[k]} * level32 >> 12;
+            }
+            i += run;
+            v.position += static_cast<uint64_t>(run) << 32;
+        }
+        return true;
+    }
     auto sample = [&](uint64_t frame, int side) -> int64_t {
         if (frame >= length) {
             if (!v.loop) frame = length - 1;
@@ -880,12 +923,15 @@ void hssMixer::Mix(hssSpeaker& speaker, uint64_t frames, uint8_t* device) {
     host::SoundState& s = State();
     const int width = speaker.stereo_ ? 2 : 1;
     constexpr int kBlock = 1024;
-    std::vector<int32_t> mix(static_cast<size_t>(kBlock) * 2);
-    std::vector<int16_t> out(static_cast<size_t>(kBlock) * 2);
-    std::vector<uint8_t> bytes(static_cast<size_t>(kBlock) * 4);
+    std::vector<int32_t>& mix = s.mix;
+    std::vector<int16_t>& out = s.out;
+    std::vector<uint8_t>& bytes = s.bytes;
+    mix.resize(static_cast<size_t>(kBlock) * 2);
+    out.resize(static_cast<size_t>(kBlock) * 2);
+    bytes.resize(static_cast<size_t>(kBlock) * 4);
     while (frames > 0) {
         const int n = static_cast<int>(std::min<uint64_t>(frames, kBlock));
-        std::fill(mix.begin(), mix.end(), 0);
+        std::fill_n(mix.begin(), static_cast<size_t>(n) * static_cast<size_t>(width), 0);
         if (!speaker.suspended_) {
             for (hssChannelKind kind : {HSS_CHANNEL_MUSIC, HSS_CHANNEL_SOUND}) {
                 for (unsigned i = 0; i < speaker.channelCount(kind); ++i) {

@@ -324,6 +324,38 @@ TEST_F(HssTest, StereoAndEightBitSourcesAndTheEightBitFallback) {
     EXPECT_EQ(out[10], (10000 + 5120) / 256 * 256);
 }
 
+// A sound at the speaker's own rate plays its frames exactly as they are,
+// through every pass of its loop (a stereo source's two sides averaged on
+// mono output, toward zero); played once, it ends after its last frame.
+TEST_F(HssTest, OwnRateSoundsPlayTheirFramesAcrossTheLoop) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    std::vector<int16_t> mono, stereo;
+    for (int i = 0; i < 101; ++i) {
+        mono.push_back(static_cast<int16_t>(i * 297 - 15001));
+        stereo.push_back(static_cast<int16_t>(i * 297 - 15001));
+        stereo.push_back(static_cast<int16_t>(4000 - i * 113));
+    }
+    const int first = speaker_.playSound(Sound(MakeWave(44100, 16, 1, mono), true), HSS_ANY_CHANNEL);
+    const int second = speaker_.playSound(Sound(MakeWave(44100, 16, 2, stereo), true), HSS_ANY_CHANNEL);
+    host::AdvanceClock(10);
+    std::vector<int16_t> out = host::SoundOutput();
+    ASSERT_EQ(out.size(), 441u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t k = i % 101;
+        ASSERT_EQ(out[i], mono[k] + (stereo[k * 2] + stereo[k * 2 + 1]) / 2) << "frame " << i;
+    }
+
+    speaker_.channel(HSS_CHANNEL_SOUND, first)->stop();
+    speaker_.channel(HSS_CHANNEL_SOUND, second)->stop();
+    host::ClearSoundOutput();
+    const int once = speaker_.playSound(Sound(MakeWave(44100, 16, 1, mono)), HSS_ANY_CHANNEL);
+    host::AdvanceClock(10);
+    out = host::SoundOutput();
+    ASSERT_EQ(out.size(), 441u);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i < mono.size() ? mono[i] : 0) << "frame " << i;
+    EXPECT_FALSE(speaker_.channel(HSS_CHANNEL_SOUND, once)->playing());
+}
+
 TEST_F(HssTest, ModuleMusicPlaysAndLoopsOrEnds) {
     ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
     const std::vector<uint8_t> bytes = MakeModule();
