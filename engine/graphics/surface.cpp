@@ -2,6 +2,7 @@
 // reorientation and the image sink the format loaders fill surfaces through.
 #include "engine/graphics/surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -269,6 +270,8 @@ void ClassSurface::SwapState(ClassSurface& other) {
     std::swap(nativePalette_, other.nativePalette_);
     std::swap(colorKey_, other.colorKey_);
     std::swap(lockCount_, other.lockCount_);
+    std::swap(imageClearFrom_, other.imageClearFrom_);
+    std::swap(imageClearTo_, other.imageClearTo_);
     std::swap(keySkip_, other.keySkip_);
     std::swap(keySkipSize_, other.keySkipSize_);
     std::swap(keySkipValid_, other.keySkipValid_);
@@ -302,6 +305,32 @@ void ClassSurface::FreeSpanBuffers() {
 }
 
 uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uint32_t flags) {
+    return Make(width, height, format, flags, false);
+}
+
+bool ClassSurface::ImageClearFits() const {
+    // Engine memory in its own row order, pixels of 16 bits or more whose
+    // clear value is 0.
+    SurfaceLockInfo layout{};
+    GetLockInfo(&layout);
+    return (kind_ & SURFACE_KIND_MASK) == SURFACE_SYSTEM && driverSurface_ == nullptr && pixels_ != nullptr &&
+           bits_ >= 16 && ColorToNative(0u, format_) == 0 && layout.xStep == int32_t{bits_ / 8} &&
+           layout.yStep == pitch_ && layout.origin == 0;
+}
+
+void ClassSurface::ClearImagePixels(uint64_t from, uint64_t to) const {
+    const uint64_t width = physicalWidth_;
+    const size_t bytes = bits_ / 8u;
+    while (from < to) {
+        const uint64_t x = from % width;
+        const uint64_t n = std::min(width - x, to - from);
+        std::memset(pixels_ + (from / width) * static_cast<uint64_t>(pitch_) + x * bytes, 0, n * bytes);
+        from += n;
+    }
+}
+
+uint32_t ClassSurface::Make(int32_t width, int32_t height, uint8_t format, uint32_t flags, bool forImage) {
+    imageClearFrom_ = imageClearTo_ = 0;
     if ((flags & SURFACE_KIND_MASK) == 0) {
         const DisplayConfig* config = services_ != nullptr ? services_->Get<DisplayConfig>() : nullptr;
         flags |= config != nullptr ? (config->surfaceMemory & SURFACE_KIND_MASK) : SURFACE_SYSTEM;
@@ -313,9 +342,27 @@ uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uin
         return RESULT_BADARG;
     }
 
+    // Only the pixels need clearing: at once, or as an image's rows come.
+    const auto clear = [this, forImage] {
+        if (!forImage || !ImageClearFits()) {
+            Clear(0);
+            return;
+        }
+        FreeFontTables();
+        const uint64_t width = physicalWidth_;
+        const size_t bytes = bits_ / 8u;
+        if (pitchPixels_ > width) {
+            for (uint32_t y = 0; y < physicalHeight_; ++y) {
+                std::memset(pixels_ + uint64_t{y} * static_cast<uint64_t>(pitch_) + width * bytes, 0,
+                            (pitchPixels_ - width) * bytes);
+            }
+        }
+        imageClearFrom_ = 0;
+        imageClearTo_ = width * physicalHeight_;
+    };
     if (IsCreated()) {
         if (flags_ == flags && GetWidth() == width && GetHeight() == height) {
-            Clear(0);
+            clear();
             return RESULT_OK;
         }
         Free();
@@ -404,7 +451,7 @@ uint32_t ClassSurface::Create(int32_t width, int32_t height, uint8_t format, uin
         Free();
         return RESULT_NOMEMORY;
     }
-    Clear(0);
+    clear();
     if (display != nullptr && display->RegisterSurface(this, 1) == 0) {
         Free();
         return RESULT_NOMEMORY;
@@ -445,6 +492,7 @@ void ClassSurface::Free() {
     pixels_ = nullptr;
     kind_ = 0;
     lockCount_ = 0;
+    imageClearFrom_ = imageClearTo_ = 0;
 }
 
 void ClassSurface::FreeKeySkip() {
@@ -459,6 +507,7 @@ uint32_t ClassSurface::LoadFromMemory(const void* data, uint32_t size, uint8_t f
     if ((flags & SURFACE_KIND_MASK) > SURFACE_VIDEO) return RESULT_BADARG;
     PixelsMayChange();
     const uint32_t result = RunFormatLoaders(data, size, format, flags);
+    FinishImageClear();
     if (lockCount_ > 0) {
         lockCount_ = 1;
         Unlock();
@@ -485,6 +534,11 @@ uint8_t* ClassSurface::Lock(SurfaceLockInfo* info) {
 const uint8_t* ClassSurface::LockToRead() { return LockPixels(nullptr); }
 
 uint8_t* ClassSurface::LockPixels(SurfaceLockInfo* info) {
+    FinishImageClear();
+    return LockAddress(info);
+}
+
+uint8_t* ClassSurface::LockAddress(SurfaceLockInfo* info) {
     const uint32_t kind = kind_ & SURFACE_KIND_MASK;
     if (kind == 0 || kind == SURFACE_TEXTURE) return nullptr;
     if (lockCount_ == 0 && driverSurface_ != nullptr) {
@@ -636,8 +690,8 @@ void ClassSurface::Reorient(const SurfaceAddressing* previous) {
 
 uint32_t ClassSurface::BeginImage(ImageDesc* desc) {
     if (desc == nullptr || ImageFits(desc) == 0) return RESULT_BADARG;
-    const uint32_t result = Create(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height),
-                                   desc->format, desc->flags);
+    const uint32_t result = Make(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height),
+                                 desc->format, desc->flags, true);
     if (result != RESULT_OK) return result;
     SetColorKey(0);
     return RESULT_OK;
@@ -659,8 +713,26 @@ uint32_t ClassSurface::AddImagePalette(ImageDesc* desc) {
 uint32_t ClassSurface::WriteImageRows(ImageDesc* desc) {
     if (desc == nullptr) return RESULT_BADARG;
     SurfaceLockInfo info{};
-    uint8_t* pixels = Lock(&info);
+    PixelsMayChange();
+    uint8_t* pixels = LockAddress(&info);
     if (pixels == nullptr) return RESULT_FAILED;
+    if (imageClearFrom_ < imageClearTo_ && desc->data != nullptr) {
+        // The pixels before these rows are cleared where no row landed; the
+        // rows' own pixels are written below. Rows of another size, or
+        // whose position runs past 2^32 back to 0, find everything cleared.
+        const uint64_t at = desc->pixelIndex;
+        const uint64_t end = at + (desc->paletted ? desc->dataSize : desc->dataSize / 4);
+        if (desc->width != physicalWidth_ || desc->height != physicalHeight_ || end > uint64_t{1} << 32) {
+            FinishImageClear();
+        } else if (at < imageClearTo_) {
+            if (at > imageClearFrom_) {
+                ClearImagePixels(imageClearFrom_, at);
+                imageClearFrom_ = at;
+            }
+            imageClearFrom_ = std::max(imageClearFrom_, std::min(end, imageClearTo_));
+            if (imageClearFrom_ == imageClearTo_) imageClearFrom_ = imageClearTo_ = 0;
+        }
+    }
 
     const uint32_t black = BlackSubstitute(format_);
     const bool eightBit = bits_ == 8;

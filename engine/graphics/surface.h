@@ -341,6 +341,7 @@ public:
     void* GetSpanBuffer(uint32_t index) const { return index < 4 ? spanBuffers_[index] : nullptr; }
     // The pixels to write to, as by a lock (the skip map is dropped).
     uint8_t* GetPixels() const {
+        FinishImageClear();
         PixelsMayChange();
         return pixels_;
     }
@@ -473,8 +474,24 @@ protected:
 private:
     // Exchanges the whole state of two surfaces (Reorient).
     void SwapState(ClassSurface& other);
+    // Create, its pixels cleared at once or, for an image's rows that will
+    // come in order (BeginImage), only where no row lands (below).
+    uint32_t Make(int32_t width, int32_t height, uint8_t format, uint32_t flags, bool forImage);
     // Lock, the skip map kept.
     uint8_t* LockPixels(SurfaceLockInfo* info);
+    // The same with the pixels as they are: the image sink's own lock.
+    uint8_t* LockAddress(SurfaceLockInfo* info);
+    // A surface made for an image clears its pixels as the rows come: the
+    // pixels from imageClearFrom_ on (y x width + x) are neither written
+    // nor cleared yet, and the rows' gaps are cleared before the rows after
+    // them are written. Whatever is left is cleared when the load ends and
+    // before any other lock, so that nothing else sees it.
+    bool ImageClearFits() const;
+    void ClearImagePixels(uint64_t from, uint64_t to) const;
+    void FinishImageClear() const {
+        if (imageClearFrom_ < imageClearTo_) ClearImagePixels(imageClearFrom_, imageClearTo_);
+        imageClearFrom_ = imageClearTo_ = 0;
+    }
     void FreeKeySkip();
     // Drops what is known of the pixels and the key: the skip map's
     // validity and the key verdict.
@@ -502,6 +519,8 @@ private:
     uint32_t* nativePalette_ = nullptr;
     uint32_t colorKey_ = 0;  // native
     uint32_t lockCount_ = 0;
+    mutable uint64_t imageClearFrom_ = 0;
+    mutable uint64_t imageClearTo_ = 0;
     // The skip map (platform heap, keySkipSize_ bytes), valid for the
     // pixels and the key until any lock, fill, load, key change, free or
     // reorientation; the block is kept for the next map.

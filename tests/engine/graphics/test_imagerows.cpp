@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/blitters/pixelmemory.h"
 #include "engine/graphics/imagerows.h"
 #include "engine/graphics/pixelformat.h"
 #include "test_surface_support.h"
@@ -162,6 +163,67 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
         }
     }
     display.SetAddressing(1, 1, 0);
+}
+
+// A surface begun for an image holds 0 wherever no row landed, whatever its
+// memory held before, however the rows came (in order with gaps, back over
+// written pixels, past the image, round past 2^32 to 0, or not at all),
+// once anything but the sink looks at it; the rows' pixels are as written.
+TEST_F(ImageRowWalks, ABegunImageIsClearWhereNoRowLanded) {
+    constexpr uint32_t kW = 7, kH = 5, kArea = kW * kH;
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+        bool byGetPixels;
+    };
+    const Case cases[] = {
+        {"in order with a gap", {{0, 7}, {14, 7}}, false},
+        {"across rows, then back", {{10, 9}, {2, 3}}, false},
+        {"no row", {}, true},
+        {"past the image, then round to 0", {{40, 3}, {UINT32_MAX - 1, 5}}, false},
+        {"a stretch on the last row", {{30, 3}}, true},
+        {"every row", {{0, 7}, {7, 7}, {14, 7}, {21, 7}, {28, 7}}, false},
+    };
+    for (const uint8_t format : {PIXFMT_565, PIXFMT_32}) {
+        for (const Case& c : cases) {
+            TestSurface surface;
+            surface.SetServices(&services);
+            ImageDesc desc{};
+            desc.width = kW;
+            desc.height = kH;
+            desc.format = format;
+            // An opaque white image first, then a new one begun over it.
+            ASSERT_EQ(surface.BeginImage(&desc), RESULT_OK);
+            const std::vector<uint32_t> white(kArea, 0xFFFFFFFFu);
+            desc.data = white.data();
+            desc.dataSize = kArea * 4;
+            ASSERT_EQ(surface.WriteImageRows(&desc), RESULT_OK);
+            surface.Unlock();
+            ASSERT_EQ(surface.BeginImage(&desc), RESULT_OK);
+            std::vector<bool> written(kArea, false);
+            for (const Call& call : c.calls) {
+                const std::vector<uint32_t> words(call.pixels, 0xFF0000FFu);
+                desc.pixelIndex = call.pixelIndex;
+                desc.data = words.data();
+                desc.dataSize = call.pixels * 4;
+                ASSERT_EQ(surface.WriteImageRows(&desc), RESULT_OK);
+                surface.Unlock();
+                for (uint32_t k = 0; k < call.pixels; ++k) {
+                    const uint32_t p = call.pixelIndex + k;
+                    if (p < kArea) written[p] = true;
+                }
+            }
+            const uint8_t* pixels = c.byGetPixels ? surface.GetPixels() : surface.Lock(nullptr);
+            const uint32_t red = imagerows::NativePixel(0xFF0000FFu, format, false, 0);
+            const uint8_t bits = format == PIXFMT_565 ? 16 : 32;
+            for (uint32_t p = 0; p < kArea; ++p) {
+                const uint8_t* at = pixels + (p / kW) * uint32_t(surface.GetPitch()) + (p % kW) * (bits / 8u);
+                ASSERT_EQ(pixelmemory::LoadPixel(at, bits), written[p] ? red : 0u)
+                    << c.name << ", format " << int(format) << ", pixel " << p;
+            }
+            if (!c.byGetPixels) surface.Unlock();
+        }
+    }
 }
 
 // A pixel's native value, one entry at a time, as the sink's plain walk
