@@ -20,6 +20,17 @@ namespace turnmemo {
 namespace {
 
 #if VORN_VECTOR_WIDE
+// count bytes (Word's size up to twice it) as its first and last Word, both
+// read before either is written.
+template <typename Word>
+inline void CopyEnds(uint8_t* to, const uint8_t* from, size_t count) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+}
+
 // One run's bytes in 64-byte moves, the last one masked: a run is a few
 // dozen bytes, where a call of memcpy costs more than the copy.
 __attribute__((target("avx512f,avx512bw"))) void CopyRunAvx512(uint8_t* to, const uint8_t* from, size_t count) {
@@ -44,22 +55,11 @@ __attribute__((target("avx2"))) void CopyRunAvx2(uint8_t* to, const uint8_t* fro
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + last),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last)));
     } else if (count >= 16) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), head);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16), tail);
+        CopyEnds<__m128i>(to, from, count);
     } else if (count >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
+        CopyEnds<uint64_t>(to, from, count);
     } else if (count >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
+        CopyEnds<uint32_t>(to, from, count);
     } else {
         for (size_t at = 0; at < count; ++at) to[at] = from[at];
     }
