@@ -113,10 +113,17 @@ struct Sse2 {
     VORN_LANE int MoveMask8(V v) { return _mm_movemask_epi8(v); }
     VORN_LANE V FromInt32(int32_t v) { return _mm_cvtsi32_si128(v); }
     VORN_LANE int32_t ToInt32(V v) { return _mm_cvtsi128_si32(v); }
-    // v with its 16-bit lane K replaced by the low half of x.
-    template <int K>
-    VORN_LANE V Insert16(V v, uint32_t x) {
-        return _mm_insert_epi16(v, static_cast<int>(x), K);
+    // Eight 16-bit lanes in order, each the low half of one call of next().
+    template <class Next>
+    VORN_LANE V Lanes16(Next&& next) {
+        V v = _mm_cvtsi32_si128(static_cast<int>(next()));
+        v = _mm_insert_epi16(v, static_cast<int>(next()), 1);
+        v = _mm_insert_epi16(v, static_cast<int>(next()), 2);
+        v = _mm_insert_epi16(v, static_cast<int>(next()), 3);
+        v = _mm_insert_epi16(v, static_cast<int>(next()), 4);
+        v = _mm_insert_epi16(v, static_cast<int>(next()), 5);
+        v = _mm_insert_epi16(v, static_cast<int>(next()), 6);
+        return _mm_insert_epi16(v, static_cast<int>(next()), 7);
     }
     // Each lane shifted down by the count in the low 64 bits of count.
     VORN_LANE V ShiftRight16(V v, V count) { return _mm_srl_epi16(v, count); }

@@ -126,14 +126,11 @@ void Indices16(const uint8_t* indices, uint32_t count, const uint32_t* natives, 
     for (; i + 8 <= count; i += 8) {
         uint64_t w;
         std::memcpy(&w, indices + i, 8);
-        __m128i v = Entry(natives, w);
-        v = Sse2::Insert16<1>(v, natives[(w >> 8) & 0xFF]);
-        v = Sse2::Insert16<2>(v, natives[(w >> 16) & 0xFF]);
-        v = Sse2::Insert16<3>(v, natives[(w >> 24) & 0xFF]);
-        v = Sse2::Insert16<4>(v, natives[(w >> 32) & 0xFF]);
-        v = Sse2::Insert16<5>(v, natives[(w >> 40) & 0xFF]);
-        v = Sse2::Insert16<6>(v, natives[(w >> 48) & 0xFF]);
-        v = Sse2::Insert16<7>(v, natives[w >> 56]);
+        const __m128i v = Sse2::Lanes16([natives, w, shift = 0]() mutable {
+            const uint32_t entry = natives[(w >> shift) & 0xFF];
+            shift += 8;
+            return entry;
+        });
         Sse2::Store(out + uint64_t{i} * 2, v);
     }
     for (; i < count; ++i) Store16(out + uint64_t{i} * 2, natives[indices[i]]);

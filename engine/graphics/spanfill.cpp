@@ -12,6 +12,7 @@
 
 #include "engine/blitters/lanes_avx2.h"
 #include "engine/blitters/lanes_avx512.h"
+#include "engine/blitters/lanes_sse2.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/pixeltraits.h"
 #include "engine/blitters/vectorlevel.h"
@@ -117,16 +118,10 @@ using Avx512 = vectorlanes::Avx512;
 // 16 bits or four of 32).
 template <uint32_t kBytes, class Next>
 __attribute__((target("avx2"))) inline __m128i PixelLanes(Next&& next) {
-    __m128i v = _mm_cvtsi32_si128(next());
     if constexpr (kBytes == 2) {
-        v = _mm_insert_epi16(v, next(), 1);
-        v = _mm_insert_epi16(v, next(), 2);
-        v = _mm_insert_epi16(v, next(), 3);
-        v = _mm_insert_epi16(v, next(), 4);
-        v = _mm_insert_epi16(v, next(), 5);
-        v = _mm_insert_epi16(v, next(), 6);
-        return _mm_insert_epi16(v, next(), 7);
+        return vectorlanes::Sse2::Lanes16(next);
     } else {
+        __m128i v = _mm_cvtsi32_si128(next());
         v = _mm_insert_epi32(v, next(), 1);
         v = _mm_insert_epi32(v, next(), 2);
         return _mm_insert_epi32(v, next(), 3);
