@@ -229,6 +229,15 @@ std::string ChannelName(const hssChannel& c) {
     return std::string(host::KindName(c.kind())) + " " + std::to_string(c.index());
 }
 
+// Frames of left and right samples added to a mono mix as their mean at
+// level (0-4096): within 32 bits.
+void AddPairsToMono(int32_t* mix, const int16_t* pairs, int frames, int64_t level) {
+    const auto level32 = static_cast<int32_t>(level);
+    for (int i = 0; i < frames; ++i) {
+        mix[i] += (int32_t{pairs[i * 2]} + int32_t{pairs[i * 2 + 1]}) / 2 * level32 >> 12;
+    }
+}
+
 }  // namespace
 
 // The library's internals that reach into channels and speakers.
@@ -619,11 +628,7 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
                 mix[i * 2 + 1] += static_cast<int32_t>(int64_t{pairs[i * 2 + 1]} * level * gainRight >> 20);
             }
         } else {
-            // Within 32 bits: the mean of two samples times at most 4096.
-            const auto level32 = static_cast<int32_t>(level);
-            for (int i = 0; i < frames; ++i) {
-                mix[i] += (int32_t{pairs[i * 2]} + int32_t{pairs[i * 2 + 1]}) / 2 * level32 >> 12;
-            }
+            AddPairsToMono(mix, pairs, frames, level);
         }
         return played == 0;
     }
@@ -683,11 +688,7 @@ bool hssMixer::Render(hssSpeaker& speaker, hssChannel& c, int32_t* mix, int fram
                     add(i + k, left, channels == 2 ? int64_t{data[k * 2 + 1]} : left);
                 }
             } else if (channels == 2) {
-                // Within 32 bits, as the music's mix above.
-                const auto level32 = static_cast<int32_t>(level);
-                for (int k = 0; k < run; ++k) {
-                    mix[i + k] += (int32_t{data[k * 2]} + int32_t{data[k * 2 + 1]}) / 2 * level32 >> 12;
-                }
+                AddPairsToMono(mix + i, data, run, level);
             } else {
                 const auto level32 = static_cast<int32_t>(level);
                 for (int k = 0; k < run; ++k) mix[i + k] += int32_t{data[k]} * level32 >> 12;
