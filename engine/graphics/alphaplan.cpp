@@ -206,8 +206,10 @@ __attribute__((target("avx2"))) void DrawRowsAvx2(const uint32_t* rowStarts, con
             const int32_t end = std::min(right - column, 32);
             const uint8_t* block = lanes + uint64_t{k} * blockBytes;
             const uint8_t halves = block[kHalvesAt];
-            // A whole block in the row with both halves showing in one go;
-            // else each half that shows and is in the part on its own.
+            // A whole block in the row with both halves showing, the common
+            // case, with no lanes to keep and no copy (the same two halves
+            // as below, written out so that the checks fold away); else each
+            // half that shows and is in the part on its own.
             if (halves == (kHalfShows | kHalfShows << 1) && from == 0 && end == 32 && at >= 0 &&
                 at + 32 <= destinationWidth) {
                 BlendHalfAt(d, true, 0, 0, 32, block);
