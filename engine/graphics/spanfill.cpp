@@ -189,15 +189,87 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
     return i;
 }
 
-// The walk of a row that stays on one source row, in 32-byte lanes: each
-// block's pixels read one load each as the coordinate steps, a keyed copy's
-// key lanes given the destination's own value, whole blocks stored. A keyed
-// copy with the map's row (or null) passes over the blocks it proves keyed.
-// Answers how many pixels it drew or passed over (whole blocks only).
+// A block of 32 bytes stored at to, a keyed copy's key lanes given the
+// destination's own value.
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2"))) inline void StoreBlockAvx2(uint8_t* to, __m256i pixels, uint32_t key) {
+    auto* at = reinterpret_cast<__m256i*>(to);
+    if constexpr (kKeyed) {
+        const __m256i hit = kBytes == 2 ? Avx2::Eq16(pixels, Avx2::Set16(key))
+                                        : Avx2::Eq32(pixels, Avx2::Set32(key));
+        pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
+    }
+    Avx2::Store(at, pixels);
+}
+
+// The walk of a row of 16-bit pixels that stays on one source row and steps
+// forward at most two source pixels a pixel (kWide: more than one), sixteen
+// pixels a block: each half of eight is picked by a byte shuffle from the 16
+// bytes (kWide: 32) at its first pixel. Stops before the first block whose
+// reads would pass the row's width pixels; otherwise as AlongRowAvx2.
+template <bool kKeyed, bool kWide>
+__attribute__((target("avx2"))) int64_t ShuffleRow16Avx2(uint8_t* to, const uint8_t* row, int64_t count, uint32_t u,
+                                                         uint32_t du, uint32_t width, uint32_t key,
+                                                         const uint8_t* mapRow) {
+    constexpr uint32_t kReach = kWide ? 16 : 8;
+    if (width < kReach) return 0;
+    // A half's first pixel may be at most this.
+    const uint32_t lastStart = width - kReach;
+    // Lane i of each half steps i x du past the half's first coordinate: up
+    // to 1023 + 7 x 2048, so the sums fit 16 bits.
+    alignas(32) uint16_t steps[16];
+    for (uint32_t i = 0; i < 8; ++i) steps[i] = steps[i + 8] = static_cast<uint16_t>(i * du);
+    const __m256i stepv = Avx2::Load(steps);
+    // Pixel p of the half as its two bytes: p x 2 and p x 2 + 1.
+    const __m256i byteOf = Avx2::Set16(0x0202);
+    const __m256i pairOf = Avx2::Set16(0x0100);
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, 16, int32_t(du), 0) : Blocks{};
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16, u += 16u * du) {
+        const uint32_t high = u + 8u * du;
+        if ((high >> 10) > lastStart) break;
+        if (kKeyed && blocks.Keyed(u, 0, 0)) continue;
+        const uint8_t* low = row + 2 * size_t{u >> 10};
+        const uint8_t* upper = row + 2 * size_t{high >> 10};
+        const __m256i first = Avx2::Combine(_mm_set1_epi16(short(u & 1023u)), _mm_set1_epi16(short(high & 1023u)));
+        const __m256i pixel = Avx2::Srli16<10>(Avx2::Add16(first, stepv));
+        const __m256i pick = Avx2::Add16(Avx2::Mullo16(pixel, byteOf), pairOf);
+        __m256i pixels;
+        if constexpr (kWide) {
+            // Bytes 0-15 from the first load (the rest pushed to the top
+            // bit, which picks 0), bytes 16-31 from the second.
+            pixels = Avx2::Or(Avx2::PickBytes(Avx2::LoadHalves(low, upper), Avx2::AddsU8(pick, Avx2::Set16(0x7070))),
+                              Avx2::PickBytes(Avx2::LoadHalves(low + 16, upper + 16),
+                                              _mm256_sub_epi8(pick, Avx2::Set16(0x1010))));
+        } else {
+            pixels = Avx2::PickBytes(Avx2::LoadHalves(low, upper), pick);
+        }
+        StoreBlockAvx2<2, kKeyed>(to + i * 2, pixels, key);
+    }
+    return i;
+}
+
+// The walk of a row that stays on one source row (width pixels), in 32-byte
+// lanes: each block's pixels read one load each as the coordinate steps
+// (16-bit pixels stepping forward at most two a pixel are shuffled out of
+// their bytes instead), a keyed copy's key lanes given the destination's own
+// value, whole blocks stored. A keyed copy with the map's row (or null)
+// passes over the blocks it proves keyed. Answers how many pixels it drew or
+// passed over (whole blocks only).
 template <uint32_t kBytes, bool kKeyed>
 __attribute__((target("avx2"))) int64_t AlongRowAvx2(uint8_t* to, const uint8_t* row, int64_t count, uint32_t u,
-                                                     uint32_t du, uint32_t key, const uint8_t* mapRow) {
+                                                     uint32_t du, uint32_t width, uint32_t key,
+                                                     const uint8_t* mapRow) {
     constexpr int64_t kBlock = 32 / kBytes;
+    int64_t i = 0;
+    if constexpr (kBytes == 2) {
+        if (du <= 1024) {
+            i = ShuffleRow16Avx2<kKeyed, false>(to, row, count, u, du, width, key, mapRow);
+        } else if (du <= 2048) {
+            i = ShuffleRow16Avx2<kKeyed, true>(to, row, count, u, du, width, key, mapRow);
+        }
+        u += uint32_t(i) * du;
+    }
     const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kBlock, int32_t(du), 0) : Blocks{};
     const auto next = [row, &u, du] {
         uint32_t pixel = 0;
@@ -205,21 +277,13 @@ __attribute__((target("avx2"))) int64_t AlongRowAvx2(uint8_t* to, const uint8_t*
         u += du;
         return static_cast<int>(pixel);
     };
-    int64_t i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         if (kKeyed && blocks.Keyed(u, 0, 0)) {
             u += uint32_t{kBlock} * du;
             continue;
         }
         const __m128i low = PixelLanes<kBytes>(next);
-        __m256i pixels = Avx2::Combine(low, PixelLanes<kBytes>(next));
-        auto* at = reinterpret_cast<__m256i*>(to + i * kBytes);
-        if constexpr (kKeyed) {
-            const __m256i hit = kBytes == 2 ? Avx2::Eq16(pixels, Avx2::Set16(short(key)))
-                                            : Avx2::Eq32(pixels, Avx2::Set32(int(key)));
-            pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
-        }
-        Avx2::Store(at, pixels);
+        StoreBlockAvx2<kBytes, kKeyed>(to + i * kBytes, Avx2::Combine(low, PixelLanes<kBytes>(next)), key);
     }
     return i;
 }
@@ -451,7 +515,8 @@ void WalkSpans(const SpanFillJob& job, const Op& op) {
                             done += widest ? AlongRowAvx512<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0,
                                                                                       uint32_t(du), op.Key(), mapRow)
                                            : AlongRowAvx2<kSourceBytes, Op::kKeyed>(at, sourceRow, n, u0,
-                                                                                    uint32_t(du), op.Key(), mapRow);
+                                                                                    uint32_t(du), sourceWidth,
+                                                                                    op.Key(), mapRow);
                         } else {
                             done += widest
                                         ? GatherAvx512<kSourceBytes, Op::kKeyed>(at, job.source, n, u0, uint32_t(du),

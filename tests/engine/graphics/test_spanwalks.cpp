@@ -156,6 +156,59 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
     }
 }
 
+// Scaled rows that are not turned read their source row in whole blocks up
+// to its last pixel: on a source whose last row ends its buffer, every level
+// draws what the reference draws, at scales either side of one and of two
+// source pixels a pixel.
+TEST_F(SpanWalks, ScaledRowsReadNoFurtherThanTheirSourceRow) {
+    const std::vector<Level> levels = Levels();
+    for (const uint8_t format : {uint8_t{PIXFMT_565}, uint8_t{PIXFMT_32}}) {
+        const int32_t bytes = format == PIXFMT_565 ? 2 : 4;
+        for (const int32_t w : {40, 62, 71}) {
+            const int32_t h = 9;
+            TestSurface source;
+            MakeSource(source, w, h, format);
+            std::vector<uint8_t> tight(size_t(w) * h * bytes);
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t v = source.Raw(x, y);
+                    std::memcpy(&tight[(size_t(y) * w + x) * bytes], &v, size_t(bytes));
+                }
+            }
+            // The map of keyed blocks is kept by the source's own rows.
+            const bool mapFits = source.GetPitch() == w * bytes;
+            for (const int32_t scale : {0x8000, 0x8400, 0xA000, 0xC000, 0xFC00, 0x10000, 0x14000, 0x20000}) {
+                for (const uint32_t flags : {0u, uint32_t{BLIT_COLORKEY}}) {
+                    const BlitTransform t{0, 0, scale, scale, 0, 0};
+                    const auto fill = [&](Level level, SpanSurface& destination) {
+                        spanpasses::Apply(level);
+                        Make(destination, 200, 40, format, 3);
+                        SpanFillJob job{};
+                        ASSERT_EQ(destination.PrepareSpans(100, 20, &source, nullptr, t, &job), RESULT_OK);
+                        job.destination = destination.GetPixels();
+                        job.source = tight.data();
+                        job.sourcePitch = w;
+                        if (!mapFits) job.keySkip = nullptr;
+                        job.colorKey = source.GetNativeColorKey();
+                        job.flags = flags;
+                        ASSERT_EQ(flags == 0 ? ClassSurface::CopySpans(job) : ClassSurface::CopySpansKeyed(job),
+                                  RESULT_OK);
+                    };
+                    SpanSurface reference;
+                    fill(spanpasses::kReference, reference);
+                    for (Level level : levels) {
+                        SpanSurface destination;
+                        fill(level, destination);
+                        EXPECT_TRUE(Pixels(destination) == Pixels(reference))
+                            << level << " format " << int(format) << " width " << w << " scale " << scale
+                            << " flags " << flags;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Rotated and scaled alpha images take the same inside walk: every level
 // blends what the reference blends.
 TEST_F(SpanWalks, AlphaImagesMatchTheReference) {
