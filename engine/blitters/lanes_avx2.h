@@ -136,6 +136,12 @@ struct Avx2 {
     VORN_LANE V Permute128(V a, V b) {
         return _mm256_permute2x128_si256(a, b, K);
     }
+    // The span walks' picks from whole loads: the 32-bit lanes of v in the
+    // order index gives (each index modulo 8, across the halves), signed
+    // 32-bit comparison and 8-bit differences.
+    VORN_LANE V Pick32(V v, V index) { return _mm256_permutevar8x32_epi32(v, index); }
+    VORN_LANE V Gt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    VORN_LANE V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
 };
 
 }  // namespace vectorlanes

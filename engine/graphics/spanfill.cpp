@@ -202,57 +202,79 @@ __attribute__((target("avx2"))) inline void StoreBlockAvx2(uint8_t* to, __m256i 
     Avx2::Store(at, pixels);
 }
 
-// The walk of a row of 16-bit pixels that stays on one source row and steps
-// forward at most two source pixels a pixel (kWide: more than one), sixteen
-// pixels a block: each half of eight is picked by a byte shuffle from the 16
-// bytes (kWide: 32) at its first pixel. Stops before the first block whose
-// reads would pass the row's width pixels; otherwise as AlongRowAvx2.
-template <bool kKeyed, bool kWide>
-__attribute__((target("avx2"))) int64_t ShuffleRow16Avx2(uint8_t* to, const uint8_t* row, int64_t count, uint32_t u,
-                                                         uint32_t du, uint32_t width, uint32_t key,
-                                                         const uint8_t* mapRow) {
+// The walk of a row that stays on one source row and steps forward at most
+// two source pixels a pixel (kWide: more than one), 32 bytes a block, each
+// pixel picked from whole loads instead of read alone: 16-bit pixels by a
+// byte shuffle of each half of eight from the 16 bytes (kWide: 32) at the
+// half's first pixel, 32-bit pixels by a permutation of the 32 bytes (kWide:
+// 64) at the block's first. Stops before the first block whose reads would
+// pass the row's width pixels; otherwise as AlongRowAvx2.
+template <uint32_t kBytes, bool kKeyed, bool kWide>
+__attribute__((target("avx2"))) int64_t NearRowAvx2(uint8_t* to, const uint8_t* row, int64_t count, uint32_t u,
+                                                    uint32_t du, uint32_t width, uint32_t key,
+                                                    const uint8_t* mapRow) {
+    constexpr int64_t kBlock = 32 / kBytes;
+    // The pixels read from a load's first, and the steps from the block's
+    // first pixel to its last load's.
     constexpr uint32_t kReach = kWide ? 16 : 8;
+    constexpr uint32_t kLastLoad = kBytes == 2 ? 8 : 0;
     if (width < kReach) return 0;
-    // A half's first pixel may be at most this.
     const uint32_t lastStart = width - kReach;
-    // Lane i of each half steps i x du past the half's first coordinate: up
-    // to 1023 + 7 x 2048, so the sums fit 16 bits.
-    alignas(32) uint16_t steps[16];
-    for (uint32_t i = 0; i < 8; ++i) steps[i] = steps[i + 8] = static_cast<uint16_t>(i * du);
-    const __m256i stepv = Avx2::Load(steps);
-    // Pixel p of the half as its two bytes: p x 2 and p x 2 + 1.
-    const __m256i byteOf = Avx2::Set16(0x0202);
-    const __m256i pairOf = Avx2::Set16(0x0100);
-    const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, 16, int32_t(du), 0) : Blocks{};
+    // Lane i of a load steps i x du past the load's first coordinate: up to
+    // 1023 + 7 x 2048, within 16 bits.
+    __m256i steps;
+    if constexpr (kBytes == 2) {
+        alignas(32) uint16_t lanes[16];
+        for (uint32_t i = 0; i < 8; ++i) lanes[i] = lanes[i + 8] = static_cast<uint16_t>(i * du);
+        steps = Avx2::Load(lanes);
+    } else {
+        steps = Avx2::Mullo32(Avx2::Set32s(0, 1, 2, 3, 4, 5, 6, 7), Avx2::Set32(du));
+    }
+    const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kBlock, int32_t(du), 0) : Blocks{};
     int64_t i = 0;
-    for (; i + 16 <= count; i += 16, u += 16u * du) {
-        const uint32_t high = u + 8u * du;
-        if ((high >> 10) > lastStart) break;
+    for (; i + kBlock <= count; i += kBlock, u += uint32_t{kBlock} * du) {
+        const uint32_t last = u + kLastLoad * du;
+        if ((last >> 10) > lastStart) break;
         if (kKeyed && blocks.Keyed(u, 0, 0)) continue;
-        const uint8_t* low = row + 2 * size_t{u >> 10};
-        const uint8_t* upper = row + 2 * size_t{high >> 10};
-        const __m256i first = Avx2::Combine(_mm_set1_epi16(short(u & 1023u)), _mm_set1_epi16(short(high & 1023u)));
-        const __m256i pixel = Avx2::Srli16<10>(Avx2::Add16(first, stepv));
-        const __m256i pick = Avx2::Add16(Avx2::Mullo16(pixel, byteOf), pairOf);
+        const uint8_t* low = row + kBytes * size_t{u >> 10};
         __m256i pixels;
-        if constexpr (kWide) {
-            // Bytes 0-15 from the first load (the rest pushed to the top
-            // bit, which picks 0), bytes 16-31 from the second.
-            pixels = Avx2::Or(Avx2::PickBytes(Avx2::LoadHalves(low, upper), Avx2::AddsU8(pick, Avx2::Set16(0x7070))),
-                              Avx2::PickBytes(Avx2::LoadHalves(low + 16, upper + 16),
-                                              _mm256_sub_epi8(pick, Avx2::Set16(0x1010))));
+        if constexpr (kBytes == 2) {
+            const uint8_t* high = row + 2 * size_t{last >> 10};
+            const __m256i first = Avx2::Combine(_mm_set1_epi16(short(u & 1023u)),
+                                                _mm_set1_epi16(short(last & 1023u)));
+            // Pixel p of a half as its two bytes, p x 2 and p x 2 + 1.
+            const __m256i pick = Avx2::Add16(Avx2::Mullo16(Avx2::Srli16<10>(Avx2::Add16(first, steps)),
+                                                           Avx2::Set16(0x0202)),
+                                             Avx2::Set16(0x0100));
+            if constexpr (kWide) {
+                // Bytes 0-15 from the first loads (the others pushed to the
+                // top bit, which picks 0), bytes 16-31 from the second.
+                pixels = Avx2::Or(Avx2::PickBytes(Avx2::LoadHalves(low, high),
+                                                  Avx2::AddsU8(pick, Avx2::Set16(0x7070))),
+                                  Avx2::PickBytes(Avx2::LoadHalves(low + 16, high + 16),
+                                                  Avx2::Sub8(pick, Avx2::Set16(0x1010))));
+            } else {
+                pixels = Avx2::PickBytes(Avx2::LoadHalves(low, high), pick);
+            }
         } else {
-            pixels = Avx2::PickBytes(Avx2::LoadHalves(low, upper), pick);
+            const __m256i pixel = Avx2::Srli32<10>(Avx2::Add32(Avx2::Set32(u & 1023u), steps));
+            pixels = Avx2::Pick32(Avx2::Load(low), pixel);
+            if constexpr (kWide) {
+                // Pixels 8-15 from the second load (the permutation takes
+                // the index modulo 8).
+                pixels = Avx2::Select32(Avx2::Gt32(pixel, Avx2::Set32(7)), Avx2::Pick32(Avx2::Load(low + 32), pixel),
+                                        pixels);
+            }
         }
-        StoreBlockAvx2<2, kKeyed>(to + i * 2, pixels, key);
+        StoreBlockAvx2<kBytes, kKeyed>(to + i * kBytes, pixels, key);
     }
     return i;
 }
 
 // The walk of a row that stays on one source row (width pixels), in 32-byte
 // lanes: each block's pixels read one load each as the coordinate steps
-// (16-bit pixels stepping forward at most two a pixel are shuffled out of
-// their bytes instead), a keyed copy's key lanes given the destination's own
+// (or, stepping forward at most two pixels a pixel, picked from whole loads
+// by NearRowAvx2), a keyed copy's key lanes given the destination's own
 // value, whole blocks stored. A keyed copy with the map's row (or null)
 // passes over the blocks it proves keyed. Answers how many pixels it drew or
 // passed over (whole blocks only).
@@ -262,14 +284,12 @@ __attribute__((target("avx2"))) int64_t AlongRowAvx2(uint8_t* to, const uint8_t*
                                                      const uint8_t* mapRow) {
     constexpr int64_t kBlock = 32 / kBytes;
     int64_t i = 0;
-    if constexpr (kBytes == 2) {
-        if (du <= 1024) {
-            i = ShuffleRow16Avx2<kKeyed, false>(to, row, count, u, du, width, key, mapRow);
-        } else if (du <= 2048) {
-            i = ShuffleRow16Avx2<kKeyed, true>(to, row, count, u, du, width, key, mapRow);
-        }
-        u += uint32_t(i) * du;
+    if (du <= 1024) {
+        i = NearRowAvx2<kBytes, kKeyed, false>(to, row, count, u, du, width, key, mapRow);
+    } else if (du <= 2048) {
+        i = NearRowAvx2<kBytes, kKeyed, true>(to, row, count, u, du, width, key, mapRow);
     }
+    u += uint32_t(i) * du;
     const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kBlock, int32_t(du), 0) : Blocks{};
     const auto next = [row, &u, du] {
         uint32_t pixel = 0;
