@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/alphasurface.h"
@@ -33,6 +34,65 @@ protected:
     static std::vector<Level> Levels() { return spanpasses::Inside(); }
 
     static std::vector<uint8_t> Pixels(TestSurface& surface) { return spanpasses::Pixels(surface); }
+
+    // The source's pixels with no padding, its rows top to bottom or bottom
+    // to top.
+    static std::vector<uint8_t> TightRows(TestSurface& source, int32_t w, int32_t h, size_t bytes, bool upwards) {
+        std::vector<uint8_t> rows(size_t(w) * h * bytes);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t v = source.Raw(x, y);
+                std::memcpy(&rows[(size_t(upwards ? h - 1 - y : y) * w + x) * bytes], &v, bytes);
+            }
+        }
+        return rows;
+    }
+
+    // A blit's spans filled from tight rows of the source's pixels (pitch
+    // pitch pixels; negative: from the last row up) instead of its own.
+    struct RowsFill {
+        TestSurface* source;
+        const uint8_t* rows;
+        int32_t pitch;
+        BlitTransform t;
+        POINT centre;
+        int32_t width, height;  // the destination's
+        uint32_t flags;
+        bool pushOut;  // the rows' crossings moved beyond the source
+        bool keepMap;  // the source's map of keyed blocks kept
+    };
+
+    // The fill at the reference and at every level: each draws what the
+    // reference draws.
+    void ExpectEveryLevelLikeTheReference(const RowsFill& f, const std::string& what) {
+        const auto fill = [&](Level level, SpanSurface& destination) {
+            spanpasses::Apply(level);
+            Make(destination, f.width, f.height, f.source->GetFormat(), 3);
+            SpanFillJob job{};
+            ASSERT_EQ(destination.PrepareSpans(f.centre.x, f.centre.y, f.source, nullptr, f.t, &job), RESULT_OK);
+            if (f.pushOut) spanpasses::PushCrossingsOut(destination, job);
+            job.destination = destination.GetPixels();
+            job.source = f.rows;
+            job.sourcePitch = f.pitch;
+            if (!f.keepMap) job.keySkip = nullptr;
+            job.colorKey = f.source->GetNativeColorKey();
+            job.flags = f.flags;
+            if (f.flags == 0) {
+                ASSERT_EQ(ClassSurface::CopySpans(job), RESULT_OK);
+            } else if (f.flags == BLIT_COLORKEY) {
+                ASSERT_EQ(ClassSurface::CopySpansKeyed(job), RESULT_OK);
+            } else {
+                ASSERT_EQ(ClassSurface::FillSpans(job), RESULT_OK);
+            }
+        };
+        SpanSurface reference;
+        fill(spanpasses::kReference, reference);
+        for (Level level : Levels()) {
+            SpanSurface destination;
+            fill(level, destination);
+            EXPECT_TRUE(Pixels(destination) == Pixels(reference)) << level << " " << what << " flags " << f.flags;
+        }
+    }
 
     // A source of w x h whose pixels take the key in short and long runs.
     void MakeSource(TestSurface& source, int32_t w, int32_t h, uint8_t format) {
@@ -99,7 +159,6 @@ TEST_F(SpanWalks, EveryLevelDrawsWhatTheReferenceDraws) {
 // downwards and upwards (a negative pitch, the pointer at the last row):
 // the wrapped ends and the inside part meet where the reference has them.
 TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
-    const std::vector<Level> levels = Levels();
     struct Case {
         uint8_t format;
         int32_t w, h;
@@ -108,48 +167,18 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
         TestSurface source;
         MakeSource(source, c.w, c.h, c.format);
         const size_t bytes = c.format == PIXFMT_565 ? 2 : 4;
-        // The source's rows top to bottom and bottom to top.
-        std::vector<uint8_t> down(size_t(c.w) * c.h * bytes), up(down.size());
-        for (int32_t y = 0; y < c.h; ++y) {
-            for (int32_t x = 0; x < c.w; ++x) {
-                const uint32_t v = source.Raw(x, y);
-                std::memcpy(&down[(size_t(y) * c.w + x) * bytes], &v, bytes);
-                std::memcpy(&up[(size_t(c.h - 1 - y) * c.w + x) * bytes], &v, bytes);
-            }
-        }
+        const std::vector<uint8_t> down = TightRows(source, c.w, c.h, bytes, false);
+        const std::vector<uint8_t> up = TightRows(source, c.w, c.h, bytes, true);
         for (const BlitTransform t :
              {BlitTransform{0, 0, 0x30000, 0x30000, 700, 0}, BlitTransform{0, 0, 0x6000, 0x6000, 2040, 1},
               BlitTransform{0, 0, 0x10000, 0x10000, 3000, 0}}) {
             for (uint32_t flags : {0u, uint32_t{BLIT_COLORKEY}, uint32_t{BLIT_COLORKEY | BLIT_SUBTRACT}}) {
                 for (bool upwards : {false, true}) {
-                    const auto fill = [&](Level level, SpanSurface& destination) {
-                        spanpasses::Apply(level);
-                        Make(destination, 120, 100, c.format, 3);
-                        SpanFillJob job{};
-                        ASSERT_EQ(destination.PrepareSpans(60, 50, &source, nullptr, t, &job), RESULT_OK);
-                        spanpasses::PushCrossingsOut(destination, job);
-                        job.destination = destination.GetPixels();
-                        job.source = upwards ? up.data() + size_t(c.h - 1) * c.w * bytes : down.data();
-                        job.sourcePitch = upwards ? -c.w : c.w;
-                        job.colorKey = source.GetNativeColorKey();
-                        job.flags = flags;
-                        if (flags == 0) {
-                            ASSERT_EQ(ClassSurface::CopySpans(job), RESULT_OK);
-                        } else if (flags == BLIT_COLORKEY) {
-                            ASSERT_EQ(ClassSurface::CopySpansKeyed(job), RESULT_OK);
-                        } else {
-                            ASSERT_EQ(ClassSurface::FillSpans(job), RESULT_OK);
-                        }
-                    };
-                    SpanSurface reference;
-                    fill(spanpasses::kReference, reference);
-                    for (Level level : levels) {
-                        SpanSurface destination;
-                        fill(level, destination);
-                        EXPECT_TRUE(Pixels(destination) == Pixels(reference))
-                            << level << " " << c.w << "x" << c.h << " rotation " << t.rotation << " flags " << flags
-                            << (upwards ? " upwards" : "");
-                    }
+                    const uint8_t* rows = upwards ? up.data() + size_t(c.h - 1) * c.w * bytes : down.data();
+                    ExpectEveryLevelLikeTheReference(RowsFill{&source, rows, upwards ? -c.w : c.w, t, POINT{60, 50},
+                                                              120, 100, flags, true, true},
+                                                     std::to_string(c.w) + "x" + std::to_string(c.h) + " rotation " +
+                                                         std::to_string(t.rotation) + (upwards ? " upwards" : ""));
                 }
             }
         }
@@ -161,48 +190,22 @@ TEST_F(SpanWalks, WrappedEndsAndNegativePitches) {
 // draws what the reference draws, at scales either side of one and of two
 // source pixels a pixel.
 TEST_F(SpanWalks, ScaledRowsReadNoFurtherThanTheirSourceRow) {
-    const std::vector<Level> levels = Levels();
     for (const uint8_t format : {uint8_t{PIXFMT_565}, uint8_t{PIXFMT_32}}) {
-        const int32_t bytes = format == PIXFMT_565 ? 2 : 4;
+        const size_t bytes = format == PIXFMT_565 ? 2 : 4;
         for (const int32_t w : {40, 62, 71}) {
             const int32_t h = 9;
             TestSurface source;
             MakeSource(source, w, h, format);
-            std::vector<uint8_t> tight(size_t(w) * h * bytes);
-            for (int32_t y = 0; y < h; ++y) {
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint32_t v = source.Raw(x, y);
-                    std::memcpy(&tight[(size_t(y) * w + x) * bytes], &v, size_t(bytes));
-                }
-            }
+            const std::vector<uint8_t> rows = TightRows(source, w, h, bytes, false);
             // The map of keyed blocks is kept by the source's own rows.
-            const bool mapFits = source.GetPitch() == w * bytes;
+            const bool mapFits = source.GetPitch() == int32_t(w * bytes);
             for (const int32_t scale : {0x8000, 0x8400, 0xA000, 0xC000, 0xFC00, 0x10000, 0x14000, 0x20000}) {
                 for (const uint32_t flags : {0u, uint32_t{BLIT_COLORKEY}}) {
-                    const BlitTransform t{0, 0, scale, scale, 0, 0};
-                    const auto fill = [&](Level level, SpanSurface& destination) {
-                        spanpasses::Apply(level);
-                        Make(destination, 200, 40, format, 3);
-                        SpanFillJob job{};
-                        ASSERT_EQ(destination.PrepareSpans(100, 20, &source, nullptr, t, &job), RESULT_OK);
-                        job.destination = destination.GetPixels();
-                        job.source = tight.data();
-                        job.sourcePitch = w;
-                        if (!mapFits) job.keySkip = nullptr;
-                        job.colorKey = source.GetNativeColorKey();
-                        job.flags = flags;
-                        ASSERT_EQ(flags == 0 ? ClassSurface::CopySpans(job) : ClassSurface::CopySpansKeyed(job),
-                                  RESULT_OK);
-                    };
-                    SpanSurface reference;
-                    fill(spanpasses::kReference, reference);
-                    for (Level level : levels) {
-                        SpanSurface destination;
-                        fill(level, destination);
-                        EXPECT_TRUE(Pixels(destination) == Pixels(reference))
-                            << level << " format " << int(format) << " width " << w << " scale " << scale
-                            << " flags " << flags;
-                    }
+                    ExpectEveryLevelLikeTheReference(RowsFill{&source, rows.data(), w,
+                                                              BlitTransform{0, 0, scale, scale, 0, 0},
+                                                              POINT{100, 20}, 200, 40, flags, false, mapFits},
+                                                     "format " + std::to_string(format) + " width " +
+                                                         std::to_string(w) + " scale " + std::to_string(scale));
                 }
             }
         }
