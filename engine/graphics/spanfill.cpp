@@ -138,6 +138,19 @@ __attribute__((target("avx2"))) inline __m128i LoadPixels16(const uint8_t* sourc
     });
 }
 
+// A block of 32 bytes stored at to, a keyed copy's key lanes given the
+// destination's own value.
+template <uint32_t kBytes, bool kKeyed>
+__attribute__((target("avx2"))) inline void StoreBlockAvx2(uint8_t* to, __m256i pixels, uint32_t key) {
+    auto* at = reinterpret_cast<__m256i*>(to);
+    if constexpr (kKeyed) {
+        const __m256i hit = kBytes == 2 ? Avx2::Eq16(pixels, Avx2::Set16(key))
+                                        : Avx2::Eq32(pixels, Avx2::Set32(key));
+        pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
+    }
+    Avx2::Store(at, pixels);
+}
+
 // The plain and keyed copies of 16-bit and 32-bit pixels, eight or sixteen
 // pixels a step: the source pixels gathered by their offsets (in 32-byte
 // lanes a 16-bit pixel is read alone, in 64-byte lanes with the one after it
@@ -163,14 +176,11 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
         __m256i uu = Avx2::Add32(Avx2::Set32(int(u)), laneU);
         __m256i vv = Avx2::Add32(Avx2::Set32(int(v)), laneV);
         __m256i pixels;
-        __m256i hit;
         __m256i index = Avx2::Add32(Avx2::Mullo32(Avx2::Srli32<10>(vv), pitchv), Avx2::Srli32<10>(uu));
         uu = Avx2::Add32(uu, du8);
         vv = Avx2::Add32(vv, dv8);
         pixels = Avx2::Gather32<kBytes>(reinterpret_cast<const int*>(source), index);
-        if constexpr (kBytes == 4) {
-            if constexpr (kKeyed) hit = Avx2::Eq32(pixels, Avx2::Set32(int(key)));
-        } else {
+        if constexpr (kBytes == 2) {
             // Sixteen loads of one pixel each: on some processors faster
             // than two gathers of eight.
             alignas(32) int32_t offsets[16];
@@ -180,26 +190,10 @@ __attribute__((target("avx2"))) int64_t GatherAvx2(uint8_t* to, const uint8_t* s
             vv = Avx2::Add32(vv, dv8);
             Avx2::Store(offsets + 8, index);
             pixels = Avx2::Combine(LoadPixels16(source, offsets), LoadPixels16(source, offsets + 8));
-            if constexpr (kKeyed) hit = Avx2::Eq16(pixels, Avx2::Set16(short(key)));
         }
-        __m256i* at = reinterpret_cast<__m256i*>(to + i * kBytes);
-        if constexpr (kKeyed) pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
-        Avx2::Store(at, pixels);
+        StoreBlockAvx2<kBytes, kKeyed>(to + i * kBytes, pixels, key);
     }
     return i;
-}
-
-// A block of 32 bytes stored at to, a keyed copy's key lanes given the
-// destination's own value.
-template <uint32_t kBytes, bool kKeyed>
-__attribute__((target("avx2"))) inline void StoreBlockAvx2(uint8_t* to, __m256i pixels, uint32_t key) {
-    auto* at = reinterpret_cast<__m256i*>(to);
-    if constexpr (kKeyed) {
-        const __m256i hit = kBytes == 2 ? Avx2::Eq16(pixels, Avx2::Set16(key))
-                                        : Avx2::Eq32(pixels, Avx2::Set32(key));
-        pixels = Avx2::Select16(hit, Avx2::Load(at), pixels);
-    }
-    Avx2::Store(at, pixels);
 }
 
 // The walk of a row that stays on one source row and steps forward at most
