@@ -32,8 +32,9 @@ void Tail32(uint8_t* d, const uint8_t* s, int32_t count);
 template <uint8_t kFormat, bool kPremultiplied>
 void Tail16(uint8_t* d, const uint8_t* s, int32_t count);
 
-// The straight blend of Blend32 (below) over the lane set L. (q * a + d *
-// (256 - a)) >> 8 is d + floor((q - d) * a / 256): the high half of
+// The straight blend of Blend32 (below) over the lane set L: a template of
+// its own, so that the form a set lacks the operations for is dropped. (q *
+// a + d * (256 - a)) >> 8 is d + floor((q - d) * a / 256): the high half of
 // ((q - d) << 7) * (a << 1), exact in signed 16-bit lanes. Alpha 255 counts
 // as 256, which gives q; alpha 0 gives d, and such a pixel keeps its top
 // byte as well (it is not stored).
