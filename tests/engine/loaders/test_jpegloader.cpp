@@ -469,6 +469,94 @@ TEST(JpegLoader, ACutFileKeepsItsTop) {
     ExpectExact(file, sink, 16);
 }
 
+// The offsets of the file's entropy-coded bytes: from the end of each scan
+// header to the marker (other than a restart) that ends its data.
+std::vector<std::pair<size_t, size_t>> EntropySegments(const Bytes& file) {
+    std::vector<std::pair<size_t, size_t>> segments;
+    size_t at = 2;
+    while (at + 4 <= file.size() && file[at] == 0xFF) {
+        const uint8_t code = file[at + 1];
+        if (code == 0xD9) break;
+        at += 2 + (size_t{file[at + 2]} << 8 | file[at + 3]);
+        if (code != 0xDA) continue;
+        size_t end = at;
+        while (end + 1 < file.size() &&
+               !(file[end] == 0xFF && file[end + 1] != 0x00 && (file[end + 1] < 0xD0 || file[end + 1] > 0xD7)))
+            ++end;
+        segments.emplace_back(at, end);
+        at = end;
+    }
+    return segments;
+}
+
+// Past the end of a cut file the decoder reads 1-bits. The same bits
+// arriving as data, the cut file's bytes followed by stuffed 0xFF bytes
+// (enough for every block left), take the decoder's ordinary road.
+Bytes CarriedOnInOnes(const Bytes& cut, size_t blocks) {
+    Bytes twin = cut;
+    if (!twin.empty() && twin.back() == 0xFF) twin.push_back(0x00);
+    for (size_t i = 0; i < blocks * 300; ++i) twin.insert(twin.end(), {0xFF, 0x00});
+    return Cat({twin, kEoi});
+}
+
+TEST(JpegLoader, ACutFileIsFilledAsDataOfOneBitsWouldFillIt) {
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    // Hand-built: a DC table whose 1-bits read as size 3 (a difference of
+    // +7 a block, wrapping in time) and an AC table whose 1-bits read as run
+    // 0 size 1 (every coefficient +1), or as run 15 size 1 (bad data).
+    auto handBuilt = [](uint8_t acSymbol) {
+        Bytes entropy;
+        for (uint32_t i = 0; i < 40; ++i) entropy.push_back(static_cast<uint8_t>(i * 37 % 251));
+        return Cat({kSoi, Dqt(3), GreyFrame(0xC0, 64, 48), Dht(0x00, {1}, {0x03}), Dht(0x10, {1}, {acSymbol}),
+                    GreyScan(0x00, 0, 63, 0), entropy, kEoi});
+    };
+    const Case cases[] = {
+        {"4:2:0", Encoded(72, 56, {})},
+        {"4:4:4 with optimised tables", Encoded(40, 40, {.h = 1, .v = 1, .quality = 95, .optimize = true})},
+        {"2:1", Encoded(48, 24, {.h = 2, .v = 1})},
+        {"1:2 with restarts", Encoded(40, 48, {.h = 1, .v = 2, .restartInterval = 3})},
+        {"grey", Encoded(48, 40, {.components = 1, .quality = 90})},
+        {"progressive 4:2:0", Encoded(64, 48, {.progressive = true})},
+        {"progressive grey", Encoded(40, 40, {.components = 1, .progressive = true})},
+        {"hand-built, DC growing, AC flat", handBuilt(0x00)},
+        {"hand-built, DC growing, every AC set", handBuilt(0x01)},
+        {"hand-built, AC past the block", handBuilt(0xF1)},
+    };
+    vectorlevels::ForEach([&] {
+        for (const Case& c : cases) {
+            const auto segments = EntropySegments(c.file);
+            ASSERT_FALSE(segments.empty()) << c.what;
+            // Cuts through each scan, at its start, a third, two thirds, its
+            // end; and after a stuffed 0xFF's first byte.
+            std::vector<size_t> cuts;
+            for (const auto& [from, to] : segments) {
+                for (size_t i = 0; i <= 3; ++i) cuts.push_back(from + (to - from) * i / 3);
+            }
+            for (size_t i = segments[0].first; i + 1 < segments[0].second; ++i) {
+                if (c.file[i] == 0xFF) {
+                    cuts.push_back(i + 1);
+                    break;
+                }
+            }
+            RecordingSink whole;
+            ASSERT_EQ(Load(c.file, whole), uint32_t{RESULT_OK});
+            const size_t blocks = size_t{whole.width / 8 + 1} * (whole.height / 8 + 1) * 3;
+            for (const size_t at : cuts) {
+                SCOPED_TRACE(testing::Message() << c.what << ", cut at " << at << " of " << c.file.size());
+                const Bytes cut(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(at));
+                RecordingSink filled, twin;
+                EXPECT_EQ(Load(cut, filled), uint32_t{RESULT_OK});
+                EXPECT_EQ(Load(CarriedOnInOnes(cut, blocks), twin), uint32_t{RESULT_OK});
+                EXPECT_EQ(filled.rows, twin.rows);
+                ASSERT_EQ(filled.pixels, twin.pixels);
+            }
+        }
+    });
+}
+
 TEST(JpegLoader, AProgressiveFrameWithoutScansIsMidGrey) {
     for (const int components : {1, 3}) {
         SCOPED_TRACE(components);

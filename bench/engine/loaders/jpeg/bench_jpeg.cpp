@@ -4,11 +4,15 @@
 // through the load chain. The files are made in memory at start-up by libjpeg-turbo's
 // encoder from deterministic content (gradients, soft shapes, a little
 // texture): baseline 4:2:0 and 4:4:4, greyscale and progressive 4:2:0, at
-// the game's screen size and at 2048 x 2048. Before a file is timed, the
-// engine's picture is checked against the exact reference decode (pixel for
-// pixel) and every other decoder's against it within its known differences
-// (the order of the inverse transform's passes, interpolated chroma). A
-// table of the times and ratios (engine / other) closes the run.
+// the game's screen size and at 2048 x 2048; and baseline and progressive
+// 4:2:0 at 1512 x 2688, whole and cut after 10, 50 and 90 % of their bytes
+// (the decoders fill the rest). Before a file is timed, the engine's
+// picture is checked against the exact reference decode (pixel for pixel;
+// a cut sequential file's top rows against the whole file's) and every other
+// decoder's against it within its known differences (the order of the
+// inverse transform's passes, interpolated chroma). A table of the times
+// and ratios (engine / other) closes the run, and one of each cut file's
+// time beside its whole file's.
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
 
@@ -156,14 +160,26 @@ struct Case {
     uint32_t width;
     uint32_t height;
     jpegref::EncodeOptions options;
+    uint32_t cut = 0;  // the percentage of the file's bytes kept; 0: the whole file
 
     bool prepared = false;
     Bytes file;
     std::map<Decoder, std::string> problem;  // a decoder's disagreement (empty: it decodes right)
     std::map<Decoder, std::string> spread;   // how far it is from the exact picture
 
-    std::string Name() const { return kind + "/" + std::to_string(width) + "x" + std::to_string(height); }
+    std::string Name() const {
+        return kind + "/" + std::to_string(width) + "x" + std::to_string(height) +
+               (cut != 0 ? "/cut" + std::to_string(cut) : "");
+    }
+    std::string WholeName() const { return kind + "/" + std::to_string(width) + "x" + std::to_string(height); }
 };
+
+// The engine and libjpeg-turbo are timed on the cut files.
+bool TimesCut(Decoder d) { return d == Decoder::Engine || d == Decoder::Turbo; }
+// A cut sequential file's rows wholly before the cut are the whole file's;
+// the top ones are checked. A cut progressive file lacks the later scans of
+// every row.
+constexpr uint32_t kCutRowsChecked = 16;
 
 // Against the exact picture: the engine must equal it; the others may
 // differ by the rounding of the other pass order (a few levels, rarely) and,
@@ -203,6 +219,25 @@ void Prepare(Case& c) {
     c.prepared = true;
     c.file = jpegref::Encode(Content(c.width, c.height, c.options.components), c.width, c.height, c.options);
     const jpegref::Picture exact = jpegref::DecodeExact(c.file);
+    if (c.cut != 0 && !c.file.empty() && exact.ok) {
+        c.file.resize(c.file.size() * c.cut / 100);
+        for (Decoder d : kDecoders) {
+            if (!TimesCut(d)) continue;
+            Picture picture;
+            KeepingSink sink;
+            if (!DecodeWith(d, c.file, &picture, &sink)) {
+                c.problem[d] = "the decoder refuses the file";
+            } else if (d == Decoder::Engine && !c.options.progressive) {
+                const size_t top = size_t{c.width} * kCutRowsChecked;
+                const bool same = sink.width == c.width && sink.height == c.height &&
+                                  std::memcmp(sink.pixels.data(), exact.pixels.data(), top * 4) == 0;
+                c.problem[d] = same ? "" : "the top rows are not the whole file's";
+            } else {
+                c.problem[d] = "";
+            }
+        }
+        return;
+    }
     if (c.file.empty() || !exact.ok) {
         for (Decoder d : {Decoder::Engine, Decoder::Turbo, Decoder::TurboPlain, Decoder::Stb}) {
             c.problem[d] = "the file or its exact decode could not be made";
@@ -248,6 +283,19 @@ std::vector<Case>& Cases() {
                 out.push_back(c);
             }
         }
+        // A photograph's size, whole and cut: the 4:2:0 kinds.
+        for (const auto& k : kinds) {
+            if (k.options.components != 3 || k.options.h != 2) continue;
+            for (uint32_t cut : {0u, 10u, 50u, 90u}) {
+                Case c;
+                c.kind = k.kind;
+                c.width = 1512;
+                c.height = 2688;
+                c.options = k.options;
+                c.cut = cut;
+                out.push_back(c);
+            }
+        }
         return out;
     }();
     return cases;
@@ -276,6 +324,7 @@ std::string Name(const Case& c, Decoder d) { return c.Name() + "/" + DecoderName
 void RegisterAll() {
     for (Case& c : Cases()) {
         for (Decoder d : kDecoders) {
+            if (c.cut != 0 && !TimesCut(d)) continue;
             Case* at = &c;
             loaderbench::RegisterDecode(
                 Name(c, d), double(c.width) * c.height,
@@ -297,7 +346,7 @@ void Summary(const benchcommon::Collector& collector) {
     for (Decoder d : kReferences) std::printf(" %14s %6s", DecoderName(d), "ratio");
     std::printf("\n");
     for (const Case& c : Cases()) {
-        if (!c.prepared) continue;
+        if (!c.prepared || c.cut != 0) continue;
         const double pixels = double(c.width) * c.height;
         auto ms = [&](Decoder d) { return loaderbench::Milliseconds(collector, Name(c, d), pixels); };
         const double engine = ms(Decoder::Engine);
@@ -317,6 +366,32 @@ void Summary(const benchcommon::Collector& collector) {
         for (const auto& [decoder, spread] : c.spread) {
             if (decoder != Decoder::Engine)
                 std::printf("    %s against the exact picture: %s\n", DecoderName(decoder), spread.c_str());
+        }
+    }
+    bool anyCut = false;
+    for (const Case& c : Cases()) anyCut = anyCut || (c.prepared && c.cut != 0);
+    if (anyCut) {
+        std::printf(
+            "\nCut files (the first 10, 50, 90 %% of the whole file's bytes), ms per image, and the ratio to the\n"
+            "whole file's time by the same decoder (at most 2 for the engine)\n");
+        std::printf("%-30s %9s %9s %6s %14s %6s\n", "image", "file KiB", "engine", "ratio", "libjpeg-turbo",
+                    "ratio");
+        for (const Case& c : Cases()) {
+            if (!c.prepared || c.cut == 0) continue;
+            const double pixels = double(c.width) * c.height;
+            std::printf("%-30s %s", c.Name().c_str(),
+                        loaderbench::Cell(double(c.file.size()) / 1024.0, 9, 1).c_str());
+            for (Decoder d : {Decoder::Engine, Decoder::Turbo}) {
+                const double cut = loaderbench::Milliseconds(collector, Name(c, d), pixels);
+                const double whole = loaderbench::Milliseconds(collector, c.WholeName() + "/" + DecoderName(d),
+                                                               pixels);
+                std::printf(" %s %s", loaderbench::Cell(cut, d == Decoder::Engine ? 9 : 14, 3).c_str(),
+                            loaderbench::Cell(cut >= 0 && whole > 0 ? cut / whole : -1, 6, 2).c_str());
+            }
+            std::printf("\n");
+            for (const auto& [decoder, problem] : c.problem) {
+                if (!problem.empty()) std::printf("    %s: %s\n", DecoderName(decoder), problem.c_str());
+            }
         }
     }
     std::fflush(stdout);
