@@ -84,6 +84,12 @@ void JpegDecoder::FillBits() {
         uint8_t c;
         if (inputPosition_ < inputSize_ && input_[inputPosition_] != 0xFF) {
             c = input_[inputPosition_++];
+        } else if (OnlyOnesAhead()) {
+            // The data have ended: the buffer fills with 1-bits at once, as
+            // byte after byte of them would fill it.
+            bitBuffer_ |= ~uint64_t{0} >> bitCount_;
+            bitCount_ = 64;
+            return;
         } else {
             c = GetEntropyByte();
         }

@@ -168,6 +168,15 @@ private:
     void PushBack(uint32_t count) { inputPosition_ -= count; }
     uint8_t GetEntropyByte();
     uint32_t GetRaw16();
+    // Whether the entropy reader gives only 1-bits from here on: past the
+    // end of the data (where it feeds 0xFF, 0xD9 and stays on the 0xFF) or
+    // at a marker, which it leaves for the restart or the end of the scan.
+    bool OnlyOnesAhead() const {
+        const size_t p = inputPosition_;
+        if (p >= inputSize_) return ((p - inputSize_) & 1) == 0;
+        if (input_[p] != 0xFF) return false;
+        return p + 1 >= inputSize_ || input_[p + 1] != 0x00;
+    }
 
     // ---- bits of the entropy-coded data ----
     void ResetBitBuffer() {
@@ -184,6 +193,11 @@ private:
     };
     // FillBits on held bits: eight bytes at once while none of them is 0xFF.
     inline void Refill(Bits& bits);
+    // Every bit held is a 1.
+    static bool OnesHeld(const Bits& bits) {
+        const uint64_t held = bits.count == 0 ? 0 : ~uint64_t{0} << (64 - bits.count);
+        return (bits.buffer & held) == held;
+    }
     // The next code of table on held bits, 16 or more of them in the buffer.
     static inline int32_t DecodeHeld(const HuffmanTable& table, Bits& bits);
     inline uint32_t GetBits(uint32_t n);
@@ -310,6 +324,19 @@ private:
     uint32_t linesLeft_ = 0;
     uint32_t mcuLinesLeft_ = 0;
     uint32_t mcuRow_ = 0;  // the next block row to fill
+
+    // Once a sequential scan's data have ended every block of a component
+    // reads the same codes from the 1-bits: its DC prediction moves by the
+    // same step and its other coefficients are the same. The component's
+    // first such block is decoded and kept, with the samples of the last DC
+    // term transformed; the blocks after it repeat it.
+    struct FilledBlock {
+        alignas(16) int16_t coefficients[64];  // natural order; [0] the last DC term transformed
+        alignas(16) uint8_t samples[64];
+        uint32_t step;    // the DC prediction's change a block
+        uint32_t extent;  // 0 until the first block is kept
+    };
+    FilledBlock filled_[4] = {};
 
     CoefficientBuffer dcBuffers_[4] = {};
     CoefficientBuffer acBuffers_[4] = {};

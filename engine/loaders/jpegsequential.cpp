@@ -587,6 +587,7 @@ uint8_t JpegDecoder::InitScan() {
     CheckQuantTables();
     if (error_ != 0) return 0;
     for (uint32_t& p : prediction_) p = 0;
+    for (FilledBlock& f : filled_) f.extent = 0;
     eobRun_ = 0;
     if (restartInterval_ != 0) {
         restartsLeft_ = restartInterval_;
@@ -833,18 +834,43 @@ __attribute__((always_inline)) inline uint32_t JpegDecoder::DecodeBlock(uint32_t
 
 // Each block is decoded into the cleared scratch block and transformed at
 // once, while its coefficients are at hand; then what it wrote is cleared
-// again.
+// again. Once the data have ended, a component's blocks repeat its first
+// block read from the 1-bits (filled_), which costs a copy of its samples
+// while the DC term stays, and a transform when it moves.
 void JpegDecoder::DecodeMcuRow() {
     int16_t* block = scratch_;
     WithIdct([&](auto idct) {
+        using Idct = decltype(idct);
         uint32_t p = 0;
         for (uint32_t m = 0; m < mcusPerRow_; ++m) {
             if (StartMcu() == 0) return;
             Bits bits = {bitBuffer_, bitCount_};
+            bool ended = false;
             for (uint32_t b = 0; b < blocksPerMcu_; ++b, ++p) {
-                const uint32_t extent = DecodeBlock(mcuComponent_[b], block, bits);
+                const uint32_t ci = mcuComponent_[b];
+                uint8_t* out = samples_ + uint64_t{p} * 64;
+                ended = ended || (OnlyOnesAhead() && OnesHeld(bits));
+                FilledBlock& filled = filled_[ci];
+                if (ended && filled.extent != 0) {
+                    prediction_[ci] += filled.step;
+                    const int16_t dc = static_cast<int16_t>(quant_[components_[ci].quant][0] * prediction_[ci]);
+                    if (dc != filled.coefficients[0]) {
+                        filled.coefficients[0] = dc;
+                        TransformBlock<Idct>(filled.coefficients, filled.extent, filled.samples);
+                    }
+                    std::memcpy(out, filled.samples, 64);
+                    continue;
+                }
+                const uint32_t before = prediction_[ci];
+                const uint32_t extent = DecodeBlock(ci, block, bits);
                 if (extent == 0) return;
-                TransformBlock<decltype(idct)>(block, extent, samples_ + uint64_t{p} * 64);
+                TransformBlock<Idct>(block, extent, out);
+                if (ended) {
+                    filled.step = prediction_[ci] - before;
+                    filled.extent = extent;
+                    std::memcpy(filled.coefficients, block, sizeof(filled.coefficients));
+                    std::memcpy(filled.samples, out, 64);
+                }
                 if (extent <= 1) {
                     block[0] = 0;
                 } else if (extent <= 10) {
