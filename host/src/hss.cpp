@@ -115,7 +115,7 @@ struct SoundState {
     bool capture = false;
     std::vector<int16_t> captured;
     uint64_t mixedFrames = 0;      // since the output opened
-    uint64_t dueMilliseconds = 0;  // device time since the output opened
+    uint64_t dueMilliseconds = 0;  // device time since the output opened, less the clock's jumps
     uint32_t lastTime = 0;
     std::vector<std::string> ended;  // trace entries of the mix, not yet recorded
     // The mix's working blocks, kept from one mix to the next.
@@ -983,8 +983,13 @@ void MixDue() {
     hssSpeaker* speaker = s.output;
     if (speaker != nullptr && speaker->isOpen()) {
         const uint32_t now = CurrentTime();
-        s.dueMilliseconds += now - s.lastTime;
+        // A tick count that moved back, or on by more than the catch-up (a
+        // process stopped for long, a clock set), jumped: the mix takes up
+        // at most kSoundCatchUpMilliseconds of it and goes on from there.
+        const int32_t passed = static_cast<int32_t>(now - s.lastTime);
         s.lastTime = now;
+        if (passed > 0)
+            s.dueMilliseconds += std::min<uint32_t>(static_cast<uint32_t>(passed), kSoundCatchUpMilliseconds);
         // An audio device takes the mix as it plays (MixForDevice).
         if (!SdlAudioActive()) {
             const uint64_t due = s.dueMilliseconds * speaker->rate() / 1000;

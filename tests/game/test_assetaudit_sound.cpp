@@ -68,10 +68,16 @@ protected:
         GameFixture::TearDown();
     }
 
-    // What the output carried over the next `milliseconds`, as -1..1.
+    // What the output carried over the next `milliseconds`, as -1..1: the
+    // clock moves a frame's time at a time, the output mixed after each.
     std::vector<float> Listen(uint32_t milliseconds) {
         host::ClearSoundOutput();
-        host::AdvanceClock(milliseconds);
+        for (uint32_t left = milliseconds; left > 0;) {
+            const uint32_t step = std::min(left, 20u);
+            host::AdvanceClock(step);
+            host::MixSoundNow();
+            left -= step;
+        }
         const std::vector<int16_t> out = host::SoundOutput();
         std::vector<float> heard(out.size());
         for (size_t i = 0; i < out.size(); ++i) heard[i] = static_cast<float>(out[i]) / 32768.0f;

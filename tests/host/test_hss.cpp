@@ -92,7 +92,10 @@ TEST_F(HssTest, OutputIsKeptOnlyWhenAskedAndBounded) {
     hssSound* tone = Sound(MakeWave(44100, 16, 1, Square(4410, 8000)), true);
     ASSERT_GE(speaker_.playSound(tone, HSS_ANY_CHANNEL), 0);
     const auto play = [](uint32_t seconds) {
-        for (uint32_t s = 0; s < seconds; ++s) host::AdvanceClock(1000);
+        for (uint32_t s = 0; s < seconds; ++s) {
+            host::AdvanceClock(1000);
+            host::MixSoundNow();
+        }
     };
     host::CaptureSound(false);
     play(150);
@@ -105,6 +108,41 @@ TEST_F(HssTest, OutputIsKeptOnlyWhenAskedAndBounded) {
     EXPECT_GT(out.size(), host::kSoundCaptureLimit - 44100u);
     EXPECT_GT(Peak(out, out.size() - 4410), 1000);  // the tone, up to the last sample kept
     EXPECT_EQ(host::MixedSoundFrames(), 44100u * 300);
+}
+
+// A jump of the tick count mixes at most the catch-up, back or ahead, and
+// the mix goes on at once with the sound where it was.
+TEST_F(HssTest, AJumpOfTheClockMixesAtMostTheCatchUp) {
+    ASSERT_EQ(speaker_.open(44100, 16, false, 2, 8), HSS_OK);
+    hssSound* tone = Sound(MakeWave(44100, 16, 1, Square(441, 8000)), true);
+    ASSERT_GE(speaker_.playSound(tone, HSS_ANY_CHANNEL), 0);
+    constexpr uint64_t kCatchUpFrames = uint64_t{44100} * host::kSoundCatchUpMilliseconds / 1000;
+    const struct {
+        const char* what;
+        uint32_t jump;
+        uint64_t frames;  // mixed by the jump
+    } cases[] = {
+        {"back 2 s", 0u - 2000u, 0},
+        {"back a millisecond", 0u - 1u, 0},
+        {"ahead the catch-up", host::kSoundCatchUpMilliseconds, kCatchUpFrames},
+        {"ahead an hour", 3600u * 1000u, kCatchUpFrames},
+        {"ahead 24 days", 24u * 86400u * 1000u, kCatchUpFrames},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::AdvanceClock(100);
+        host::MixSoundNow();
+        const uint64_t before = host::MixedSoundFrames();
+        host::AdvanceClock(c.jump);
+        host::MixSoundNow();
+        EXPECT_EQ(host::MixedSoundFrames() - before, c.frames);
+        host::ClearSoundOutput();
+        host::AdvanceClock(100);
+        const std::vector<int16_t> after = host::SoundOutput();
+        EXPECT_EQ(after.size(), 4410u);
+        EXPECT_EQ(Peak(after), 8000);
+    }
+    EXPECT_TRUE(speaker_.channel(HSS_CHANNEL_SOUND, 0)->playing());
 }
 
 TEST_F(HssTest, PanningFollowsTheBalanceLaw) {

@@ -99,6 +99,47 @@ TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
     EXPECT_GT(peak(tap->time + 20, tap->time + 150), kToneLevel);
 }
 
+// The tick count jumps back 2 s during frame 10 and ahead an hour during
+// frame 20: each next frame comes within a frame's time of the clock, the
+// mix having taken up at most the catch-up, and the run goes on to its end.
+TEST_F(SoundRun, AJumpOfTheClockStallsNoFrame) {
+    struct Mark {
+        uint32_t tick;
+        uint64_t mixed;
+    };
+    static std::vector<Mark> marks;  // at the end of each frame's work
+    marks.clear();
+    TestAppOptions options;
+    options.quitAfterFrames = 30;
+    options.recordFrames = false;
+    options.onInit = [](ClassApplication& app) {
+        LoadBoth(app, true);
+        EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
+        EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 1, 0, 0), 0);
+    };
+    options.onFrame = [](ClassApplication&, int frame, uint32_t) {
+        if (frame == 10) host::AdvanceClock(0u - 2000u);
+        if (frame == 20) host::AdvanceClock(3600u * 1000u);
+        marks.push_back({GetTickCount(), host::MixedSoundFrames()});
+    };
+    SetTestAppOptions(options);
+    RunWinMain();
+    ASSERT_EQ(record().frames, 30);
+    ASSERT_EQ(marks.size(), 30u);
+    ASSERT_EQ(record().frameTimes.size(), 30u);
+    constexpr uint64_t kRate = 44100;  // the sound manager's output
+    constexpr uint32_t kFrameMs = 50;  // a frame's time, with room
+    for (const int frame : {10, 20}) {
+        SCOPED_TRACE(frame);
+        const Mark& jumped = marks[static_cast<size_t>(frame) - 1];
+        const Mark& next = marks[static_cast<size_t>(frame)];
+        const uint32_t took = record().frameTimes[static_cast<size_t>(frame)] - jumped.tick;
+        EXPECT_LE(took, kFrameMs);
+        const uint64_t caughtUp = frame == 10 ? 0 : host::kSoundCatchUpMilliseconds;
+        EXPECT_LE(next.mixed - jumped.mixed, (caughtUp + kFrameMs) * kRate / 1000);
+    }
+}
+
 // Peaks of successive 10 ms windows of 16-bit mono little-endian samples.
 std::vector<int> WindowPeaks(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

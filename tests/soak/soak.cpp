@@ -632,8 +632,8 @@ void Agent::Frame(ClassMain& app, uint64_t frameLimit) {
         Script("deactivate\nwait " + std::to_string(away) + "\nactivate", away);
     }
     if (Chance(1.0 / 3000)) {
-        // The device mixes its sound through the time passed (half an hour
-        // costs it some seconds): jumps of up to half an hour, mostly short.
+        // The device mixes at most a couple of seconds of a jump's time and
+        // goes on: jumps of up to half an hour, mostly short.
         const double kind = Unit();
         const uint32_t jump = kind < 0.7    ? Between(1000, 60000)
                               : kind < 0.95 ? Between(60000, 600000)

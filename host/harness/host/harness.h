@@ -329,7 +329,11 @@ bool SoundOutputFormat(unsigned* rate, unsigned* bits, unsigned* channels);
 constexpr size_t kSoundCaptureLimit = size_t{44100} * 2 * 120;
 void CaptureSound(bool on);
 // Mixes the open speaker up to the current time (the device does so at
-// every Sleep and every look at the message queue).
+// every Sleep and every look at the message queue). Time passed since the
+// last mix counts up to kSoundCatchUpMilliseconds: a tick count moved on
+// further, or moved back, mixes at most that much and the mix goes on from
+// there, so a test that plays a longer stretch mixes it in steps.
+constexpr uint32_t kSoundCatchUpMilliseconds = 2000;
 void MixSoundNow();
 // The output mixed since the speaker opened (or since ClearSoundOutput),
 // mixed up to now first: interleaved samples as signed 16-bit values
