@@ -203,10 +203,6 @@ private:
     inline uint32_t GetBits(uint32_t n);
     inline uint32_t GetBit();
     inline int32_t DecodeHuffman(uint32_t slot);
-    // Adds the next DC difference of component ci (through its DC table) to
-    // the component's prediction; false, with the error set, for a magnitude
-    // category above 15.
-    inline bool DecodeDcDifference(uint32_t ci, uint32_t dcTable);
     // The value of a received n-bit magnitude category.
     static int32_t Extend(uint32_t bits, uint32_t n) {
         return bits < (1u << n >> 1) ? static_cast<int32_t>(bits) - static_cast<int32_t>((1u << n) - 1)
@@ -256,11 +252,22 @@ private:
 
     // ---- progressive ----
     void InitProgressive();
-    void DecodeScan(BlockDecoder decoder);
+    // Where the block decoders take their bits: the entropy reader, or,
+    // once the data have ended, 1-bits known in advance (each table's code
+    // for them read once into onesSymbols_).
+    struct ReadBits;
+    struct OneBits;
+    // The scan's blocks by decoder; from each MCU on where the data have
+    // ended, by onesDecoder (the same decoder on OneBits).
+    void DecodeScan(BlockDecoder decoder, BlockDecoder onesDecoder);
     int16_t* CoefficientBlock(CoefficientBuffer& buffer, uint32_t x, uint32_t y);
+    template <class Source>
     void DecodeDcFirst(uint32_t component, uint32_t x, uint32_t y);
+    template <class Source>
     void DecodeDcRefine(uint32_t component, uint32_t x, uint32_t y);
+    template <class Source>
     void DecodeAcFirst(uint32_t component, uint32_t x, uint32_t y);
+    template <class Source>
     void DecodeAcRefine(uint32_t component, uint32_t x, uint32_t y);
     void LoadCoefficientRow();
 
@@ -337,6 +344,7 @@ private:
         uint32_t extent;  // 0 until the first block is kept
     };
     FilledBlock filled_[4] = {};
+    int32_t onesSymbols_[8] = {};  // what each built table reads from 1-bits
 
     CoefficientBuffer dcBuffers_[4] = {};
     CoefficientBuffer acBuffers_[4] = {};
@@ -392,17 +400,4 @@ inline int32_t JpegDecoder::DecodeHuffman(uint32_t slot) {
     bitBuffer_ = bits.buffer;
     bitCount_ = bits.count;
     return symbol;
-}
-
-inline bool JpegDecoder::DecodeDcDifference(uint32_t ci, uint32_t dcTable) {
-    const int32_t size = DecodeHuffman(dcTable);
-    if (size > 15) {
-        SetError(JPEG_ERR_BAD_DATA);
-        return false;
-    }
-    if (size > 0) {
-        const uint32_t n = static_cast<uint32_t>(size);
-        prediction_[ci] += static_cast<uint32_t>(Extend(GetBits(n), n));
-    }
-    return true;
 }

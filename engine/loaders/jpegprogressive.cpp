@@ -19,6 +19,19 @@ inline int16_t Scaled(int32_t value, uint32_t shift) {
 
 }  // namespace
 
+struct JpegDecoder::ReadBits {
+    static uint32_t Bit(JpegDecoder& d) { return d.GetBit(); }
+    static uint32_t Take(JpegDecoder& d, uint32_t n) { return d.GetBits(n); }
+    static int32_t Symbol(JpegDecoder& d, uint32_t slot) { return d.DecodeHuffman(slot); }
+};
+
+// What the reader gives once only 1-bits are ahead, without reading them.
+struct JpegDecoder::OneBits {
+    static uint32_t Bit(JpegDecoder&) { return 1; }
+    static uint32_t Take(JpegDecoder&, uint32_t n) { return (1u << n) - 1; }
+    static int32_t Symbol(JpegDecoder& d, uint32_t slot) { return d.onesSymbols_[slot]; }
+};
+
 void JpegDecoder::InitProgressive() {
     if (componentCount_ == 4) {
         SetError(JPEG_ERR_UNSUPPORTED_COLOUR_SPACE);
@@ -51,13 +64,15 @@ void JpegDecoder::InitProgressive() {
             SetError(JPEG_ERR_BAD_SUCCESSIVE_APPROXIMATION);
             return;
         }
-        BlockDecoder decoder;
-        if (spectralStart_ == 0) {
-            decoder = approxHigh_ == 0 ? &JpegDecoder::DecodeDcFirst : &JpegDecoder::DecodeDcRefine;
+        if (spectralStart_ == 0 && approxHigh_ == 0) {
+            DecodeScan(&JpegDecoder::DecodeDcFirst<ReadBits>, &JpegDecoder::DecodeDcFirst<OneBits>);
+        } else if (spectralStart_ == 0) {
+            DecodeScan(&JpegDecoder::DecodeDcRefine<ReadBits>, &JpegDecoder::DecodeDcRefine<OneBits>);
+        } else if (approxHigh_ == 0) {
+            DecodeScan(&JpegDecoder::DecodeAcFirst<ReadBits>, &JpegDecoder::DecodeAcFirst<OneBits>);
         } else {
-            decoder = approxHigh_ == 0 ? &JpegDecoder::DecodeAcFirst : &JpegDecoder::DecodeAcRefine;
+            DecodeScan(&JpegDecoder::DecodeAcRefine<ReadBits>, &JpegDecoder::DecodeAcRefine<OneBits>);
         }
-        DecodeScan(decoder);
         if (error_ != 0) return;
         ResetBitBuffer();
     }
@@ -69,12 +84,26 @@ void JpegDecoder::InitProgressive() {
     mcuRow_ = 0;
 }
 
-void JpegDecoder::DecodeScan(BlockDecoder decoder) {
+void JpegDecoder::DecodeScan(BlockDecoder readDecoder, BlockDecoder onesDecoder) {
+    bool onesRead = false;
     for (uint32_t i = 0; i < 4; ++i) blockRow_[i] = 0;
     for (uint32_t my = 0; my < scanMcusPerColumn_; ++my) {
         for (uint32_t i = 0; i < 4; ++i) blockColumn_[i] = 0;
         for (uint32_t mx = 0; mx < scanMcusPerRow_; ++mx) {
             if (StartMcu() == 0) return;
+            BlockDecoder decoder = readDecoder;
+            if (OnlyOnesAhead() && OnesHeld({bitBuffer_, bitCount_})) {
+                // The data have ended (until a restart marker, if one is
+                // ahead): the codes of the 1-bits, read once.
+                if (!onesRead) {
+                    for (uint32_t slot = 0; slot < 8; ++slot) {
+                        Bits ones = {~uint64_t{0}, 64};
+                        if (huffman_[slot].built != 0) onesSymbols_[slot] = DecodeHeld(huffman_[slot], ones);
+                    }
+                    onesRead = true;
+                }
+                decoder = onesDecoder;
+            }
             if (scanCount_ == 1) {
                 const uint32_t ci = scanComponents_[0];
                 (this->*decoder)(ci, blockColumn_[ci], blockRow_[ci]);
@@ -111,21 +140,32 @@ int16_t* JpegDecoder::CoefficientBlock(CoefficientBuffer& buffer, uint32_t x, ui
     return buffer.data + index * (buffer.bytesPerBlock / 2);
 }
 
+template <class Source>
 void JpegDecoder::DecodeDcFirst(uint32_t ci, uint32_t x, uint32_t y) {
     if (error_ != 0) return;
     int16_t* dc = CoefficientBlock(dcBuffers_[ci], x, y);
     if (dc == nullptr) return;
-    if (!DecodeDcDifference(ci, components_[ci].dcTable)) return;
+    const int32_t size = Source::Symbol(*this, components_[ci].dcTable);
+    if (size > 15) {
+        SetError(JPEG_ERR_BAD_DATA);
+        return;
+    }
+    if (size > 0) {
+        const uint32_t n = static_cast<uint32_t>(size);
+        prediction_[ci] += static_cast<uint32_t>(Extend(Source::Take(*this, n), n));
+    }
     *dc = Scaled(static_cast<int32_t>(prediction_[ci]), approxLow_);
 }
 
+template <class Source>
 void JpegDecoder::DecodeDcRefine(uint32_t ci, uint32_t x, uint32_t y) {
     if (error_ != 0) return;
     int16_t* dc = CoefficientBlock(dcBuffers_[ci], x, y);
     if (dc == nullptr) return;
-    if (GetBit() != 0) *dc = static_cast<int16_t>(static_cast<uint16_t>(*dc) | (1u << approxLow_));
+    if (Source::Bit(*this) != 0) *dc = static_cast<int16_t>(static_cast<uint16_t>(*dc) | (1u << approxLow_));
 }
 
+template <class Source>
 void JpegDecoder::DecodeAcFirst(uint32_t ci, uint32_t x, uint32_t y) {
     if (error_ != 0) return;
     int16_t* block = CoefficientBlock(acBuffers_[ci], x, y);
@@ -136,7 +176,7 @@ void JpegDecoder::DecodeAcFirst(uint32_t ci, uint32_t x, uint32_t y) {
     }
     const uint32_t table = components_[ci].acTable;
     for (uint32_t k = spectralStart_; k <= spectralEnd_; ++k) {
-        const uint32_t rs = static_cast<uint32_t>(DecodeHuffman(table));
+        const uint32_t rs = static_cast<uint32_t>(Source::Symbol(*this, table));
         const uint32_t r = rs >> 4;
         const uint32_t s = rs & 15;
         if (s != 0) {
@@ -145,7 +185,7 @@ void JpegDecoder::DecodeAcFirst(uint32_t ci, uint32_t x, uint32_t y) {
                 SetError(JPEG_ERR_BAD_DATA);
                 return;
             }
-            block[k] = Scaled(Extend(GetBits(s), s), approxLow_);
+            block[k] = Scaled(Extend(Source::Take(*this, s), s), approxLow_);
         } else if (r == 15) {
             k += 15;
             if (k > 63) {
@@ -153,12 +193,13 @@ void JpegDecoder::DecodeAcFirst(uint32_t ci, uint32_t x, uint32_t y) {
                 return;
             }
         } else {
-            eobRun_ = (1u << r) - 1 + GetBits(r);
+            eobRun_ = (1u << r) - 1 + Source::Take(*this, r);
             return;
         }
     }
 }
 
+template <class Source>
 void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
     if (error_ != 0) return;
     int16_t* block = CoefficientBlock(acBuffers_[ci], x, y);
@@ -168,24 +209,24 @@ void JpegDecoder::DecodeAcRefine(uint32_t ci, uint32_t x, uint32_t y) {
     // An already nonzero coefficient takes its correction bit; a set bit
     // moves it away from zero unless that bit is set already.
     auto correct = [&](int16_t* coefficient) {
-        if (GetBit() == 0 || (*coefficient & p1) != 0) return;
+        if (Source::Bit(*this) == 0 || (*coefficient & p1) != 0) return;
         *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? p1 : m1));
     };
     const uint32_t table = components_[ci].acTable;
     uint32_t k = spectralStart_;
     if (eobRun_ == 0) {
         for (; k <= spectralEnd_; ++k) {
-            const uint32_t rs = static_cast<uint32_t>(DecodeHuffman(table));
+            const uint32_t rs = static_cast<uint32_t>(Source::Symbol(*this, table));
             int32_t r = static_cast<int32_t>(rs >> 4);
             const uint32_t s = rs & 15;
             int32_t value = 0;
             if (s == 1) {
-                value = GetBit() != 0 ? p1 : m1;
+                value = Source::Bit(*this) != 0 ? p1 : m1;
             } else if (s > 1) {
                 SetError(JPEG_ERR_BAD_DATA);
                 return;
             } else if (r < 15) {
-                eobRun_ = (1u << r) + GetBits(static_cast<uint32_t>(r));
+                eobRun_ = (1u << r) + Source::Take(*this, static_cast<uint32_t>(r));
                 break;
             }
             for (; k <= spectralEnd_; ++k) {
