@@ -45,16 +45,26 @@ void LoadBoth(ClassApplication& app, bool loopTone) {
     ASSERT_EQ(sound.LoadMusic(0, Copy(module), static_cast<uint32_t>(module.size())), RESULT_OK);
 }
 
+// A run of `frames` frames with the music from the start, and with it the
+// looped tone when `withTone` (else the tone loaded, once a play).
+TestAppOptions MusicFromTheStart(int frames, bool withTone) {
+    TestAppOptions options;
+    options.quitAfterFrames = frames;
+    options.recordFrames = false;
+    options.onInit = [withTone](ClassApplication& app) {
+        LoadBoth(app, withTone);
+        EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
+        if (withTone) {
+            EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 1, 0, 0), 0);
+        }
+    };
+    return options;
+}
+
 class SoundRun : public WinMainTest {};
 
 TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
-    TestAppOptions options;
-    options.quitAfterFrames = 40;
-    options.recordFrames = false;
-    options.onInit = [](ClassApplication& app) {
-        LoadBoth(app, false);
-        EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
-    };
+    TestAppOptions options = MusicFromTheStart(40, false);
     options.onCall = [](ClassApplication& app, const std::string& call) {
         if (call.rfind("OnPenDown", 0) == 0) {
             EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 0, 0, 0), 0);
@@ -109,14 +119,7 @@ TEST_F(SoundRun, AJumpOfTheClockStallsNoFrame) {
     };
     static std::vector<Mark> marks;  // at the end of each frame's work
     marks.clear();
-    TestAppOptions options;
-    options.quitAfterFrames = 30;
-    options.recordFrames = false;
-    options.onInit = [](ClassApplication& app) {
-        LoadBoth(app, true);
-        EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
-        EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 1, 0, 0), 0);
-    };
+    TestAppOptions options = MusicFromTheStart(30, true);
     options.onFrame = [](ClassApplication&, int frame, uint32_t) {
         if (frame == 10) host::AdvanceClock(0u - 2000u);
         if (frame == 20) host::AdvanceClock(3600u * 1000u);
