@@ -96,13 +96,6 @@ int32_t CSoundPlayer::StopAllSoundEffects() {
     return 0;
 }
 
-uint32_t CSoundPlayer::ScaleVolume(int32_t volume) {
-    // Step by step in single precision: 20 gives 50, not 51.
-    const float scaled = static_cast<float>(volume) * 0.01f;
-    const float engine = scaled * 255.0f;
-    return static_cast<uint32_t>(static_cast<int32_t>(engine));
-}
-
 int32_t CSoundPlayer::SetSoundEffectsVolume(int32_t volume) {
     soundVolume_ = volume;
     if (manager_ != nullptr) manager_->SetSoundVolume(ScaleVolume(volume));

@@ -46,10 +46,44 @@ public:
     int32_t SetMusicVolume(int32_t volume);
     uint32_t GetMusicTime(int32_t slot) const;
 
-    // The engine's 0..255 for a game volume, in single precision.
-    static uint32_t ScaleVolume(int32_t volume);
+    // The engine's 0..255 for a game volume: (int)((float)volume * 0.01f *
+    // 255.0f), each step rounded to single precision and the end cut toward
+    // zero (20 gives 50, not 51). It is worked out in integers, so that no
+    // floating-point unit's wider registers change a step: an x87 unit keeps
+    // 100 * 0.01 unrounded and would give 254 for 100. A value is mantissa <<
+    // exponent with at most 24 mantissa bits; 0.01f is 0xA3D70A << -30.
+    static constexpr uint32_t ScaleVolume(int32_t volume) {
+        uint64_t mantissa = volume < 0 ? 0 - uint64_t(int64_t(volume)) : uint64_t(volume);
+        int32_t exponent = 0;
+        RoundToSingle(&mantissa, &exponent);
+        mantissa *= 0xA3D70Au;
+        exponent -= 30;
+        RoundToSingle(&mantissa, &exponent);
+        mantissa *= 255u;
+        RoundToSingle(&mantissa, &exponent);
+        // The exponent is at most 10 here. A magnitude past the 32-bit range
+        // gives 0x80000000, the processor's answer for a conversion that does
+        // not fit.
+        const uint64_t whole = exponent >= 0 ? mantissa << exponent : mantissa >> -exponent;
+        if (whole >= 0x80000000u) return 0x80000000u;
+        return volume < 0 ? uint32_t(0 - whole) : uint32_t(whole);
+    }
 
 private:
+    // Rounds mantissa << exponent to 24 significant bits as single precision
+    // does: to nearest, a tie to the even mantissa (a carry to 1 << 24 is
+    // exact).
+    static constexpr void RoundToSingle(uint64_t* mantissa, int32_t* exponent) {
+        if ((*mantissa >> 24) == 0) return;
+        // The bits past the top 24 (the header is also compiled as C++17,
+        // which has no std::bit_width).
+        const int32_t shift = 64 - __builtin_clzll(*mantissa) - 24;
+        const uint64_t kept = *mantissa >> shift;
+        const uint64_t rest = *mantissa & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        *mantissa = kept + (uint64_t(rest > half) | (uint64_t(rest == half) & kept & 1));
+        *exponent += shift;
+    }
     static bool IsEffectSlot(int32_t slot) { return slot >= 0 && slot < int32_t(kSoundSlots); }
     static bool IsMusicSlot(int32_t slot) { return slot >= 0 && slot < int32_t(kMusicSlots); }
 

@@ -9,7 +9,6 @@
 
 #include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/display.h"
-#include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/services.h"
@@ -265,8 +264,7 @@ void ClassAlphaSurface::GetPixelPhysical(int32_t x, int32_t y, uint32_t* color, 
 void ClassAlphaSurface::GetPixel(int32_t x, int32_t y, uint32_t* color, uint32_t* alpha) {
     const ClassDisplay* display = GetDisplay();
     if (IsCreated() && display != nullptr) {
-        MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                 display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+        display->MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_));
     }
     GetPixelPhysical(x, y, color, alpha);
 }

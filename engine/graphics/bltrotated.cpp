@@ -19,7 +19,6 @@
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
-#include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/stepdispatch.h"
@@ -184,10 +183,8 @@ uint32_t ClassSurface::PrepareSpans(int32_t x, int32_t y, const ClassSurfaceBase
     const int32_t sourceHeight = static_cast<int32_t>(source->GetPhysicalHeight());
     const ClassDisplay* display = GetDisplay();
     if (display != nullptr) {
-        MapRect(&rect, sourceWidth, sourceHeight, display->GetMirrorX(), display->GetMirrorY(),
-                display->GetSwapAxes());
-        MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                 display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+        display->MapRect(&rect, sourceWidth, sourceHeight);
+        display->MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_));
         if (display->GetSwapAxes() != 0) {
             mirror = static_cast<uint8_t>(((mirror & 1u) << 1) | ((mirror >> 1) & 1u));
             std::swap(scaleX, scaleY);

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include "engine/graphics/display.h"
-#include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/surface.h"
 
 namespace {
@@ -128,8 +127,8 @@ uint32_t ClassSurface::PrepareBlit(int32_t* x, int32_t* y, RECT* out, const RECT
     const int32_t sourceHeight = static_cast<int32_t>(source->GetPhysicalHeight());
     const ClassDisplay* display = GetDisplay();
     if (display != nullptr) {
-        MapBlit(x, y, &rect, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                sourceWidth, sourceHeight, display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+        display->MapBlit(x, y, &rect, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
+                         sourceWidth, sourceHeight);
     }
     if (ClipBlit(x, y, &rect, sourceWidth, sourceHeight) == 0) return RESULT_BADARG;
     if (out != nullptr) *out = rect;
@@ -145,9 +144,8 @@ uint32_t ClassSurface::PrepareTurnedBlit(int32_t* x, int32_t* y, RECT* out, cons
     uint8_t bits = mirror != nullptr ? static_cast<uint8_t>(*mirror & 3u) : 0;
     const ClassDisplay* display = GetDisplay();
     if (display != nullptr) {
-        MapRotatedBlit(x, y, &rect, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                       sourceWidth, sourceHeight, turn, display->GetMirrorX(), display->GetMirrorY(),
-                       display->GetSwapAxes());
+        display->MapRotatedBlit(x, y, &rect, static_cast<int32_t>(physicalWidth_),
+                                static_cast<int32_t>(physicalHeight_), sourceWidth, sourceHeight, turn);
         if (display->GetSwapAxes() != 0) bits = static_cast<uint8_t>(((bits & 1u) << 1) | ((bits >> 1) & 1u));
     }
     if (mirror != nullptr) *mirror = bits;

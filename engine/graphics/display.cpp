@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/blitters/pixeltraits.h"
 #include "engine/graphics/acceldevice.h"
@@ -827,24 +828,35 @@ uint32_t ClassDisplay::BuildNearestIndexTable() {
 }
 
 void ClassDisplay::MapPoint(int32_t* x, int32_t* y, int32_t storedWidth, int32_t storedHeight) const {
-    ::MapPoint(x, y, storedWidth, storedHeight, mirrorX_, mirrorY_, swapAxes_);
+    if (swapAxes_ != 0) std::swap(*x, *y);
+    if (mirrorX_ < 0) *x = storedWidth - 1 - *x;
+    if (mirrorY_ < 0) *y = storedHeight - 1 - *y;
 }
 
 void ClassDisplay::MapRect(RECT* rect, int32_t storedWidth, int32_t storedHeight) const {
-    ::MapRect(rect, storedWidth, storedHeight, mirrorX_, mirrorY_, swapAxes_);
+    if (swapAxes_ != 0) SwapRectAxes(rect);
+    if (mirrorX_ < 0) MirrorSpan(&rect->left, &rect->right, storedWidth);
+    if (mirrorY_ < 0) MirrorSpan(&rect->top, &rect->bottom, storedHeight);
 }
 
 void ClassDisplay::MapBlit(int32_t* x, int32_t* y, RECT* source, int32_t destinationWidth, int32_t destinationHeight,
                            int32_t sourceWidth, int32_t sourceHeight) const {
-    ::MapBlit(x, y, source, destinationWidth, destinationHeight, sourceWidth, sourceHeight, mirrorX_, mirrorY_,
-              swapAxes_);
+    MapRotatedBlit(x, y, source, destinationWidth, destinationHeight, sourceWidth, sourceHeight, 0);
 }
 
 void ClassDisplay::MapRotatedBlit(int32_t* x, int32_t* y, RECT* source, int32_t destinationWidth,
                                   int32_t destinationHeight, int32_t sourceWidth, int32_t sourceHeight,
                                   uint16_t turn) const {
-    ::MapRotatedBlit(x, y, source, destinationWidth, destinationHeight, sourceWidth, sourceHeight, turn, mirrorX_,
-                     mirrorY_, swapAxes_);
+    MapPoint(x, y, destinationWidth, destinationHeight);
+    MapRect(source, sourceWidth, sourceHeight);
+    // The point now names the mirrored corner of the drawn area; back to its
+    // top left. A quarter or three-quarter turn lays the image across, so the
+    // area is the rectangle's height wide and its width high.
+    const bool across = turn % 2048 != 0;
+    const int32_t width = source->right - source->left;
+    const int32_t height = source->bottom - source->top;
+    if (mirrorX_ < 0) *x = *x - (across ? height : width) + 1;
+    if (mirrorY_ < 0) *y = *y - (across ? width : height) + 1;
 }
 
 void ClassDisplay::RotatePoint(int32_t* x, int32_t* y) const {

@@ -219,15 +219,6 @@ uint32_t BuildNearestIndexTable(const uint32_t* palette, uint8_t** table, uint8_
 
 // ---- logical to stored coordinates -----------------------------------------------
 
-void MapPoint(int32_t* x, int32_t* y, int32_t width, int32_t height, int32_t mirrorX, int32_t mirrorY,
-              uint8_t swapAxes) {
-    if (swapAxes != 0) std::swap(*x, *y);
-    if (mirrorX < 0) *x = width - 1 - *x;
-    if (mirrorY < 0) *y = height - 1 - *y;
-}
-
-namespace {
-
 void MirrorSpan(LONG* low, LONG* high, int32_t size) {
     const LONG newLow = size - *high;
     *high = size - *low;
@@ -239,14 +230,6 @@ void SwapRectAxes(RECT* rect) {
     std::swap(rect->right, rect->bottom);
 }
 
-}  // namespace
-
-void MapRect(RECT* rect, int32_t width, int32_t height, int32_t mirrorX, int32_t mirrorY, uint8_t swapAxes) {
-    if (swapAxes != 0) SwapRectAxes(rect);
-    if (mirrorX < 0) MirrorSpan(&rect->left, &rect->right, width);
-    if (mirrorY < 0) MirrorSpan(&rect->top, &rect->bottom, height);
-}
-
 void MapPresentRect(RECT* rect, int32_t logicalWidth, int32_t logicalHeight, int32_t mirrorX, int32_t mirrorY,
                     uint8_t swapAxes) {
     const int32_t rowMirror = swapAxes != 0 ? mirrorX : mirrorY;
@@ -254,34 +237,6 @@ void MapPresentRect(RECT* rect, int32_t logicalWidth, int32_t logicalHeight, int
     if (rowMirror < 0) MirrorSpan(&rect->top, &rect->bottom, logicalHeight);
     if (columnMirror < 0) MirrorSpan(&rect->left, &rect->right, logicalWidth);
     if (swapAxes != 0) SwapRectAxes(rect);
-}
-
-namespace {
-
-void MapBlitCorner(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
-                   int32_t sourceWidth, int32_t sourceHeight, bool across, int32_t mirrorX, int32_t mirrorY,
-                   uint8_t swapAxes) {
-    MapPoint(x, y, destinationWidth, destinationHeight, mirrorX, mirrorY, swapAxes);
-    MapRect(sourceRect, sourceWidth, sourceHeight, mirrorX, mirrorY, swapAxes);
-    const int32_t w = sourceRect->right - sourceRect->left;
-    const int32_t h = sourceRect->bottom - sourceRect->top;
-    if (mirrorX < 0) *x = *x - (across ? h : w) + 1;
-    if (mirrorY < 0) *y = *y - (across ? w : h) + 1;
-}
-
-}  // namespace
-
-void MapBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
-             int32_t sourceWidth, int32_t sourceHeight, int32_t mirrorX, int32_t mirrorY, uint8_t swapAxes) {
-    MapBlitCorner(x, y, sourceRect, destinationWidth, destinationHeight, sourceWidth, sourceHeight, false, mirrorX,
-                  mirrorY, swapAxes);
-}
-
-void MapRotatedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
-                    int32_t sourceWidth, int32_t sourceHeight, uint16_t turn, int32_t mirrorX, int32_t mirrorY,
-                    uint8_t swapAxes) {
-    MapBlitCorner(x, y, sourceRect, destinationWidth, destinationHeight, sourceWidth, sourceHeight, turn % 2048 != 0,
-                  mirrorX, mirrorY, swapAxes);
 }
 
 // ---- turning input -----------------------------------------------------------------

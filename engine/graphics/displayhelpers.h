@@ -67,38 +67,22 @@ uint32_t BuildNearestIndexTable(const uint32_t* palette, uint8_t** table, uint8_
 
 // ---- logical to stored coordinates -----------------------------------------------
 
-// mirrorX and mirrorY are the display's +1 or -1 (a negative value mirrors
-// the stored axis), swapAxes its axis-swap flag. Sizes are those of the
-// stored layout unless said otherwise.
+// The display maps points, rectangles and blits into the stored layout
+// itself (ClassDisplay::MapPoint, MapRect, MapBlit, MapRotatedBlit); these
+// are the pieces it shares with the present's rectangle. mirrorX and mirrorY
+// are the display's +1 or -1 (a negative value mirrors the stored axis),
+// swapAxes its axis-swap flag.
 
-// Swaps x and y when the axes swap, then mirrors x against width and y
-// against height (x = width - 1 - x).
-void MapPoint(int32_t* x, int32_t* y, int32_t width, int32_t height, int32_t mirrorX, int32_t mirrorY,
-              uint8_t swapAxes);
-
-// Swaps left with top and right with bottom when the axes swap, then
-// mirrors (left, right = width - right, width - left; likewise vertically).
-void MapRect(RECT* rect, int32_t width, int32_t height, int32_t mirrorX, int32_t mirrorY, uint8_t swapAxes);
+// The span [low, high) mirrored within [0, size).
+void MirrorSpan(LONG* low, LONG* high, int32_t size);
+// Left with top and right with bottom.
+void SwapRectAxes(RECT* rect);
 
 // The clip rectangle of a present, given in logical sizes: rows are
 // mirrored against the logical height by the mirror of the stored axis they
 // become, columns against the logical width by the other, then the axes are
-// swapped. The same region as MapRect with the stored sizes.
+// swapped. The same region as ClassDisplay::MapRect with the stored sizes.
 void MapPresentRect(RECT* rect, int32_t logicalWidth, int32_t logicalHeight, int32_t mirrorX, int32_t mirrorY,
-                    uint8_t swapAxes);
-
-// A blit's destination point and source rectangle in the stored layout: the
-// point by MapPoint (destination sizes), the rectangle by MapRect (source
-// sizes), and the point moved from the mirrored corner back to the top left
-// of the mapped rectangle.
-void MapBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
-             int32_t sourceWidth, int32_t sourceHeight, int32_t mirrorX, int32_t mirrorY, uint8_t swapAxes);
-
-// As MapBlit for a blit turned by turn (4096 a whole turn): when turn is
-// not a multiple of 2048 the drawn image lies across, so the corner moves by
-// the mapped rectangle's height in x and its width in y.
-void MapRotatedBlit(int32_t* x, int32_t* y, RECT* sourceRect, int32_t destinationWidth, int32_t destinationHeight,
-                    int32_t sourceWidth, int32_t sourceHeight, uint16_t turn, int32_t mirrorX, int32_t mirrorY,
                     uint8_t swapAxes);
 
 // ---- turning input -----------------------------------------------------------------

@@ -138,7 +138,7 @@ uint32_t ClassSurfaceBase::GetLockInfo(SurfaceLockInfo* info) const {
     }
     int32_t px = 0;
     int32_t py = 0;
-    MapPoint(&px, &py, info->physicalWidth, info->physicalHeight, mirrorX, mirrorY, swap);
+    if (display != nullptr) display->MapPoint(&px, &py, info->physicalWidth, info->physicalHeight);
     info->origin = static_cast<int32_t>((int64_t{bits_} * px) / 8 + int64_t{pitch_} * py);
     return 1;
 }
@@ -690,8 +690,8 @@ void ClassSurface::Reorient(const SurfaceAddressing* previous) {
 
 uint32_t ClassSurface::BeginImage(ImageDesc* desc) {
     if (desc == nullptr || ImageFits(desc) == 0) return RESULT_BADARG;
-    const uint32_t result = Make(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height),
-                                 desc->format, desc->flags, true);
+    const uint32_t result = Make(static_cast<int32_t>(desc->width), static_cast<int32_t>(desc->height), desc->format,
+                                 desc->flags, true);
     if (result != RESULT_OK) return result;
     SetColorKey(0);
     return RESULT_OK;

@@ -7,7 +7,6 @@
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/display.h"
 #include "engine/graphics/displaydevice.h"
-#include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelformat.h"
 #include "engine/graphics/surface.h"
 #include "engine/runtime/classmemory.h"
@@ -176,8 +175,7 @@ uint32_t ClassSurface::GetPixel(int32_t x, int32_t y) {
     if (!IsCreated()) return 0;
     const ClassDisplay* display = GetDisplay();
     if (display != nullptr) {
-        MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                 display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+        display->MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_));
     }
     return GetPixelPhysical(x, y);
 }
@@ -213,8 +211,7 @@ void ClassSurface::PutPixel(int32_t x, int32_t y, uint32_t color, uint32_t flags
     if (!IsCreated()) return;
     const ClassDisplay* display = GetDisplay();
     if (display != nullptr) {
-        MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                 display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+        display->MapPoint(&x, &y, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_));
     }
     if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
     uint8_t* pixels = Lock(nullptr);
@@ -243,8 +240,7 @@ void ClassSurface::FillRectEx(const RECT* rect, uint32_t color, uint32_t flags, 
     if (rect != nullptr && logical != 0) {
         const ClassDisplay* display = GetDisplay();
         if (display != nullptr) {
-            MapRect(&r, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_),
-                    display->GetMirrorX(), display->GetMirrorY(), display->GetSwapAxes());
+            display->MapRect(&r, static_cast<int32_t>(physicalWidth_), static_cast<int32_t>(physicalHeight_));
         }
     }
     if (ClipRect(&r) == 0) return;

@@ -66,7 +66,9 @@ HLOCAL WINAPI LocalReAlloc(HLOCAL block, size_t bytes, UINT flags) {
     void* moved = std::realloc(block, bytes == 0 ? 1 : bytes);
     if (moved == nullptr) return nullptr;
     if ((flags & LMEM_ZEROINIT) && bytes > old) std::memset(static_cast<char*>(moved) + old, 0, bytes - old);
-    host::Blocks().erase(block);
+    // By the entry, not by the old address: that value is no longer a
+    // pointer to use once realloc has moved the block.
+    host::Blocks().erase(found);
     host::Blocks()[moved] = bytes;
     return moved;
 }

@@ -304,7 +304,9 @@ int WINAPI closesocket(SOCKET handle) {
 int WINAPI ioctlsocket(SOCKET handle, long command, ULONG* argument) {
     host::Socket s;
     if (!host::Find(handle, &s)) return SOCKET_ERROR;
-    if (command != FIONBIO) return host::Fail(WSAEINVAL);
+    // FIONBIO is an unsigned 32-bit code; on the device a long holds it as
+    // a negative value, so compare it unsigned, the width of a long.
+    if (static_cast<unsigned long>(command) != FIONBIO) return host::Fail(WSAEINVAL);
     if (argument == nullptr) return host::Fail(WSAEFAULT);
     Error error = Error::None;
     const bool on = *argument != 0;

@@ -299,8 +299,10 @@ int RunPackFiles(const std::vector<std::string>& arguments, std::ostream& out, s
         } else {
             struct stat info {};
             if (stat(source.path.c_str(), &info) == 0 && info.st_mtime > 0) {
-                entry.time1 = entry.time2 = info.st_mtime > time_t(UINT32_MAX) ? UINT32_MAX
-                                                                               : uint32_t(info.st_mtime);
+                // Compared in 64 bits: where time_t is 32 bits, time_t(UINT32_MAX)
+                // is -1 and every stamp would be past it.
+                const int64_t modified = info.st_mtime;
+                entry.time1 = entry.time2 = modified > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(modified);
             }
         }
         entries.push_back(std::move(entry));

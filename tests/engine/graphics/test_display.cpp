@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/blitflags.h"
 #include "engine/graphics/builtinfont.h"
 #include "engine/loaders/formatloader.h"
+#include "test_surface_support.h"
 #include "tests/support/displayfixture.h"
 
 namespace {
@@ -132,6 +138,43 @@ TEST_F(Display, OpenMatrixOverDriversDepthsAndPreferences) {
         EXPECT_FALSE(back->IsCreated());
         EXPECT_EQ(display->GetBlitterTables(), nullptr);
         EXPECT_EQ(display->GetWidth(), 0);
+    }
+}
+
+// The screen format asked for (the bits setting, 32 meaning 5:6:5) only
+// sets the depth the drivers are asked for: each answers with its own, so
+// every request opens the screen in the screen's own format.
+TEST_F(Display, RequestedScreenFormatGivesWayToTheDriversOwn) {
+    struct Shown {
+        int bits;
+        bool aware;
+        uint8_t driver, screenFormat, drawingFormat;
+    };
+    const Shown screens[] = {
+        {16, true, DRIVERKIND_RAWFRAMEBUFFER, PIXFMT_565, PIXFMT_565},
+        {8, true, DRIVERKIND_RAWFRAMEBUFFER, PIXFMT_8, PIXFMT_8},
+        {24, false, DRIVERKIND_GDI, PIXFMT_24, PIXFMT_32},
+    };
+    const uint8_t requests[] = {32,        PIXFMT_8,      PIXFMT_444, PIXFMT_555,   PIXFMT_565,
+                                PIXFMT_24, PIXFMT_24_BGR, PIXFMT_32,  PIXFMT_32_BGR};
+    for (const Shown& shown : screens) {
+        for (const uint8_t request : requests) {
+            SCOPED_TRACE(testing::Message() << shown.bits << "-bit screen, request " << int{request});
+            TearDown();
+            SetUp();
+            Screen(240, 320, shown.bits);
+            host::SetHighResolutionAware(shown.aware);
+            host::SetModuleAbsent(u"gx.dll", true);
+            host::SetModuleAbsent(u"ddraw.dll", true);
+            config.bits = request;
+            Start();
+            ASSERT_EQ(Open(), RESULT_OK);
+            EXPECT_EQ(display->GetDriverKind(), shown.driver);
+            EXPECT_EQ(display->GetScreenFormat(), shown.screenFormat);
+            EXPECT_EQ(display->GetScreenBits(), shown.bits);
+            EXPECT_EQ(display->GetDrawingFormat(), shown.drawingFormat);
+            EXPECT_EQ(display->GetBackBuffer()->GetFormat(), shown.drawingFormat);
+        }
     }
 }
 
@@ -566,6 +609,121 @@ TEST_F(Display, GrabScreenCopiesTheShownFrameIntoTheBackBuffer) {
 }
 
 // ---- the built-in font ------------------------------------------------------------------------
+
+// ---- an 8-bit screen's nearest colours ---------------------------------------------
+
+// The palette index an opaque colour word takes on an 8-bit screen, by the
+// nearest-colour rule: the distinct colours of entries 1-255 (by their low
+// 24 bits), each at its first index, reduced to five bits a channel; one
+// pass from the front that moves a colour of lower brightness ((r + g + b)
+// / 8 of the 5-bit channels) in front of its predecessor; then the smallest
+// sum of the channel differences, the first in that order on a tie.
+uint8_t NearestByTheRule(const uint32_t* palette, uint32_t color) {
+    struct Candidate {
+        uint32_t color;
+        int r, g, b;
+        uint8_t index;
+        int Brightness() const { return (r + g + b) / 8; }
+    };
+    std::vector<Candidate> order;
+    for (int i = 1; i < 256; ++i) {
+        const uint32_t c = palette[i] & 0xFFFFFFu;
+        if (std::any_of(order.begin(), order.end(), [&](const Candidate& o) { return o.color == c; })) continue;
+        order.push_back({c, int(c & 0xFF) >> 3, int((c >> 8) & 0xFF) >> 3, int((c >> 16) & 0xFF) >> 3, uint8_t(i)});
+    }
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        if (order[i + 1].Brightness() < order[i].Brightness()) std::swap(order[i], order[i + 1]);
+    }
+    const int r = int(color & 0xFF) >> 3, g = int((color >> 8) & 0xFF) >> 3, b = int((color >> 16) & 0xFF) >> 3;
+    uint8_t best = 0;
+    int bestDistance = INT32_MAX;
+    for (const Candidate& c : order) {
+        const int distance = std::abs(c.r - r) + std::abs(c.g - g) + std::abs(c.b - b);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = c.index;
+        }
+    }
+    return best;
+}
+
+// A colour word from 5-bit channels.
+constexpr uint32_t From5(uint32_t r, uint32_t g, uint32_t b) { return b << 19 | g << 11 | r << 3; }
+
+// True-colour image rows written into an 8-bit surface with the palette
+// mapping, on an 8-bit screen: every opaque pixel takes the index the rule
+// picks from the screen's palette, a translucent one 0. Under the palette
+// the display holds (nothing fills it: all black) every opaque colour is
+// index 1; under a palette of colours the rule has to choose among.
+TEST_F(Display, TrueColourRowsTakeTheNearestIndexOfAnEightBitScreen) {
+    std::vector<uint32_t> chosen(256, From5(0, 0, 0));
+    chosen[0] = From5(9, 9, 9);  // entry 0 takes no part, though nearest to some
+    chosen[2] = From5(20, 20, 20);
+    chosen[3] = From5(31, 0, 0);
+    chosen[4] = From5(0, 31, 0);
+    chosen[5] = From5(0, 20, 20);  // darker than entry 2: the pass puts it first
+    chosen[6] = From5(31, 31, 31);
+    chosen[7] = From5(31, 0, 0);         // the same colour as entry 3
+    chosen[8] = From5(31, 0, 0) | 0x07;  // entry 3 in 5 bits, yet a colour of its own
+    chosen[9] = From5(0, 0, 31);
+    const uint32_t pixels[] = {
+        0xFF000000u | From5(31, 31, 31),  // exact
+        0xFF000000u | From5(31, 0, 0),    // exact, entries 3, 7 and 8 alike: the first in order
+        0xFF000000u | From5(10, 20, 20),  // as near to entry 2 as to entry 5: the pass decides
+        0xFF000000u | From5(9, 9, 9),     // entry 0's colour
+        0xFF000000u | From5(30, 2, 1),
+        0xFF000000u | From5(2, 29, 3),
+        0xFF000000u | From5(1, 1, 27),
+        0xFF000000u | From5(16, 16, 16),
+        0xFF000000u | From5(25, 25, 12),
+        0xFF000000u | From5(4, 5, 3),
+        0xFF000000u | 0x070707u,  // the low bits of each channel do not count
+        0xFF123456u,
+        0xFFFEDCBAu,
+        0xFF80FF80u,
+        0x80FFFFFFu,
+        0x00000000u,
+        0xFE0000FFu,  // translucent: 0
+    };
+    const uint32_t count = sizeof(pixels) / sizeof(pixels[0]);
+    for (const bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "chosen palette" : "the display's own palette");
+        TearDown();
+        SetUp();
+        Screen(240, 320, 8);
+        Start();
+        ASSERT_EQ(Open(), RESULT_OK);
+        ASSERT_EQ(display->GetScreenFormat(), PIXFMT_8);
+        // Put in place before the first mapping builds the inverse table.
+        uint32_t* palette = const_cast<uint32_t*>(display->GetPalette());
+        if (fill) std::copy(chosen.begin(), chosen.end(), palette);
+
+        TestSurface surface;
+        surface.SetServices(&services);
+        ImageDesc desc{};
+        desc.width = count;
+        desc.height = 1;
+        desc.format = PIXFMT_8;
+        desc.flags = SURFACE_SYSTEM | SURFACE_MAPPALETTE;
+        ASSERT_EQ(surface.BeginImage(&desc), RESULT_OK);
+        desc.data = pixels;
+        desc.dataSize = sizeof(pixels);
+        ASSERT_EQ(surface.WriteImageRows(&desc), RESULT_OK);
+        surface.Unlock();
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t expected = (pixels[i] >> 24) < 255 ? 0u : NearestByTheRule(palette, pixels[i]);
+            EXPECT_EQ(surface.Raw(int32_t(i), 0), expected) << std::hex << pixels[i];
+        }
+        if (fill) {
+            // The rule's answers where it has to choose, spelled out.
+            EXPECT_EQ(surface.Raw(1, 0), 3u);
+            EXPECT_EQ(surface.Raw(2, 0), 5u);
+            EXPECT_NE(surface.Raw(3, 0), 0u);
+        } else {
+            EXPECT_EQ(surface.Raw(0, 0), 1u);
+        }
+    }
+}
 
 TEST_F(Display, BuiltinFontHoldsTheGlyphImageInItsColours) {
     // A 5:6:5 screen draws the font in 5:6:5; an 8-bit one takes the 8-bit

@@ -7,6 +7,7 @@
 #include <host/harness.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -300,6 +301,35 @@ TEST_F(DisplayDeviceTest, GdiSizeIsTheScreensWhenFullScreenElseTheConfiguredOne)
     EXPECT_EQ(info.width, 200);
     EXPECT_EQ(info.height, 100);
     EXPECT_EQ(info.yPitch, 400);
+}
+
+// The raw frame buffer and GAPI have no off-screen surfaces: asked for one
+// in either memory, the device answers 2 (not supported) and no record; a
+// screen copy has nothing to copy, answers 0 (done) and leaves the screen.
+TEST_F(DisplayDeviceTest, DirectDriversHaveNoOffscreenSurfacesAndNothingToCopy) {
+    for (const uint8_t driver : {uint8_t{DISPLAYDRIVER_RAWFRAMEBUFFER}, uint8_t{DISPLAYDRIVER_GAPI}}) {
+        SCOPED_TRACE(int{driver});
+        host::ResetDevice();
+        Configure(Screen(240, 320, 16));
+        DisplayDevice device;
+        DisplayInfo info = DeviceRequest(driver);
+        ASSERT_EQ(device.Open(nullptr, &info), DISPLAYOPEN_OK);
+        std::memset(host::FrameBuffer(), 0x5A, 240 * 320 * 2);
+        for (const uint8_t video : {uint8_t{0}, uint8_t{1}}) {
+            uint32_t result = 0;
+            EXPECT_EQ(device.CreateOffscreenSurface(&result, video, 16, 16), nullptr) << int{video};
+            EXPECT_EQ(result, 2u) << int{video};
+        }
+        // The display copies its frame surface's record, which is null here.
+        const int presents = host::PresentCount();
+        const POINT at{0, 0};
+        const RECT whole{0, 0, 240, 320};
+        EXPECT_EQ(device.BlitToScreen(nullptr, &at, &whole), uint32_t{SCREENBLIT_DONE});
+        EXPECT_EQ(host::PresentCount(), presents);
+        const uint8_t* frame = host::FrameBuffer();
+        EXPECT_TRUE(std::all_of(frame, frame + 240 * 320 * 2, [](uint8_t b) { return b == 0x5A; }));
+        device.Close();
+    }
 }
 
 TEST_F(DisplayDeviceTest, GdiCopiesAnOffscreenSurfaceIntoTheWindow) {

@@ -1,6 +1,7 @@
 // The display's surface-free helpers: the block copy in every orientation
-// against a per-pixel model, palette matching, the mappings into the stored
-// layout against a naive model of stored images, and the turning of input.
+// against a per-pixel model, palette matching, the display's mappings into
+// the stored layout (under each addressing) against a naive model of stored
+// images, and the turning of input.
 #include "engine/graphics/displayhelpers.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/display.h"
 #include "engine/runtime/classmemory.h"
 #include "engine/runtime/inputmanager.h"
 
@@ -362,16 +364,18 @@ TEST(Mappings, PointsRectsAndPresentRectsLandOnTheirStoredPixels) {
     for (const Axes& a : kAxes) {
         SCOPED_TRACE(testing::Message() << "mirror " << a.mirrorX << "," << a.mirrorY << " swap " << int(a.swap));
         const Image stored = Store(logical, a);
+        ClassDisplay display;
+        display.SetAddressing(a.mirrorX, a.mirrorY, a.swap);
         for (int32_t y = 0; y < logical.height; ++y) {
             for (int32_t x = 0; x < logical.width; ++x) {
                 int32_t sx = x, sy = y;
-                MapPoint(&sx, &sy, stored.width, stored.height, a.mirrorX, a.mirrorY, a.swap);
+                display.MapPoint(&sx, &sy, stored.width, stored.height);
                 ASSERT_EQ(stored.At(sx, sy), logical.At(x, y));
             }
         }
         for (const RECT& r : AllRects(logical.width, logical.height)) {
             RECT mapped = r;
-            MapRect(&mapped, stored.width, stored.height, a.mirrorX, a.mirrorY, a.swap);
+            display.MapRect(&mapped, stored.width, stored.height);
             ExpectSameRegion(logical, stored, r, mapped);
             RECT present = r;
             MapPresentRect(&present, logical.width, logical.height, a.mirrorX, a.mirrorY, a.swap);
@@ -390,6 +394,8 @@ TEST(Mappings, BlitsCommuteWithStoring) {
         SCOPED_TRACE(testing::Message() << "mirror " << a.mirrorX << "," << a.mirrorY << " swap " << int(a.swap));
         const Image storedSource = Store(source, a);
         const Image storedDestination = Store(destination, a);
+        ClassDisplay display;
+        display.SetAddressing(a.mirrorX, a.mirrorY, a.swap);
         for (const RECT& r : AllRects(source.width, source.height)) {
             const int32_t w = r.right - r.left, h = r.bottom - r.top;
             for (int32_t y = 0; y + h <= destination.height; ++y) {
@@ -401,8 +407,8 @@ TEST(Mappings, BlitsCommuteWithStoring) {
 
                     int32_t sx = x, sy = y;
                     RECT mapped = r;
-                    MapBlit(&sx, &sy, &mapped, storedDestination.width, storedDestination.height, storedSource.width,
-                            storedSource.height, a.mirrorX, a.mirrorY, a.swap);
+                    display.MapBlit(&sx, &sy, &mapped, storedDestination.width, storedDestination.height,
+                                    storedSource.width, storedSource.height);
                     Image storedDrawn = storedDestination;
                     for (int32_t j = 0; j < mapped.bottom - mapped.top; ++j)
                         for (int32_t i = 0; i < mapped.right - mapped.left; ++i)
@@ -416,8 +422,8 @@ TEST(Mappings, BlitsCommuteWithStoring) {
                     for (uint16_t turn : {uint16_t(0), uint16_t(2048)}) {
                         int32_t rx = x, ry = y;
                         RECT rotated = r;
-                        MapRotatedBlit(&rx, &ry, &rotated, storedDestination.width, storedDestination.height,
-                                       storedSource.width, storedSource.height, turn, a.mirrorX, a.mirrorY, a.swap);
+                        display.MapRotatedBlit(&rx, &ry, &rotated, storedDestination.width, storedDestination.height,
+                                               storedSource.width, storedSource.height, turn);
                         ASSERT_EQ(rx, sx);
                         ASSERT_EQ(ry, sy);
                         ASSERT_EQ(std::memcmp(&rotated, &mapped, sizeof(RECT)), 0);
@@ -438,6 +444,8 @@ TEST(Mappings, QuarterTurnedBlitsAnchorTheTurnedArea) {
         SCOPED_TRACE(testing::Message() << "mirror " << a.mirrorX << "," << a.mirrorY << " swap " << int(a.swap));
         const Image storedSource = Store(source, a);
         const Image storedDestination = Store(destination, a);
+        ClassDisplay display;
+        display.SetAddressing(a.mirrorX, a.mirrorY, a.swap);
         for (uint16_t turn : {uint16_t(1024), uint16_t(3072)}) {
             for (const RECT& r : AllRects(source.width, source.height)) {
                 const int32_t w = r.right - r.left, h = r.bottom - r.top;
@@ -460,10 +468,10 @@ TEST(Mappings, QuarterTurnedBlitsAnchorTheTurnedArea) {
                         }
                         int32_t mx = x, my = y;
                         RECT mapped = r;
-                        MapRotatedBlit(&mx, &my, &mapped, storedDestination.width, storedDestination.height,
-                                       storedSource.width, storedSource.height, turn, a.mirrorX, a.mirrorY, a.swap);
+                        display.MapRotatedBlit(&mx, &my, &mapped, storedDestination.width, storedDestination.height,
+                                               storedSource.width, storedSource.height, turn);
                         RECT plain = r;
-                        MapRect(&plain, storedSource.width, storedSource.height, a.mirrorX, a.mirrorY, a.swap);
+                        display.MapRect(&plain, storedSource.width, storedSource.height);
                         ASSERT_EQ(std::memcmp(&mapped, &plain, sizeof(RECT)), 0);
                         ASSERT_EQ(mx, area.left) << "turn " << turn << " at " << x << "," << y;
                         ASSERT_EQ(my, area.top) << "turn " << turn << " at " << x << "," << y;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/graphics/displayhelpers.h"
 #include "engine/graphics/pixelops.h"
 #include "test_surface_support.h"
 
@@ -51,9 +50,8 @@ const OperationCase kOperations[] = {
 
 // The physical position of a logical one under the bench display's addressing.
 void ToPhysical(const ClassDisplay& display, const ClassSurface& surface, int32_t* x, int32_t* y) {
-    MapPoint(x, y, static_cast<int32_t>(surface.GetPhysicalWidth()),
-             static_cast<int32_t>(surface.GetPhysicalHeight()), display.GetMirrorX(), display.GetMirrorY(),
-             display.GetSwapAxes());
+    display.MapPoint(x, y, static_cast<int32_t>(surface.GetPhysicalWidth()),
+                     static_cast<int32_t>(surface.GetPhysicalHeight()));
 }
 
 // Every logical pixel of a surface, row by row, read raw.
