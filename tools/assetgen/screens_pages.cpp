@@ -1,5 +1,7 @@
 #include "tools/assetgen/screens_art.h"
 
+#include "tools/assetgen/credits.h"
+
 #include <host/desktopkeys.h>
 
 #include <cmath>
@@ -59,7 +61,7 @@ const Page kCredits[kCreditPages] = {
     {"THE ENGINE",
      "Built on Vornlib, the project's own 2D engine: surfaces, blitters, loaders, sound and input.\n\n"
      "On the desktop it runs on the project's own emulation of the handheld."},
-    {"LIBRARIES", "zlib\nlibpng\nSDL2\nlibxmp\nirrXML\nFreeType\n\nwith thanks to their authors."},
+    {"LIBRARIES", nullptr},  // from the credits' table
     {"FONTS", "Text is set in the DejaVu fonts.\n\nThank you for playing!"},
 };
 
@@ -251,7 +253,9 @@ Image InstructionPage(int page, int width, int height) {
 }
 
 Image CreditPage(int page, int width, int height) {
-    Image image = TextPage(kCredits[page], width, height, "", true);
+    const std::string libraries = LibrariesPageText();
+    const Page text{kCredits[page].title, kCredits[page].body != nullptr ? kCredits[page].body : libraries.c_str()};
+    Image image = TextPage(text, width, height, "", true);
     if (page == kCreditPages - 1) DrawBoardSketch(image, width / 2.0f, height - 60.0f, 0.9f);
     return image;
 }
