@@ -46,16 +46,22 @@ void LoadBoth(ClassApplication& app, bool loopTone) {
     ASSERT_EQ(sound.LoadMusic(0, Copy(module), static_cast<uint32_t>(module.size())), RESULT_OK);
 }
 
-class SoundRun : public WinMainTest {};
-
-TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
+// A run of some frames that opens the sound and plays the music from the start.
+TestAppOptions MusicFromTheStart(int frames) {
     TestAppOptions options;
-    options.quitAfterFrames = 40;
+    options.quitAfterFrames = frames;
     options.recordFrames = false;
     options.onInit = [](ClassApplication& app) {
         LoadBoth(app, false);
         EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
     };
+    return options;
+}
+
+class SoundRun : public WinMainTest {};
+
+TEST_F(SoundRun, HeadlessMusicFromTheStartAndASoundOnATap) {
+    TestAppOptions options = MusicFromTheStart(40);
     options.onCall = [](ClassApplication& app, const std::string& call) {
         if (call.rfind("OnPenDown", 0) == 0) {
             EXPECT_EQ(Sound(app).PlaySound(0, 0, 0, 0, 0, 0), 0);
@@ -194,13 +200,7 @@ TEST_F(SoundRun, NoAudioDeviceSaysSoInOneLineAndPlaysOn) {
         std::string error;
         ASSERT_TRUE(host::SetBackend(host::Backend::Sdl, 1, &error)) << error;
 
-        TestAppOptions options;
-        options.quitAfterFrames = 20;
-        options.recordFrames = false;
-        options.onInit = [](ClassApplication& app) {
-            LoadBoth(app, false);
-            EXPECT_EQ(Sound(app).PlayMusic(0, 1, 0, 0), 0);
-        };
+        TestAppOptions options = MusicFromTheStart(20);
         options.onFrame = [](ClassApplication& app, int frame, uint32_t) {
             if (frame != 10) return;
             Sound(app).Close();
