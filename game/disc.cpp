@@ -33,6 +33,8 @@ IdText GemImageId(uint32_t kind, int32_t frame) {
 
 IdText LevelBackgroundId(uint32_t number) { return IdText().Add("LEVEL_BACKGROUND_").Add(number, 2); }
 
+IdText LevelBannerId(uint32_t number) { return IdText().Add("LEVEL_").Add(number); }
+
 int32_t GetGemFrameToBeRendered(int32_t step) {
     if (step >= 0 && step < 22) return kGemFrames[step];
     LogLine(256, "GetGemFrameToBeRendered() - Missing frame: %d.", step);

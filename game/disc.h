@@ -63,6 +63,9 @@ int32_t GetGemFrameToBeRendered(int32_t step);
 IdText GemImageId(uint32_t kind, int32_t frame);
 // The ID of level number's background (number from 1: "LEVEL_BACKGROUND_01").
 IdText LevelBackgroundId(uint32_t number);
+// The ID of level number's banner (number from 1: "LEVEL_1" of the level
+// intro, "LEVEL_2" to "LEVEL_10" of the level changes).
+IdText LevelBannerId(uint32_t number);
 
 // The ring of a radius, bounded to the grid (0..5).
 int32_t RingOfRadius(float radius);

@@ -427,6 +427,7 @@ void CGYGmStGameLoop::AnimateLevelChange(uint32_t elapsed) {
     p.subState = GAME_LOOP_PLAYING;
     const uint32_t level = core_.GetLevel();
     assets_.DeleteElement(LevelBackgroundId(level + 1).Get());
+    assets_.DeleteElement(LevelBannerId(level + 2).Get());
     core_.SetLevel(level + 1);
     soundPlayer_.UnloadMusic(levelMusic_);
     PlayLevelMusic(level + 1);

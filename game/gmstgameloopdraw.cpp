@@ -154,8 +154,13 @@ int32_t CGYGmStGameLoop::RenderLevelChange() {
     CStaticImageAsset* b = assets_.GetImage(LevelBackgroundId(level + 2).Get());
     if (a == nullptr) return 0;
     const RECT rect = a->GetRect();
-    return drawHelper_.CrossFade(a->surface, b != nullptr ? b->surface : nullptr, &rect,
-                                 static_cast<int32_t>(progress_.fadeValue));
+    if (drawHelper_.CrossFade(a->surface, b != nullptr ? b->surface : nullptr, &rect,
+                              static_cast<int32_t>(progress_.fadeValue)) == -1) {
+        return -1;
+    }
+    // Over the fade, the banner of the level to come, as the first level has
+    // its own in the level intro: the change reads as going up a level.
+    return DrawAlphaAtRect(LevelBannerId(level + 2).Get());
 }
 
 int32_t CGYGmStGameLoop::RenderPausePanel() {

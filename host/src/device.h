@@ -107,6 +107,7 @@ struct Device {
     DWORD fullScreenState = 0;
     std::string pendingCapture;
     int cursorCount = 0;
+    bool toldNoSound = false;  // standard error has said the run has no audio device
 
     // Modules.
     std::set<std::u16string> absentModules;       // folded names

@@ -79,6 +79,7 @@ void ResetDevice() {
     d.fullScreenState = 0;
     d.pendingCapture.clear();
     d.cursorCount = 0;
+    d.toldNoSound = false;
     ResetRandom();
     d.absentModules.clear();
     d.absentEntries.clear();

@@ -11,12 +11,17 @@
 // device, holding the buffer it plays and the one filled before, would have
 // run out.
 //
-// When SDL cannot open an audio device, the trace records it once ("sound"
-// kind) and the speaker goes on without one.
+// When SDL cannot open an audio device, the trace records it ("sound"
+// kind), standard error says in one line that the game runs without sound
+// and why (once a run, however often the speaker reopens), and the speaker
+// goes on without one.
 #include <SDL.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "device.h"
 
@@ -78,6 +83,17 @@ void CloseAudio() {
     Forget(a);
 }
 
+// No device for the mix: the trace, and the one line on standard error.
+void NoAudioDevice() {
+    const std::string why = SDL_GetError();
+    AddTrace("sound", "no audio device: " + why);
+    Device& d = GetDevice();
+    std::lock_guard<std::recursive_mutex> guard(d.lock);
+    if (d.toldNoSound) return;
+    d.toldNoSound = true;
+    std::fprintf(stderr, "No audio device (%s): the game runs without sound.\n", why.c_str());
+}
+
 }  // namespace
 
 void SyncSdlAudio() {
@@ -97,7 +113,7 @@ void SyncSdlAudio() {
     a.channels = channels;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         a.failed = true;
-        AddTrace("sound", std::string("no audio device: ") + SDL_GetError());
+        NoAudioDevice();
         return;
     }
     SDL_AudioSpec want{};
@@ -110,7 +126,7 @@ void SyncSdlAudio() {
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (a.device == 0) {
         a.failed = true;
-        AddTrace("sound", std::string("no audio device: ") + SDL_GetError());
+        NoAudioDevice();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

@@ -101,7 +101,7 @@ UINT DeviceKey(SDL_Scancode scancode) {
             return VK_DOWN;
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
-            return VK_RETURN;
+            return host::kDesktopActionKey.virtualKey;
         case SDL_SCANCODE_F1:
             return VK_F1;
         case SDL_SCANCODE_F2:
@@ -293,7 +293,8 @@ bool StartSdlBackend(int scale, std::string* error) {
     const std::string remedy =
         "; start the program in a desktop session, or run it without a window with --backend=headless";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) *error = std::string("cannot open the desktop window (video): ") + SDL_GetError() + remedy;
+        if (error != nullptr)
+            *error = std::string("cannot open the desktop window (video): ") + SDL_GetError() + remedy;
         return false;
     }
     if (!ShowsSomething(SDL_GetCurrentVideoDriver())) {

@@ -126,8 +126,8 @@ std::vector<Inventory> StatesInventory() {
     }
     loop["GYMASTER_UP"] = KEYED;
     loop["GYMASTER_DOWN"] = KEYED;
-    for (const char* id : {"LEVEL_1",
-                           "GAME_PAUSED",
+    for (int level = 1; level <= 10; ++level) loop[Format("LEVEL_%d", level)] = ALPHA;
+    for (const char* id : {"GAME_PAUSED",
                            "BUTTON_MENU",
                            "BUTTON_MENU_ON",
                            "BUTTON_CONTINUE",

@@ -278,11 +278,12 @@ TEST_F(GameCoreDrawing, RendersTheBoardAndPassesAFailedDrawOn) {
     core.HandleInput(&drop);
     EXPECT_EQ(core.Update(), 0u);
     core.Animate();
-    // The level background covers the cleared back buffer.
+    // The level background covers the cleared back buffer below the score
+    // bar's band (the HUD's own, not drawn here).
     ClassSurface* back = display->GetBackBuffer();
     back->FillRect(nullptr, 0, 0, 0);
     EXPECT_EQ(core.Render(&session->GetDrawHelper(), &assets), 0);
-    EXPECT_NE(back->GetPixel(2, 2), 0u);
+    EXPECT_NE(back->GetPixel(2, 300), 0u);
 
     core.SetLevel(10);  // no eleventh background
     EXPECT_EQ(core.Render(&session->GetDrawHelper(), &assets), -1);

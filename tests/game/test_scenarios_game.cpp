@@ -714,6 +714,58 @@ TEST_F(GameScenario, ScriptedLinesReachTheThirdLevel) {
     EXPECT_GT(share(later, "LEVEL_BACKGROUND_03"), share(later, "LEVEL_BACKGROUND_01") + 0.1);
 }
 
+// The change from the first level to the second, frame by frame: the score
+// bar stays in view while the two levels' backgrounds fade over the board,
+// the new level's banner shows throughout, and play goes on at the new level
+// without it.
+TEST_F(GameScenario, ScriptedLevelChangeShowsTheNewLevel) {
+    Script script;
+    ToMenu(script);
+    TapOn(script, "NEW_GAME_LABEL_ITEM_ON", 9900);
+    TurnLines(script, 9);
+    script.Key(kApp3, 0);
+    script.Wait(2100);
+    for (int i = 0; i < 50; ++i) script.Capture("change-" + std::to_string(100 + i).substr(1));
+    script.Key(kApp1, 400).Key(kApp3, 800).ExitFromMenu();
+
+    Timeline seen;
+    const ScriptedRun run = Run(script, Exit::ByGame, Recorder(&seen, PlaceLines));
+
+    // The score bar: the HUD panel's band above the level backgrounds.
+    const Image panel = AssetImage("DISC_COMPLETE");
+    Image bar = panel;
+    bar.height = Asset("LEVEL_BACKGROUND_02").y;
+    ASSERT_GT(bar.height, 40);
+    bar.rgba.resize(size_t(bar.width) * size_t(bar.height) * 4);
+    int changing = 0, after = 0;
+    for (const auto& [name, time] : CaptureTimes(script)) {
+        if (name.rfind("change-", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        // The frames on both sides of a capture in one phase (a phase's
+        // first and last frames are left out).
+        const Seen* frame = seen.At(time);
+        ASSERT_NE(frame, nullptr);
+        const Seen* next = seen.At(frame->time + 1);
+        ASSERT_NE(next, nullptr);
+        const auto in = [&](uint32_t subState, uint32_t level) {
+            return frame->subState == subState && next->subState == subState && next->level == level;
+        };
+        const Image& shot = run.Frame(name);
+        if (in(GAME_LOOP_LEVEL_CHANGE, 0)) {
+            ++changing;
+            EXPECT_TRUE(Shows(shot, "LEVEL_2"));
+            EXPECT_GT(ShownShare(shot, bar, 0, 0, 16), 0.95);
+        } else if (in(GAME_LOOP_PLAYING, 1)) {
+            ++after;
+            EXPECT_FALSE(Shows(shot, "LEVEL_2", 0.5));
+            EXPECT_GT(ShownShare(shot, panel, 0, 0, 16), 0.9);
+        }
+    }
+    // 525 ms of change at 20 ms a capture, then play.
+    EXPECT_GE(changing, 22);
+    EXPECT_GE(after, 5);
+}
+
 TEST_F(GameScenario, ScriptedLinesFromTheLastLevelRunTheMasterSequence) {
     Script script;
     ToMenu(script);

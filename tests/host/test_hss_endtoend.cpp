@@ -2,6 +2,7 @@
 // manager, plays music from the start and a tone on a tap (or from the
 // start), headless with the trace and the mixed output, and on the desktop
 // back end with SDL's disk audio driver writing what reaches the device.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <host/harness.h>
 
@@ -199,11 +200,75 @@ TEST_F(SoundRun, DesktopToneAndMusicReachTheAudioDriver) {
     // tone is a 22050 Hz square wave, resampled band-limited: its edges ring
     // above its level by up to a quarter.
     constexpr int kToneRing = kToneLevel * 5 / 4;
-    const auto toneOnly =
-        std::count_if(peaks.begin(), peaks.end(), [](int p) { return p >= kToneLevel && p <= kToneRing; });
+    const auto toneOnly = std::count_if(peaks.begin(), peaks.end(),
+                                        [](int p) { return p >= kToneLevel && p <= kToneRing; });
     const auto withMusic = std::count_if(peaks.begin(), peaks.end(), [](int p) { return p > kToneRing + 50; });
     EXPECT_GT(toneOnly, 20);
     EXPECT_GT(withMusic, 10);
+}
+
+// Without an audio device the run goes on silent, and standard error says
+// so in one line with SDL's reason, however often the speaker reopens (here
+// in another format). Two ways SDL finds no device: an audio driver it does
+// not have (its audio does not start), and its ALSA driver told a device that
+// does not exist (the device does not open; ALSA's own lines go to standard
+// error as well).
+TEST_F(SoundRun, NoAudioDeviceSaysSoInOneLineAndPlaysOn) {
+    struct Case {
+        const char* driver;
+        const char* device;
+        const char* why;  // in SDL's reason
+    };
+    const Case cases[] = {
+        {"no-such-driver", nullptr, "no-such-driver"},
+        {"alsa", "no-such-device", "ALSA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        bool present = c.device == nullptr;
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+            present |= std::strcmp(SDL_GetAudioDriver(i), c.driver) == 0;
+        if (!present) continue;  // this SDL has no such driver to fail
+        host::ResetDevice();
+        ResetTestApp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.device != nullptr) setenv("AUDIODEV", c.device, 1);
+        std::string error;
+        ASSERT_TRUE(host::SetBackend(host::Backend::Sdl, 1, &error)) << error;
+
+        TestAppOptions options = MusicFromTheStart(20, false);
+        options.onFrame = [](ClassApplication& app, int frame, uint32_t) {
+            if (frame != 10) return;
+            Sound(app).Close();
+            EXPECT_EQ(Sound(app).OpenWith(22050, 16, 1), RESULT_OK);
+        };
+        SetTestAppOptions(options);
+        ::testing::internal::CaptureStderr();
+        RunWinMain();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        host::SetBackend(host::Backend::Headless);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("AUDIODEV");
+
+        EXPECT_EQ(record().frames, 20);
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = said.substr(at, end - at);
+            if (line.find("without sound") != std::string::npos) lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), 1u) << said;
+        EXPECT_EQ(lines[0].rfind("No audio device (", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("): the game runs without sound."), std::string::npos) << lines[0];
+        // The trace keeps each failed open.
+        const std::vector<host::TraceEntry> trace = host::Trace("sound");
+        const auto failed = std::count_if(trace.begin(), trace.end(), [](const host::TraceEntry& e) {
+            return e.text.rfind("no audio device: ", 0) == 0;
+        });
+        EXPECT_EQ(failed, 2);
+    }
 }
 
 }  // namespace

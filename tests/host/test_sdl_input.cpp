@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,9 +122,11 @@ TEST_F(SdlInput, KeysBecomeTheDevicesKeys) {
         UINT key;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_LEFT, VK_LEFT}, {SDL_SCANCODE_RIGHT, VK_RIGHT},   {SDL_SCANCODE_UP, VK_UP},
-        {SDL_SCANCODE_DOWN, VK_DOWN}, {SDL_SCANCODE_RETURN, VK_RETURN}, {SDL_SCANCODE_F1, 0x70},
-        {SDL_SCANCODE_F4, 0x73},      {SDL_SCANCODE_1, 0xC1},           {SDL_SCANCODE_6, 0xC6},
+        {SDL_SCANCODE_LEFT, VK_LEFT},     {SDL_SCANCODE_RIGHT, VK_RIGHT},
+        {SDL_SCANCODE_UP, VK_UP},         {SDL_SCANCODE_DOWN, VK_DOWN},
+        {SDL_SCANCODE_RETURN, VK_RETURN}, {SDL_SCANCODE_F1, 0x70},
+        {SDL_SCANCODE_F4, 0x73},          {SDL_SCANCODE_1, 0xC1},
+        {SDL_SCANCODE_6, 0xC6},           {SDL_SCANCODE_KP_ENTER, host::kDesktopActionKey.virtualKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -163,6 +166,17 @@ TEST_F(SdlInput, EscapeSpaceXAndZAreApplicationKeys) {
     EXPECT_EQ(host::ButtonWithDesktopKey(3), "Button 3 (X)");
     EXPECT_EQ(host::ButtonWithDesktopKey(4), "Button 4 (Z)");
     EXPECT_EQ(host::ButtonWithDesktopKey(5), "Button 5");
+    // The texts name each device key with its desktop key beside it.
+    const std::pair<const char*, const char*> texts[] = {
+        {"Tap the screen or press the action key to go on.",
+         "Tap the screen or press the action key (Enter) to go on."},
+        {"Button 3: turn right\nButton 4: turn left", "Button 3 (X): turn right\nButton 4 (Z): turn left"},
+        {"Button 1 pauses; the action key or Button 6",
+         "Button 1 (Escape) pauses; the action key (Enter) or Button 6"},
+        {"Button x, Button ", "Button x, Button "},
+        {"no key here", "no key here"},
+    };
+    for (const auto& [text, shown] : texts) EXPECT_EQ(host::WithDesktopKeys(text), shown);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Key(SDL_KEYDOWN, c.scancode);

@@ -72,6 +72,11 @@ public:
     void AddMusic(List list, const std::string& id, int index, std::vector<uint8_t> data,
                   const std::string& extension, bool freeOnShutdown = true);
 
+    // A file of the program folder that no list names (the notices).
+    void AddTextFile(const std::string& name, const std::string& text) {
+        AddFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+
     const std::vector<Entry>& Entries() const { return entries_; }
 
     // Writes every file, the pack, the chunk sheet and the six lists below

@@ -298,7 +298,8 @@ void AddBoardImages(AssetSet& set) {
     char id[32];
     for (int level = 1; level <= 10; ++level) {
         std::snprintf(id, sizeof id, "LEVEL_BACKGROUND_%02d", level);
-        set.AddKeyed(List::GameLoop, id, 0, 0, LevelBackground(level));
+        set.AddKeyed(List::GameLoop, id, 0, kHudBandHeight,
+                     LevelBackground(level).Crop(0, kHudBandHeight, 240, 320 - kHudBandHeight));
     }
     static const char* const kForms[] = {"OFF", "ON", "BLOCKED"};
     for (int disc = 0; disc < kDiscs; ++disc) {

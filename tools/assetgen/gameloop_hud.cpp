@@ -41,6 +41,10 @@ Image HudPanel() {
     caption.face = Face::SansBold;
     caption.pixelSize = 9;
     caption.color = kCaption;
+    // The score bar: an opaque band behind the three plates, with a lit rim
+    // along its foot.
+    image.FillRect(0, 0, 240, kHudBandHeight, Vertical(0, Hex(0x141C40), kHudBandHeight, Hex(0x060918)));
+    image.FillRect(0, kHudBandHeight - 1, 240, kHudBandHeight, Solid(Hex(0x5A6AA8)));
     for (const Plate3& p : plates) {
         Plate(image, p.centre - p.half, 2, p.centre + p.half, 45, 6, 0.88f);
         DrawText(image, p.centre, 12, p.caption, caption, Align::Center);
@@ -49,7 +53,8 @@ Image HudPanel() {
     // The next-gem box below the score.
     TextStyle next = caption;
     next.pixelSize = 8;
-    DrawText(image, 218, 53, "NEXT", next, Align::Center);
+    // Beside the box rather than above it, clear of the score bar's foot.
+    DrawText(image, 195, 64, "NEXT", next, Align::Right);
     image.FillRoundRect(198, 54, 238, 90, 6, Solid(Hex(0x03050E, 0.9f)));
     image.FillRoundRect(199, 55, 237, 89, 5, Vertical(55, Hex(0x4A5A92), 89, Hex(0x1B2550)));
     image.FillRoundRect(202, 57, 234, 86, 3, Radial(218, 71, 22, Hex(0x1B2A60, 0.95f), Hex(0x05081A, 0.95f)));

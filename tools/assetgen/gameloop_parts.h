@@ -29,7 +29,13 @@ constexpr int kGemFrames = 6;
 // rings, where sampling every pixel sixteen times would cost too much.
 void FillAnnulus(Image& image, float cx, float cy, float inner, float outer, const Image::Paint& paint);
 
-// The background of level 1..10, 240 x 320, opaque.
+// The score bar's band along the top of the screen: the HUD's panel is
+// opaque there, and the level backgrounds start below it, so that the level
+// change's cross-fade of two backgrounds leaves the score bar in view.
+constexpr int kHudBandHeight = 48;
+
+// The background of level 1..10 as the whole screen would show it, 240 x
+// 320, opaque (the set keeps the part below the score bar's band).
 Image LevelBackground(int level);
 // Disc 0..4 in its form: 0 off, 1 on (selected), 2 blocked.
 Image DiscImage(int disc, int form);

@@ -176,6 +176,14 @@ void AddPhaseImages(AssetSet& set) {
 
     set.AddAlpha(List::GameLoop, "LEVEL_1", 20, 138,
                  Banner(200, 64, kCyan, Hex(0x1B3A80), "LEVEL 1", 28, "Line up five of a kind"));
+    // Each later level's banner, in the same place, shown over the level
+    // change that leads to it.
+    for (int level = 2; level <= 10; ++level) {
+        const std::string number = std::to_string(level);
+        set.AddAlpha(List::GameLoop, "LEVEL_" + number, 20, 138,
+                     Banner(200, 64, kCyan, Hex(0x1B3A80), "LEVEL " + number, 28,
+                            level < 10 ? "Level up: the gems come faster" : "The last level: ten lines to go"));
+    }
 
     Image paused(180, 132);
     {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/assetgen/content.h"
+#include "tools/assetgen/credits.h"
 #include "tools/assetgen/screens_art.h"
 
 namespace assetgen {
@@ -153,11 +154,12 @@ void AddCommon(AssetSet& set, const Image& title, const Image& background) {
                      screens::Button(kButtonW, kButtonH, turn.label, Look::Off));
     }
 
-    // Credits.
+    // Credits, and the notices the credited libraries ask for beside the program.
     for (int page = 0; page < screens::kCreditPages; ++page) {
         set.AddAlpha(List::Common, "Credits_" + std::to_string(page), kPageX, kPageY + 4,
                      screens::CreditPage(page, kPageW, kPageH + 16));
     }
+    set.AddTextFile(kNoticesFile, NoticesText());
 
     // High scores: the table's panel with its column heads and row stripes;
     // rows are 17 px apart from y 128, names at x 38, lines and scores

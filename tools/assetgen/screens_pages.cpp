@@ -1,5 +1,7 @@
 #include "tools/assetgen/screens_art.h"
 
+#include "tools/assetgen/credits.h"
+
 #include <host/desktopkeys.h>
 
 #include <cmath>
@@ -59,7 +61,7 @@ const Page kCredits[kCreditPages] = {
     {"THE ENGINE",
      "Built on Vornlib, the project's own 2D engine: surfaces, blitters, loaders, sound and input.\n\n"
      "On the desktop it runs on the project's own emulation of the handheld."},
-    {"LIBRARIES", "zlib\nlibpng\nSDL2\nlibxmp\nirrXML\nFreeType\n\nwith thanks to their authors."},
+    {"LIBRARIES", nullptr},  // from the credits' table
     {"FONTS", "Text is set in the DejaVu fonts.\n\nThank you for playing!"},
 };
 
@@ -229,31 +231,11 @@ Image TextPage(const Page& page, int width, int height, const std::string& foote
     return image;
 }
 
-// The text with each "Button N" followed by the desktop key that stands for
-// the button, as the desktop window maps it: "Button 3 (X)".
-std::string WithDesktopKeys(const std::string& text) {
-    const std::string word = "Button ";
-    std::string out;
-    size_t at = 0;
-    for (size_t found; (found = text.find(word, at)) != std::string::npos;) {
-        const size_t digit = found + word.size();
-        out += text.substr(at, found - at);
-        if (digit < text.size() && text[digit] >= '1' && text[digit] <= '9') {
-            out += host::ButtonWithDesktopKey(text[digit] - '0');
-            at = digit + 1;
-        } else {
-            out += word;
-            at = digit;
-        }
-    }
-    return out + text.substr(at);
-}
-
 }  // namespace
 
 Image InstructionPage(int page, int width, int height) {
     const Page& source = kInstructions[page - 1];
-    const std::string body = WithDesktopKeys(source.body);
+    const std::string body = host::WithDesktopKeys(source.body);
     const Page text{source.title, body.c_str()};
     Image image = TextPage(text, width, height, std::to_string(page) + " / " + std::to_string(kInstructionPages),
                            false);
@@ -271,7 +253,9 @@ Image InstructionPage(int page, int width, int height) {
 }
 
 Image CreditPage(int page, int width, int height) {
-    Image image = TextPage(kCredits[page], width, height, "", true);
+    const std::string libraries = LibrariesPageText();
+    const Page text{kCredits[page].title, kCredits[page].body != nullptr ? kCredits[page].body : libraries.c_str()};
+    Image image = TextPage(text, width, height, "", true);
     if (page == kCreditPages - 1) DrawBoardSketch(image, width / 2.0f, height - 60.0f, 0.9f);
     return image;
 }
@@ -287,7 +271,7 @@ Image MessageCard(int width, int height, const std::string& title, const std::st
     image.Line({width / 2.0f - 50, 43 + t}, {width / 2.0f + 50, 43 + t}, 1, WithAlpha(titleBottom, 0.6f));
     TextStyle text = BodyStyle();
     text.pixelSize = 13;
-    DrawParagraph(image, 14, 54 + t, width - 28, body, text, Align::Center, 2);
+    DrawParagraph(image, 14, 54 + t, width - 28, host::WithDesktopKeys(body), text, Align::Center, 2);
     return image;
 }
 
