@@ -1,4 +1,4 @@
-// Part 3 of the slots of the fast walk test of 32-bit pixels.
+// Slots 115-167 of the fast walk test of 32-bit pixels.
 #include "tests/engine/blitters/fastwalkslots.h"
 
 template void fastwalktest::ComparePart<fastwalktest::Walk32, void, 3>(std::mt19937& rng);

@@ -1,4 +1,4 @@
-// Part 3 of the slots of the fast walk test of 16-bit 444 pixels.
+// Slots 115-167 of the fast walk test of 16-bit 444 pixels.
 #include "tests/engine/blitters/fastwalkslots.h"
 
 template void fastwalktest::ComparePart<fastwalktest::Walk16, pixeltraits::Format444, 3>(std::mt19937& rng);

@@ -1,4 +1,4 @@
-// Part 1 of the slots of the stepped walk test of 16-bit 565 pixels.
+// Slots 21-62 of the stepped walk test of 16-bit 565 pixels.
 #include "tests/engine/blitters/steppedwalkslots.h"
 
 template void steppedwalktest::ComparePart<pixeltraits::Format565, 2, 1>(std::mt19937& rng);

@@ -1,4 +1,4 @@
-// Part 3 of the slots of the stepped walk test of 16-bit 565 pixels.
+// Slots 115-167 of the stepped walk test of 16-bit 565 pixels.
 #include "tests/engine/blitters/steppedwalkslots.h"
 
 template void steppedwalktest::ComparePart<pixeltraits::Format565, 2, 3>(std::mt19937& rng);
