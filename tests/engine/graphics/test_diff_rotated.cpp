@@ -28,8 +28,8 @@ using spanpasses::operator<<;
 
 // Every flag set reaches a filler: 0 the plain copy, BLIT_COLORKEY alone the
 // keyed copy, every other set the effect filler (the fill column included:
-// the rotated blit has no fill road). Listed, not run: the effect filler's
-// loops of flag sets 0 and BLIT_COLORKEY (the copies take those), a 16-bit
+// the rotated blit has no fill road; the effect filler hands flag sets that
+// come down to 0 or BLIT_COLORKEY to the copies). Listed, not run: a 16-bit
 // format other than 444, 555 and 565 (none can be made), and an opacity that
 // quantises to 0 (RESULT_NOTHING before any filler). On 8 bits the effect
 // filler copies the source index whatever the flags; that is run and checked.

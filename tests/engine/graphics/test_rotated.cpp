@@ -181,6 +181,54 @@ TEST_F(RotatedBlit, PowerOfTwoAndGeneralFormsAgree) {
     }
 }
 
+// The effect filler handed a copy's flag set (0 or the key alone, also as
+// the low bits of a shortcut or of both blends) draws what the copies draw,
+// for a key the pixels take and, at 16 bits, one they cannot; at 8 bits it
+// copies the index whatever the flags.
+TEST_F(RotatedBlit, EffectFillerDrawsTheCopiesFlagSetsAsTheCopies) {
+    const BlitTransform t{0, 0, 0x14000, 0x12000, 700, 0};
+    struct Case {
+        uint8_t format;
+        uint32_t flags;
+        bool keyed;           // the keyed copy's pixels
+        uint32_t key = 0x10;  // 0: the source's own key
+    };
+    const Case cases[] = {
+        {PIXFMT_565, 0, false},
+        {PIXFMT_565, BLIT_COLORKEY, true},
+        {PIXFMT_565, BLIT_COLORKEY, true, 0x10010},
+        {PIXFMT_444, BLIT_OPACITY_HIGH, false},
+        {PIXFMT_555, BLIT_COLORKEY | BLIT_ADD | BLIT_SUBTRACT, true},
+        {PIXFMT_24, BLIT_COLORKEY | BLIT_OPACITY_LOW, true},
+        {PIXFMT_32, 0, false},
+        {PIXFMT_32, BLIT_COLORKEY, true},
+        {PIXFMT_8, BLIT_COLORKEY, false},
+    };
+    for (const Case& c : cases) {
+        TestSurface source;
+        Make(source, 24, 20, c.format, 17);
+        for (int i = 0; i < 24; i += 3) source.SetRaw(i, i % 20, c.key & 0xFFFFu);
+        SpanSurface filled, copied;
+        Make(filled, 60, 50, c.format, 4);
+        Make(copied, 60, 50, c.format, 4);
+        SpanFillJob jobs[2]{};
+        for (int k = 0; k < 2; ++k) {
+            SpanFillJob& job = jobs[k];
+            ASSERT_EQ((k == 0 ? filled : copied).PrepareSpans(30, 25, &source, nullptr, t, &job), RESULT_OK);
+            job.source = source.GetPixels();
+            job.sourcePitch = int32_t(source.GetPitchPixels());
+            job.colorKey = c.key;
+            job.flags = c.flags;
+        }
+        ASSERT_EQ(ClassSurface::FillSpans(jobs[0]), RESULT_OK);
+        ASSERT_EQ(c.keyed ? ClassSurface::CopySpansKeyed(jobs[1]) : ClassSurface::CopySpans(jobs[1]), RESULT_OK);
+        EXPECT_TRUE(SameRaw(filled, copied)) << int(c.format) << " flags " << c.flags << " key " << c.key;
+        SpanSurface untouched;
+        Make(untouched, 60, 50, c.format, 4);
+        EXPECT_FALSE(SameRaw(filled, untouched)) << int(c.format) << " drew nothing";
+    }
+}
+
 // One row, hand-made: u runs past the source's right side and on at its
 // left; a row clipped on the left starts where the whole row would be there;
 // a row whose last column is -1 is not touched.

@@ -417,7 +417,7 @@ const FileCase kBad[] = {
 template <size_t N>
 void RunSuite(const char* sub, const FileCase (&table)[N]) {
     const std::filesystem::path dir = loadertest::SuiteDir(sub);
-    if (dir.empty()) GTEST_SKIP() << "no test images in " << (loadertest::TestDataDir() / sub).string();
+    if (dir.empty()) GTEST_SKIP() << loadertest::NoImages(loadertest::TestDataDir() / sub);
     std::vector<std::string> names;
     BmpLoader loader;
     for (const FileCase& c : table) {

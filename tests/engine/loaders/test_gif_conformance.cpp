@@ -93,7 +93,7 @@ uint32_t ResultOf(Outcome outcome) {
 
 TEST(GifConformance, EveryFileAsTheTableSays) {
     const std::filesystem::path root = loadertest::TestDataDir() / "gif";
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test images at " << root;
+    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << loadertest::NoImages(root);
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.is_regular_file() && entry.path().extension() == ".gif") files.push_back(entry.path());

@@ -119,7 +119,7 @@ uint32_t FirstDifferentRow(const std::vector<uint32_t>& a, const std::vector<uin
 
 TEST(JpegConformance, EveryFileThroughTheLoadChainAsTheTableSays) {
     const std::filesystem::path root = loadertest::TestDataDir() / "jpeg";
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test images at " << root;
+    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << loadertest::NoImages(root);
     std::vector<std::string> names;
     for (const auto& entry : Table()) names.push_back(entry.first);
     loadertest::CheckTableCoversFolder(root, ".jpeg", names);

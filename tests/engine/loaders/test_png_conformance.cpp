@@ -53,7 +53,7 @@ Expectation Expect(const std::string& name) {
 
 TEST(PngConformance, EveryFileAsTheTableSays) {
     const std::filesystem::path root = loadertest::TestDataDir() / "png";
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test images at " << root;
+    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << loadertest::NoImages(root);
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(root)) {
         if (entry.is_regular_file() && entry.path().extension() == ".png") files.push_back(entry.path());

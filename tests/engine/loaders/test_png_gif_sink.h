@@ -106,6 +106,13 @@ inline std::filesystem::path TestDataDir() {
 #endif
 }
 
+// Why a conformance test skips: its images are not in dir.
+inline std::string NoImages(const std::filesystem::path& dir) {
+    return "no test images in " + dir.string() +
+           " (the image suites live outside the repository: ../shared/testdata/ beside it, or the folder "
+           "VORN_TESTDATA names; see the README)";
+}
+
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -294,7 +294,7 @@ const FileCase kImages[] = {
 
 TEST(TgaConformance, TestImages) {
     const std::filesystem::path dir = loadertest::SuiteDir("tga");
-    if (dir.empty()) GTEST_SKIP() << "no test images in " << (loadertest::TestDataDir() / "tga").string();
+    if (dir.empty()) GTEST_SKIP() << loadertest::NoImages(loadertest::TestDataDir() / "tga");
     std::vector<std::string> names;
     TgaLoader loader;
     for (const FileCase& c : kImages) {

@@ -1,0 +1,8 @@
+// The span effect filler's loops of 32-bit pixels (spanfillwalk.h).
+#include "engine/blitters/pixeltraits.h"
+#include "engine/graphics/spanfillwalk.h"
+
+namespace spanfill {
+template void FillEffect<pixeltraits::Format32, false>(const SpanFillJob& job, uint32_t flags);
+template void FillEffect<pixeltraits::Format32, true>(const SpanFillJob& job, uint32_t flags);
+}  // namespace spanfill

@@ -1,0 +1,4 @@
+// Slots 21-62 of the fast walk test of 32-bit pixels.
+#include "tests/engine/blitters/fastwalkslots.h"
+
+template void fastwalktest::ComparePart<fastwalktest::Walk32, void, 1>(std::mt19937& rng);

@@ -1,0 +1,4 @@
+// Slots 115-167 of the stepped walk test of 32-bit pixels.
+#include "tests/engine/blitters/steppedwalkslots.h"
+
+template void steppedwalktest::ComparePart<void, 4, 3>(std::mt19937& rng);

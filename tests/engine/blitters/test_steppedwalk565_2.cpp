@@ -1,0 +1,4 @@
+// Slots 63-114 of the stepped walk test of 16-bit 565 pixels.
+#include "tests/engine/blitters/steppedwalkslots.h"
+
+template void steppedwalktest::ComparePart<pixeltraits::Format565, 2, 2>(std::mt19937& rng);
