@@ -15,16 +15,18 @@
 #include "engine/blitters/vectorlevel.h"
 
 #if VORN_VECTOR_WIDE
-// The instructions by their names without the prefix: the processor's own,
-// or (the tests' second build) their portable emulation.
+// The instructions and their types by their names without the prefix: the
+// processor's own, or (the tests' second build) their portable emulation.
 #if VORN_AVX512_EMULATED
 #include "engine/blitters/lanes_avx512_emulated.h"
 #define VORN_MM512(op) portable512::op
 #define VORN_MM256(op) simde_mm256_##op
+#define VORN_MMTYPE(type) simde__##type
 #else
 #include <immintrin.h>
 #define VORN_MM512(op) _mm512_##op
 #define VORN_MM256(op) _mm256_##op
+#define VORN_MMTYPE(type) __##type
 #endif
 
 VORN_BEGIN_AVX512
@@ -34,19 +36,11 @@ namespace vectorlanes {
 struct Avx512 {
     // A register, half of one, and masks of one bit a lane of 32, 16 or 8
     // bits.
-#if VORN_AVX512_EMULATED
-    using V = simde__m512i;
-    using Half = simde__m256i;
-    using Mask16 = simde__mmask16;
-    using Mask32 = simde__mmask32;
-    using Mask64 = simde__mmask64;
-#else
-    using V = __m512i;
-    using Half = __m256i;
-    using Mask16 = __mmask16;
-    using Mask32 = __mmask32;
-    using Mask64 = __mmask64;
-#endif
+    using V = VORN_MMTYPE(m512i);
+    using Half = VORN_MMTYPE(m256i);
+    using Mask16 = VORN_MMTYPE(mmask16);
+    using Mask32 = VORN_MMTYPE(mmask32);
+    using Mask64 = VORN_MMTYPE(mmask64);
     static constexpr int32_t kBytes = 64;
     static constexpr bool kMaskedTail = true;
     static constexpr bool kTernaryLogic = true;
@@ -177,5 +171,6 @@ VORN_END_TARGET
 
 #undef VORN_MM512
 #undef VORN_MM256
+#undef VORN_MMTYPE
 
 #endif  // VORN_VECTOR_WIDE
