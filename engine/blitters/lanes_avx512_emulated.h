@@ -3,7 +3,8 @@
 // (VORN_AVX512_EMULATED): it runs those forms on any x86-64 processor. Most
 // come from SIMDe's portable implementation under its own simde_ names
 // (GCC's immintrin.h declares the native names whatever the target); the
-// ones it lacks are written out here lane by lane. The masked loads, stores
+// ones it lacks, and the sums and products, are written out here lane by
+// lane. The masked loads, stores
 // and gathers touch no byte outside their mask, as the instructions do, so
 // that the sanitizers see what a processor would read and write.
 #pragma once
@@ -160,6 +161,39 @@ VORN_LANE V cvtepu8_epi16(simde__m256i a) {
     return Join(out);
 }
 
+// Lane by lane, wrapping as the instructions do (SIMDe's portable sums
+// and products overflow signed lanes, which the sanitizers stop).
+template <class T, class Op>
+VORN_LANE V EachPair(V a, V b, Op op) {
+    const Lanes<T> x = Split<T>(a), y = Split<T>(b);
+    Lanes<T> out;
+    for (int i = 0; i < Lanes<T>::kCount; ++i) out.at[i] = T(op(x.at[i], y.at[i]));
+    return Join(out);
+}
+VORN_LANE V add_epi16(V a, V b) {
+    return EachPair<uint16_t>(a, b, [](uint32_t x, uint32_t y) { return x + y; });
+}
+VORN_LANE V sub_epi16(V a, V b) {
+    return EachPair<uint16_t>(a, b, [](uint32_t x, uint32_t y) { return x - y; });
+}
+VORN_LANE V mullo_epi16(V a, V b) {
+    return EachPair<uint16_t>(a, b, [](uint32_t x, uint32_t y) { return x * y; });
+}
+VORN_LANE V add_epi32(V a, V b) {
+    return EachPair<uint32_t>(a, b, [](uint32_t x, uint32_t y) { return x + y; });
+}
+VORN_LANE V mullo_epi32(V a, V b) {
+    return EachPair<uint32_t>(a, b, [](uint32_t x, uint32_t y) { return x * y; });
+}
+VORN_LANE V mask_add_epi32(V from, simde__mmask16 k, V a, V b) {
+    const Lanes<uint32_t> sum = Split<uint32_t>(add_epi32(a, b));
+    Lanes<uint32_t> out = Split<uint32_t>(from);
+    for (int i = 0; i < Lanes<uint32_t>::kCount; ++i) {
+        if (Bit(k, i)) out.at[i] = sum.at[i];
+    }
+    return Join(out);
+}
+
 // The rest as SIMDe has them.
 #define VORN_PORTABLE512_SIMDE(op) \
     template <class... A> \
@@ -176,12 +210,6 @@ VORN_PORTABLE512_SIMDE(setr_epi32)
 VORN_PORTABLE512_SIMDE(setr_epi64)
 VORN_PORTABLE512_SIMDE(and_si512)
 VORN_PORTABLE512_SIMDE(or_si512)
-VORN_PORTABLE512_SIMDE(add_epi16)
-VORN_PORTABLE512_SIMDE(add_epi32)
-VORN_PORTABLE512_SIMDE(mask_add_epi32)
-VORN_PORTABLE512_SIMDE(sub_epi16)
-VORN_PORTABLE512_SIMDE(mullo_epi16)
-VORN_PORTABLE512_SIMDE(mullo_epi32)
 VORN_PORTABLE512_SIMDE(mulhi_epi16)
 VORN_PORTABLE512_SIMDE(min_epi16)
 VORN_PORTABLE512_SIMDE(adds_epu8)
