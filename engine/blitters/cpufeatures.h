@@ -21,9 +21,18 @@ inline bool HasAvx2() {
 #endif
 }
 
+// A build of the AVX-512 forms over the portable emulation of their
+// instructions (the tests' second copy of them, never the product) runs them
+// wherever the AVX2 forms run: the widest walks take AVX2 pieces as well.
+#ifndef VORN_AVX512_EMULATED
+#define VORN_AVX512_EMULATED 0
+#endif
+
 // AVX-512 with byte and word operations (F and BW).
 inline bool HasAvx512() {
-#if VORN_VECTOR_X86_RUNTIME
+#if VORN_AVX512_EMULATED
+    return HasAvx2();
+#elif VORN_VECTOR_X86_RUNTIME
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return has;
 #else

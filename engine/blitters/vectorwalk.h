@@ -250,14 +250,12 @@ __attribute__((target("avx2"))) void WideRowsAvx2(const E& effect, int32_t width
 // stored. A row's last pixels are one block under a mask of the row's own
 // pixels, so no address past the row is read or written; any width runs.
 template <intptr_t kBytes, class E, class Row>
-__attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect, int32_t width, uint32_t height,
-                                                                 void* destination, const void* source,
-                                                                 int32_t destinationPitch, int32_t sourcePitch,
-                                                                 Row row) {
+VORN_TARGET_AVX512 void KeyedRowsAvx512(const E& effect, int32_t width, uint32_t height, void* destination,
+                                        const void* source, int32_t destinationPitch, int32_t sourcePitch, Row row) {
     static_assert(kBytes == 2 || kBytes == 4);
-    const __m512i key = kBytes == 2 ? Avx512::Set16(effect.Key()) : Avx512::Set32(effect.Key());
-    [[maybe_unused]] const __m512i color = kBytes == 2 ? Avx512::Set16(effect.StoredColor())
-                                                       : Avx512::Set32(effect.StoredColor());
+    const Avx512::V key = kBytes == 2 ? Avx512::Set16(effect.Key()) : Avx512::Set32(effect.Key());
+    [[maybe_unused]] const Avx512::V color = kBytes == 2 ? Avx512::Set16(effect.StoredColor())
+                                                         : Avx512::Set32(effect.StoredColor());
     const intptr_t dstPitch = blitframe::WholePixelPitch<kBytes>(destinationPitch);
     const intptr_t srcPitch = blitframe::WholePixelPitch<kBytes>(sourcePitch);
     const intptr_t rowBytes = intptr_t(width) * kBytes;
@@ -271,8 +269,8 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
         if (!RowsOverlap(d, s, rowBytes)) {
             intptr_t x = 0;
             for (; x < blockBytes; x += 64) {
-                const __m512i sv = Avx512::Load(s + x);
-                const __m512i out = E::kStoresColor ? color : sv;
+                const Avx512::V sv = Avx512::Load(s + x);
+                const Avx512::V out = E::kStoresColor ? color : sv;
                 if constexpr (kBytes == 2) {
                     Avx512::MaskStore16(d + x, Avx512::NotEq16(sv, key), out);
                 } else {
@@ -281,13 +279,13 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(const E& effect
             }
             if (tail != 0) {
                 if constexpr (kBytes == 2) {
-                    const __m512i sv = Avx512::MaskLoad16(tail, s + x);
-                    const __m512i out = E::kStoresColor ? color : sv;
+                    const Avx512::V sv = Avx512::MaskLoad16(tail, s + x);
+                    const Avx512::V out = E::kStoresColor ? color : sv;
                     Avx512::MaskStore16(d + x, Avx512::MaskNotEq16(tail, sv, key), out);
                 } else {
-                    const __m512i sv = Avx512::MaskLoad32(__mmask16(tail), s + x);
-                    const __m512i out = E::kStoresColor ? color : sv;
-                    Avx512::MaskStore32(d + x, Avx512::MaskNotEq32(__mmask16(tail), sv, key), out);
+                    const Avx512::V sv = Avx512::MaskLoad32(Avx512::Mask16(tail), s + x);
+                    const Avx512::V out = E::kStoresColor ? color : sv;
+                    Avx512::MaskStore32(d + x, Avx512::MaskNotEq32(Avx512::Mask16(tail), sv, key), out);
                 }
             }
         } else {

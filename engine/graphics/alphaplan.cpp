@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/blitters/lanes_avx512.h"
 #include "engine/blitters/vectorlevel.h"
 #include "engine/runtime/classmemory.h"
 
@@ -97,34 +98,34 @@ bool Plan::Make(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t hei
 
 namespace {
 
+using Avx512 = vectorlanes::Avx512;
+
 // One block of 32 pixels at d, the lanes of its mask only: each field
 // q * a' + d * (64 - a'), in 16-bit lanes.
-__attribute__((target("avx512f,avx512bw"))) inline void BlendBlock(uintptr_t d, __mmask32 mask,
-                                                                   const uint8_t* lanes) {
-    void* at = reinterpret_cast<void*>(d);
-    const __m512i dv = _mm512_maskz_loadu_epi16(mask, at);
-    const __m512i q = _mm512_load_si512(lanes);
-    const __m512i ia = _mm512_cvtepu8_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 64)));
-    const __m512i a = _mm512_sub_epi16(_mm512_set1_epi16(64), ia);
-    const __m512i m5 = _mm512_set1_epi16(31);
-    const __m512i m6 = _mm512_set1_epi16(63);
-    const __m512i r = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(q, 11), a),
-                                       _mm512_mullo_epi16(_mm512_srli_epi16(dv, 11), ia));
-    const __m512i g = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(q, 5), m6), a),
-                                       _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(dv, 5), m6), ia));
-    const __m512i b = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(q, m5), a),
-                                       _mm512_mullo_epi16(_mm512_and_si512(dv, m5), ia));
+VORN_TARGET_AVX512 inline void BlendBlock(uintptr_t d, Avx512::Mask32 mask, const uint8_t* lanes) {
+    using V = Avx512::V;
+    auto* at = reinterpret_cast<uint8_t*>(d);
+    const V dv = Avx512::MaskLoad16(mask, at);
+    const V q = Avx512::LoadAligned(lanes);
+    const V ia = Avx512::LoadWidened8(lanes + 64);
+    const V a = Avx512::Sub16(Avx512::Set16(64), ia);
+    const V m5 = Avx512::Set16(31);
+    const V m6 = Avx512::Set16(63);
+    const V r = Avx512::Add16(Avx512::Mullo16(Avx512::Srli16<11>(q), a),
+                              Avx512::Mullo16(Avx512::Srli16<11>(dv), ia));
+    const V g = Avx512::Add16(Avx512::Mullo16(Avx512::And(Avx512::Srli16<5>(q), m6), a),
+                              Avx512::Mullo16(Avx512::And(Avx512::Srli16<5>(dv), m6), ia));
+    const V b = Avx512::Add16(Avx512::Mullo16(Avx512::And(q, m5), a), Avx512::Mullo16(Avx512::And(dv, m5), ia));
     // Each sum over 64, back in its field: red's top five bits, green's six
     // in the middle, blue's five at the bottom.
-    const __m512i rg = _mm512_ternarylogic_epi32(_mm512_slli_epi16(r, 5), _mm512_srli_epi16(g, 1),
-                                                 _mm512_set1_epi16(static_cast<short>(0xF800)), 0xE4);
-    const __m512i n = _mm512_ternarylogic_epi32(rg, _mm512_set1_epi16(static_cast<short>(0xFFE0)),
-                                                _mm512_srli_epi16(b, 6), 0xEA);
-    _mm512_mask_storeu_epi16(at, mask, n);
+    const V rg = Avx512::Ternary<0xE4>(Avx512::Slli16<5>(r), Avx512::Srli16<1>(g), Avx512::Set16(0xF800));
+    const V n = Avx512::Ternary<0xEA>(rg, Avx512::Set16(0xFFE0), Avx512::Srli16<6>(b));
+    Avx512::MaskStore16(at, mask, n);
 }
 
 // Half a block, 16 pixels, in 32-byte lanes: the same sums as above.
-__attribute__((target("avx2"))) inline __m256i BlendHalf(__m256i dv, const uint8_t* colours, const uint8_t* weights) {
+__attribute__((target("avx2"))) inline __m256i BlendHalf(__m256i dv, const uint8_t* colours,
+                                                         const uint8_t* weights) {
     const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours));
     const __m256i ia = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(weights)));
     const __m256i a = _mm256_sub_epi16(_mm256_set1_epi16(64), ia);
@@ -136,9 +137,9 @@ __attribute__((target("avx2"))) inline __m256i BlendHalf(__m256i dv, const uint8
                                        _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 5), m6), ia));
     const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(q, m5), a),
                                        _mm256_mullo_epi16(_mm256_and_si256(dv, m5), ia));
-    const __m256i rg =
-        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 5), _mm256_set1_epi16(static_cast<short>(0xF800))),
-                        _mm256_and_si256(_mm256_srli_epi16(g, 1), _mm256_set1_epi16(0x07E0)));
+    const __m256i rg = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 5),
+                                                        _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                       _mm256_and_si256(_mm256_srli_epi16(g, 1), _mm256_set1_epi16(0x07E0)));
     return _mm256_or_si256(rg, _mm256_srli_epi16(b, 6));
 }
 
@@ -226,10 +227,9 @@ __attribute__((target("avx2"))) void DrawRowsAvx2(const uint32_t* rowStarts, con
     }
 }
 
-__attribute__((target("avx512f,avx512bw"))) void DrawRows(const uint32_t* rowStarts, const int32_t* columns,
-                                                          const uint8_t* lanes, uint32_t blockBytes,
-                                                          uint8_t* destination, int32_t destinationPitch, int32_t x,
-                                                          int32_t y, const RECT& source) {
+VORN_TARGET_AVX512 void DrawRows(const uint32_t* rowStarts, const int32_t* columns, const uint8_t* lanes,
+                                 uint32_t blockBytes, uint8_t* destination, int32_t destinationPitch, int32_t x,
+                                 int32_t y, const RECT& source) {
     const int32_t left = source.left;
     const int32_t right = source.right;
     for (int32_t row = source.top; row < source.bottom; ++row) {
@@ -243,7 +243,7 @@ __attribute__((target("avx512f,avx512bw"))) void DrawRows(const uint32_t* rowSta
             uint32_t mask = ~0u;
             if (column < left) mask <<= left - column;
             if (right - column < 32) mask &= (1u << (right - column)) - 1u;
-            BlendBlock(to + static_cast<uintptr_t>(int64_t{2} * column), static_cast<__mmask32>(mask),
+            BlendBlock(to + static_cast<uintptr_t>(int64_t{2} * column), static_cast<Avx512::Mask32>(mask),
                        lanes + uint64_t{k} * blockBytes);
         }
     }
@@ -263,8 +263,8 @@ void Plan::Draw([[maybe_unused]] uint8_t* destination, [[maybe_unused]] int32_t 
     if (vectorlevel::RunsNow(vectorlevel::Level::kAvx512)) {
         DrawRows(rowStarts_, columns_, lanes_, kBlockBytes, destination, destinationPitch, x, y, source);
     } else if (vectorlevel::RunsNow(vectorlevel::Level::kAvx2)) {
-        DrawRowsAvx2(rowStarts_, columns_, lanes_, kBlockBytes, destination, destinationPitch, destinationWidth, x, y,
-                     source);
+        DrawRowsAvx2(rowStarts_, columns_, lanes_, kBlockBytes, destination, destinationPitch, destinationWidth, x,
+                     y, source);
     }
 #endif
 }

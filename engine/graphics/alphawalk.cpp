@@ -27,12 +27,7 @@ using Ops = vectorlanes::Sse2;
 
 #if VORN_VECTOR_WIDE
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+VORN_BEGIN_AVX2
 
 namespace avx2lanes {
 
@@ -42,14 +37,9 @@ using Ops = vectorlanes::Avx2;
 
 }  // namespace avx2lanes
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw"))), apply_to = function)
-#else
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
-#endif
+VORN_END_TARGET
+
+VORN_BEGIN_AVX512
 
 namespace avx512lanes {
 
@@ -61,18 +51,18 @@ using Ops = vectorlanes::Avx512;
 // no byte past them (nor fault there), masked stores write none.
 template <bool kPremultiplied>
 void Tail32(uint8_t* d, const uint8_t* s, int32_t count) {
-    const __mmask16 m = static_cast<__mmask16>((1u << count) - 1u);
+    const Ops::Mask16 m = static_cast<Ops::Mask16>((1u << count) - 1u);
     const Ops::V sv = Ops::MaskLoad32(m, s);
     const Ops::V dv = Ops::MaskLoad32(m, d);
-    const __mmask16 store = kPremultiplied ? m : static_cast<__mmask16>(m & Ops::NotClear(sv));
+    const Ops::Mask16 store = kPremultiplied ? m : static_cast<Ops::Mask16>(m & Ops::NotClear(sv));
     Ops::MaskStore32(d, store, Blend32<kPremultiplied>(sv, dv));
 }
 
 template <uint8_t kFormat, bool kPremultiplied>
 void Tail16(uint8_t* d, const uint8_t* s, int32_t count) {
-    const __mmask16 m0 = count >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << count) - 1u);
-    const __mmask16 m1 = count > 16 ? static_cast<__mmask16>((1u << (count - 16)) - 1u) : __mmask16{0};
-    const __mmask32 md = static_cast<__mmask32>((1u << count) - 1u);
+    const Ops::Mask16 m0 = count >= 16 ? Ops::Mask16{0xFFFF} : static_cast<Ops::Mask16>((1u << count) - 1u);
+    const Ops::Mask16 m1 = count > 16 ? static_cast<Ops::Mask16>((1u << (count - 16)) - 1u) : Ops::Mask16{0};
+    const Ops::Mask32 md = static_cast<Ops::Mask32>((1u << count) - 1u);
     const Ops::V s0 = Ops::MaskLoad32(m0, s);
     const Ops::V s1 = Ops::MaskLoad32(m1, s + 64);
     const Ops::V dv = Ops::MaskLoad16(md, d);
@@ -81,11 +71,7 @@ void Tail16(uint8_t* d, const uint8_t* s, int32_t count) {
 
 }  // namespace avx512lanes
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VORN_END_TARGET
 
 #endif  // VORN_VECTOR_WIDE
 

@@ -306,27 +306,26 @@ __attribute__((target("avx2"))) int64_t AlongRowAvx2(uint8_t* to, const uint8_t*
 }
 
 template <uint32_t kBytes, bool kKeyed>
-__attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* to, const uint8_t* source,
-                                                                      int64_t count, uint32_t u, uint32_t du,
-                                                                      uint32_t v, uint32_t dv, int32_t pitch,
-                                                                      uint32_t key, const uint8_t* map) {
+VORN_TARGET_AVX512 int64_t GatherAvx512(uint8_t* to, const uint8_t* source, int64_t count, uint32_t u, uint32_t du,
+                                        uint32_t v, uint32_t dv, int32_t pitch, uint32_t key, const uint8_t* map) {
     const Blocks blocks = kKeyed ? keyskip::BlocksOf(map, 16, int32_t(du), int32_t(dv)) : Blocks{};
-    const __m512i lane = Avx512::Set32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i laneU = Avx512::Mullo32(lane, Avx512::Set32(int(du)));
-    const __m512i laneV = Avx512::Mullo32(lane, Avx512::Set32(int(dv)));
-    const __m512i pitchv = Avx512::Set32(pitch);
-    const __m512i keyv = Avx512::Set32(int(key));
+    const Avx512::V lane = Avx512::Set32s(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Avx512::V laneU = Avx512::Mullo32(lane, Avx512::Set32(int(du)));
+    const Avx512::V laneV = Avx512::Mullo32(lane, Avx512::Set32(int(dv)));
+    const Avx512::V pitchv = Avx512::Set32(pitch);
+    const Avx512::V keyv = Avx512::Set32(int(key));
     // Every lane on (the masked forms leave nothing undefined).
-    constexpr __mmask16 kAll = 0xFFFF;
+    constexpr Avx512::Mask16 kAll = 0xFFFF;
     int64_t i = 0;
     for (; i + 16 <= count; i += 16, u += 16u * du, v += 16u * dv) {
         if (kKeyed && blocks.Keyed(u, v, pitch)) continue;
-        const __m512i uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
-        const __m512i vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
-        const __m512i index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv), Avx512::Srli32<10>(uu));
-        __m512i pixels = Avx512::MaskGather32<kBytes>(Avx512::Zero(), kAll, index, source);
+        const Avx512::V uu = Avx512::Add32(Avx512::Set32(int(u)), laneU);
+        const Avx512::V vv = Avx512::Add32(Avx512::Set32(int(v)), laneV);
+        const Avx512::V index = Avx512::Add32(Avx512::Mullo32(Avx512::Srli32<10>(vv), pitchv),
+                                              Avx512::Srli32<10>(uu));
+        Avx512::V pixels = Avx512::MaskGather32<kBytes>(Avx512::Zero(), kAll, index, source);
         if constexpr (kBytes == 2) pixels = Avx512::And(pixels, Avx512::Set32(0xFFFF));
-        const __mmask16 keep = kKeyed ? Avx512::NotEq32(pixels, keyv) : kAll;
+        const Avx512::Mask16 keep = kKeyed ? Avx512::NotEq32(pixels, keyv) : kAll;
         if constexpr (kBytes == 4) {
             Avx512::MaskStore32(to + i * 4, keep, pixels);
         } else {
@@ -343,17 +342,16 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t GatherAvx512(uint8_t* t
 // the blocks it proves keyed as the gathers do. Answers how many pixels it
 // drew or passed over (whole blocks only).
 template <uint32_t kBytes, bool kKeyed>
-__attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row,
-                                                                        int64_t count, uint32_t u, uint32_t du,
-                                                                        uint32_t key, const uint8_t* mapRow) {
+VORN_TARGET_AVX512 int64_t AlongRowAvx512(uint8_t* to, const uint8_t* row, int64_t count, uint32_t u, uint32_t du,
+                                          uint32_t key, const uint8_t* mapRow) {
     constexpr int64_t kLanes = 64 / kBytes;
     // i x du for each lane: below 2^16 for du up to 2048.
     alignas(64) uint32_t steps32[16];
     alignas(64) uint16_t steps16[32];
     for (uint32_t i = 0; i < 16; ++i) steps32[i] = i * du;
     for (uint32_t i = 0; i < 32; ++i) steps16[i] = static_cast<uint16_t>(i * du);
-    const __m512i steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
-    const __m512i keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
+    const Avx512::V steps = kBytes == 2 ? Avx512::LoadAligned(steps16) : Avx512::LoadAligned(steps32);
+    const Avx512::V keyv = kBytes == 2 ? Avx512::Set16(short(key)) : Avx512::Set32(int(key));
     const Blocks blocks = kKeyed ? keyskip::BlocksOf(mapRow, kLanes, int32_t(du), 0) : Blocks{};
     int64_t i = 0;
     for (; i + kLanes <= count; i += kLanes, u += uint32_t(kLanes) * du) {
@@ -363,13 +361,13 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
         const uint32_t span = ((frac + uint32_t(kLanes - 1) * du) >> 10) + 1;
         const uint64_t low = span >= kLanes ? ~uint64_t{0} : (uint64_t{1} << span) - 1;
         const uint64_t high = span > kLanes ? (uint64_t{1} << (span - kLanes)) - 1 : 0;
-        __m512i pixels;
+        Avx512::V pixels;
         uint8_t* at = to + i * kBytes;
         if constexpr (kBytes == 2) {
-            const __m512i index = Avx512::MaskzSrli16<10>(~__mmask32{0},
-                                                          Avx512::Add16(Avx512::Set16(short(frac)), steps));
-            const __m512i a = Avx512::MaskLoad16(__mmask32(low), from);
-            const __m512i b = high != 0 ? Avx512::MaskLoad16(__mmask32(high), from + 64) : Avx512::Zero();
+            const Avx512::V index = Avx512::MaskzSrli16<10>(~Avx512::Mask32{0},
+                                                            Avx512::Add16(Avx512::Set16(short(frac)), steps));
+            const Avx512::V a = Avx512::MaskLoad16(Avx512::Mask32(low), from);
+            const Avx512::V b = high != 0 ? Avx512::MaskLoad16(Avx512::Mask32(high), from + 64) : Avx512::Zero();
             pixels = Avx512::Permute2Var16(a, index, b);
             if constexpr (kKeyed) {
                 Avx512::MaskStore16(at, Avx512::NotEq16(pixels, keyv), pixels);
@@ -377,9 +375,9 @@ __attribute__((target("avx2,avx512f,avx512bw"))) int64_t AlongRowAvx512(uint8_t*
                 Avx512::Store(at, pixels);
             }
         } else {
-            const __m512i index = Avx512::Srli32<10>(Avx512::Add32(Avx512::Set32(int(frac)), steps));
-            const __m512i a = Avx512::MaskLoad32(__mmask16(low), from);
-            const __m512i b = high != 0 ? Avx512::MaskLoad32(__mmask16(high), from + 64) : Avx512::Zero();
+            const Avx512::V index = Avx512::Srli32<10>(Avx512::Add32(Avx512::Set32(int(frac)), steps));
+            const Avx512::V a = Avx512::MaskLoad32(Avx512::Mask16(low), from);
+            const Avx512::V b = high != 0 ? Avx512::MaskLoad32(Avx512::Mask16(high), from + 64) : Avx512::Zero();
             pixels = Avx512::Permute2Var32(a, index, b);
             if constexpr (kKeyed) {
                 Avx512::MaskStore32(at, Avx512::NotEq32(pixels, keyv), pixels);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/blitters/lanes_avx512.h"
 #include "engine/blitters/pixelmemory.h"
 #include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/surface.h"
@@ -33,13 +34,12 @@ inline void CopyEnds(uint8_t* to, const uint8_t* from, size_t count) {
 
 // One run's bytes in 64-byte moves, the last one masked: a run is a few
 // dozen bytes, where a call of memcpy costs more than the copy.
-__attribute__((target("avx512f,avx512bw"))) void CopyRunAvx512(uint8_t* to, const uint8_t* from, size_t count) {
-    for (; count >= 64; count -= 64, to += 64, from += 64) {
-        _mm512_storeu_si512(to, _mm512_loadu_si512(from));
-    }
+VORN_TARGET_AVX512 void CopyRunAvx512(uint8_t* to, const uint8_t* from, size_t count) {
+    using Avx512 = vectorlanes::Avx512;
+    for (; count >= 64; count -= 64, to += 64, from += 64) Avx512::Store(to, Avx512::Load(from));
     if (count != 0) {
-        const __mmask64 mask = (uint64_t{1} << count) - 1u;
-        _mm512_mask_storeu_epi8(to, mask, _mm512_maskz_loadu_epi8(mask, from));
+        const Avx512::Mask64 mask = (uint64_t{1} << count) - 1u;
+        Avx512::MaskStore8(to, mask, Avx512::MaskLoad8(mask, from));
     }
 }
 

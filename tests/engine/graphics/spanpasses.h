@@ -1,7 +1,7 @@
 // The ways the span fillers can run, for the tests that hold each to the
 // reference walk: the reference walk, and the inside walk, without and with
-// the keyed copies' skip map, at every vector level this build runs on this
-// processor that draws differently (none: one pixel at a time; AVX2 and
+// the keyed copies' skip map, at every vector level this build runs here
+// (vectorlevels::Running) that draws differently (none: one pixel at a time; AVX2 and
 // AVX-512: gathers; SSE2 has no gathers, so its pass would be the one of
 // none).
 #pragma once
@@ -14,6 +14,7 @@
 #include "engine/blitters/vectorlevel.h"
 #include "engine/graphics/spanwalk.h"
 #include "engine/graphics/surface.h"
+#include "tests/common/vectorlevels.h"
 
 namespace spanpasses {
 
@@ -39,11 +40,11 @@ inline void Apply(Pass pass) {
     vectorlevel::SetLevelCap(pass.level);
 }
 
+// The product's choice: the whole walk at the engine's best level.
+inline Pass Product() { return {spanwalk::Walk::kRepeat, vectorlevel::BestLevel()}; }
+
 // The product's choice again.
-inline void Restore() {
-    spanwalk::LimitWalk(spanwalk::Walk::kRepeat);
-    vectorlevel::SetLevelCap(vectorlevel::Level::kAvx512);
-}
+inline void Restore() { Apply(Product()); }
 
 // A surface's pixels row by row (the padding at the rows' ends left out).
 inline std::vector<uint8_t> Pixels(ClassSurface& surface) {
@@ -75,8 +76,7 @@ inline void PushCrossingsOut(const ClassSurface& destination, const SpanFillJob&
 
 inline std::ostream& operator<<(std::ostream& out, Pass pass) {
     if (pass.walk == spanwalk::Walk::kReference) return out << "reference";
-    return out << (pass.walk == spanwalk::Walk::kSkipKey ? "skip/" : "inside/")
-               << vectorlevel::LevelName(pass.level);
+    return out << (pass.walk == spanwalk::Walk::kSkipKey ? "skip/" : "inside/") << vectorlevels::Label(pass.level);
 }
 
 }  // namespace spanpasses

@@ -96,56 +96,56 @@ std::vector<uint8_t> Draw(const Case& c, Level level, const AlphaBlitMode& mode)
     return out;
 }
 
-TEST(AlphaWalk, EveryLevelDrawsWhatTheOnePixelWalkDraws) {
-    int levels = 0;
-    for (const Level level : kVectorLevels) {
-        if (!vectorlevel::Runs(level)) continue;
-        ++levels;
-        std::mt19937 rng(1234 + static_cast<uint32_t>(level));
-        for (const uint8_t format : kFormats) {
-            for (const bool premultiplied : {false, true}) {
-                const AlphaBlitMode mode = MakeAlphaBlitMode(format, premultiplied ? 1 : 0, 0, 0);
-                for (int round = 0; round < 150; ++round) {
-                    const Case c = RandomCase(rng, format);
-                    ASSERT_EQ(Draw(c, level, mode), Draw(c, Level::kNone, mode))
-                        << "level " << int(level) << " format " << int(format) << " premultiplied " << premultiplied
-                        << " width " << c.width << " height " << c.height << " round " << round;
-                }
+// The tests of one vector level's walk, at each level.
+class AlphaWalkAt : public testing::TestWithParam<Level> {};
+
+INSTANTIATE_TEST_SUITE_P(Levels, AlphaWalkAt, testing::ValuesIn(kVectorLevels), vectorlevels::ParamName);
+
+TEST_P(AlphaWalkAt, DrawsWhatTheOnePixelWalkDraws) {
+    const Level level = GetParam();
+    VORN_SKIP_UNLESS_LEVEL_RUNS(level);
+    std::mt19937 rng(1234 + static_cast<uint32_t>(level));
+    for (const uint8_t format : kFormats) {
+        for (const bool premultiplied : {false, true}) {
+            const AlphaBlitMode mode = MakeAlphaBlitMode(format, premultiplied ? 1 : 0, 0, 0);
+            for (int round = 0; round < 150; ++round) {
+                const Case c = RandomCase(rng, format);
+                ASSERT_EQ(Draw(c, level, mode), Draw(c, Level::kNone, mode))
+                    << "level " << vectorlevels::Label(level) << " format " << int(format) << " premultiplied "
+                    << premultiplied << " width " << c.width << " height " << c.height << " round " << round;
             }
         }
     }
-    if (levels == 0) GTEST_SKIP() << "no vector walk on this processor";
 }
 
 // Every alpha against every colour value of a channel on both sides, in
 // one long row per format and storage: the blends' corners (0, the top of a
 // field, alphas that reduce to the same level) at every lane position.
-TEST(AlphaWalk, EveryAlphaOverTheFieldCorners) {
-    for (const Level level : kVectorLevels) {
-        if (!vectorlevel::Runs(level)) continue;
-        for (const uint8_t format : kFormats) {
-            const int32_t bytes = static_cast<int32_t>(AlphaDepthOf(format).bytes);
-            static constexpr uint32_t kValues[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
-                                                   0x7BEF7B, 0x84108F, 0x00FFFF, 0x123456, 0xFEDCBA};
-            constexpr int32_t kCount = 256 * 10;
-            std::vector<uint8_t> source(size_t(4) * kCount);
-            std::vector<uint8_t> destination(size_t(bytes) * kCount);
-            for (int32_t i = 0; i < kCount; ++i) {
-                const uint32_t word = uint32_t(i % 256) << 24 | kValues[(i / 256) % 10];
-                std::memcpy(source.data() + 4 * i, &word, 4);
-                const uint32_t d = kValues[(i * 7 + i / 256) % 10];
-                std::memcpy(destination.data() + size_t(bytes) * size_t(i), &d, size_t(bytes));
-            }
-            for (const bool premultiplied : {false, true}) {
-                const AlphaBlitMode mode = MakeAlphaBlitMode(format, premultiplied ? 1 : 0, 0, 0);
-                std::vector<uint8_t> ours = destination;
-                std::vector<uint8_t> reference = destination;
-                const RECT rect{0, 0, kCount, 1};
-                RunAlphaLeaf(level, 0, 0, rect, ours.data(), source.data(), 0, 0, mode);
-                RunAlphaLeaf(Level::kNone, 0, 0, rect, reference.data(), source.data(), 0, 0, mode);
-                ASSERT_EQ(ours, reference)
-                    << "level " << int(level) << " format " << int(format) << " premultiplied " << premultiplied;
-            }
+TEST_P(AlphaWalkAt, EveryAlphaOverTheFieldCorners) {
+    const Level level = GetParam();
+    VORN_SKIP_UNLESS_LEVEL_RUNS(level);
+    for (const uint8_t format : kFormats) {
+        const int32_t bytes = static_cast<int32_t>(AlphaDepthOf(format).bytes);
+        static constexpr uint32_t kValues[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
+                                               0x7BEF7B, 0x84108F, 0x00FFFF, 0x123456, 0xFEDCBA};
+        constexpr int32_t kCount = 256 * 10;
+        std::vector<uint8_t> source(size_t(4) * kCount);
+        std::vector<uint8_t> destination(size_t(bytes) * kCount);
+        for (int32_t i = 0; i < kCount; ++i) {
+            const uint32_t word = uint32_t(i % 256) << 24 | kValues[(i / 256) % 10];
+            std::memcpy(source.data() + 4 * i, &word, 4);
+            const uint32_t d = kValues[(i * 7 + i / 256) % 10];
+            std::memcpy(destination.data() + size_t(bytes) * size_t(i), &d, size_t(bytes));
+        }
+        for (const bool premultiplied : {false, true}) {
+            const AlphaBlitMode mode = MakeAlphaBlitMode(format, premultiplied ? 1 : 0, 0, 0);
+            std::vector<uint8_t> ours = destination;
+            std::vector<uint8_t> reference = destination;
+            const RECT rect{0, 0, kCount, 1};
+            RunAlphaLeaf(level, 0, 0, rect, ours.data(), source.data(), 0, 0, mode);
+            RunAlphaLeaf(Level::kNone, 0, 0, rect, reference.data(), source.data(), 0, 0, mode);
+            ASSERT_EQ(ours, reference) << "level " << vectorlevels::Label(level) << " format " << int(format)
+                                       << " premultiplied " << premultiplied;
         }
     }
 }
@@ -159,7 +159,7 @@ void DrawPlans();
 // either side, onto rows with margins and odd or bottom-up pitches; at
 // every level that draws plans.
 TEST(AlphaWalk, TheBlendPlanDrawsWhatTheOnePixelWalkDraws) {
-    if (!alphaplan::Plan::Runs()) GTEST_SKIP() << "no plans on this processor";
+    VORN_SKIP_UNLESS_LEVEL_RUNS(Level::kAvx2);
     vectorlevels::ForEach([] {
         if (alphaplan::Plan::Runs()) DrawPlans();
     });
@@ -192,8 +192,8 @@ void DrawPlans() {
             const uint16_t d = static_cast<uint16_t>(kValues[(i * 7 + i / 256) % 10]);
             std::memcpy(destination.data() + 2 * i, &d, 2);
         }
-        const auto [ours, reference] = drawBoth(source, 0, kCount, 1, RECT{0, 0, kCount, 1}, destination, 0, 0, kCount,
-                                                0, 0);
+        const auto [ours, reference] = drawBoth(source, 0, kCount, 1, RECT{0, 0, kCount, 1}, destination, 0, 0,
+                                                kCount, 0, 0);
         ASSERT_EQ(ours, reference);
     }
 

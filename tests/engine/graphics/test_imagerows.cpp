@@ -49,7 +49,7 @@ struct Call {
 class Walked {
 public:
     Walked(EngineServices* services, int32_t w, int32_t h, uint8_t format, uint8_t paletted, imagerows::Walk walk,
-           vectorlevel::Level level = vectorlevel::Level::kAvx512)
+           vectorlevel::Level level)
         : walk_(walk), level_(level) {
         surface.SetServices(services);
         EXPECT_EQ(surface.Create(w, h, format, 0), RESULT_OK);
@@ -121,7 +121,8 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
                                               {UINT32_MAX - 1, 5},
                                               {static_cast<uint32_t>(3 * w), static_cast<uint32_t>(w)}};
                         Walked fast(&services, w, kHeight, format, paletted, imagerows::Walk::kRows, level);
-                        Walked plain(&services, w, kHeight, format, paletted, imagerows::Walk::kPlain);
+                        Walked plain(&services, w, kHeight, format, paletted, imagerows::Walk::kPlain,
+                                     vectorlevel::Level::kNone);
                         std::vector<uint32_t> palette(256);
                         for (uint32_t& entry : palette) entry = Entry(rng);
                         int step = 0;
@@ -152,9 +153,9 @@ TEST_F(ImageRowWalks, MatchThePlainWalkByteForByte) {
                             ASSERT_EQ(fast.desc.pixelIndex, plain.desc.pixelIndex)
                                 << "format " << int(format) << " width " << w << " call " << step;
                             ASSERT_EQ(fast.Pixels(), plain.Pixels())
-                                << "rows at " << vectorlevel::LevelName(level) << " format " << int(format)
-                                << " width " << w << " paletted " << int(paletted) << " addressing " << a.mirrorX
-                                << " " << a.mirrorY << " " << a.swapAxes << " call " << step;
+                                << "rows at " << vectorlevels::Label(level) << " format " << int(format) << " width "
+                                << w << " paletted " << int(paletted) << " addressing " << a.mirrorX << " "
+                                << a.mirrorY << " " << a.swapAxes << " call " << step;
                             ++step;
                         }
                     }

@@ -18,6 +18,7 @@
 #include "engine/loaders/loaderbase.h"
 #include "spanpasses.h"
 #include "test_surface_support.h"
+#include "tests/common/vectorlevels.h"
 
 namespace {
 
@@ -335,8 +336,16 @@ TEST_F(KeySkip, EveryChangeOfThePixelsOrTheKeyDropsTheMap) {
 // The same copy again and again, into destinations of other contents, at
 // random angles, scales, mirrors, centres, parts and clips in every depth:
 // from the second copy on the memo is kept and replayed, and each copy
-// draws what the reference walk draws on the same destination.
-TEST_F(KeySkip, RepeatedCopiesDrawWhatTheReferenceDraws) {
+// draws what the reference walk draws on the same destination; at the
+// 32-byte and the 64-byte lanes.
+class KeySkipAt : public KeySkip, public testing::WithParamInterface<vectorlevel::Level> {};
+
+INSTANTIATE_TEST_SUITE_P(Levels, KeySkipAt, testing::Values(vectorlevel::Level::kAvx2, vectorlevel::Level::kAvx512),
+                         vectorlevels::ParamName);
+
+TEST_P(KeySkipAt, RepeatedCopiesDrawWhatTheReferenceDraws) {
+    const vectorlevel::Level level = GetParam();
+    VORN_SKIP_UNLESS_LEVEL_RUNS(level);
     const uint8_t formats[] = {PIXFMT_565, PIXFMT_32, PIXFMT_8, PIXFMT_24};
     uint32_t state = 5;
     int kept = 0;
@@ -359,8 +368,8 @@ TEST_F(KeySkip, RepeatedCopiesDrawWhatTheReferenceDraws) {
             spanpasses::Apply(pass);
             Make(destination, 100, 80, format, background);
             destination.SetClip(clip);
-            const uint32_t result =
-                destination.BltRotate(centre.x, centre.y, &source, rect, rotation, scale, mirror, BLIT_COLORKEY, 0);
+            const uint32_t result = destination.BltRotate(centre.x, centre.y, &source, rect, rotation, scale, mirror,
+                                                          BLIT_COLORKEY, 0);
             spanpasses::Restore();
             return result;
         };
@@ -372,24 +381,20 @@ TEST_F(KeySkip, RepeatedCopiesDrawWhatTheReferenceDraws) {
             want = draw(spanpasses::kReference, reference, 6 + copy);
             expected.push_back(Pixels(reference));
         }
-        // The widest level, and the 32-byte lanes where wider ones run.
-        for (const vectorlevel::Level level : {vectorlevel::Level::kAvx2, vectorlevel::Level::kAvx512}) {
-            if (level == vectorlevel::Level::kAvx2 && !vectorlevel::Runs(vectorlevel::Level::kAvx512)) continue;
-            for (uint32_t copy = 0; copy < 4; ++copy) {
-                TestSurface destination;
-                ASSERT_EQ(draw({spanwalk::Walk::kRepeat, level}, destination, 6 + copy), want);
-                ASSERT_TRUE(Pixels(destination) == expected[copy])
-                    << "copy " << copy << " format " << int(format) << " source " << w << "x" << h << " rotation "
-                    << rotation << " scale " << scale << " mirror " << int(mirror) << (rect != nullptr ? " part" : "")
-                    << " level " << vectorlevel::LevelName(level);
-                // A copy that writes nothing (all its pixels in view keyed)
-                // keeps nothing.
-                TestSurface background;
-                Make(background, 100, 80, format, 6 + copy);
-                if (copy > 0 && format != PIXFMT_8 && expected[copy] != Pixels(background)) {
-                    EXPECT_GT(source.GetTurnMemoRuns(), 0u) << "picture " << picture;
-                    ++kept;
-                }
+        for (uint32_t copy = 0; copy < 4; ++copy) {
+            TestSurface destination;
+            ASSERT_EQ(draw({spanwalk::Walk::kRepeat, level}, destination, 6 + copy), want);
+            ASSERT_TRUE(Pixels(destination) == expected[copy])
+                << "copy " << copy << " format " << int(format) << " source " << w << "x" << h << " rotation "
+                << rotation << " scale " << scale << " mirror " << int(mirror) << (rect != nullptr ? " part" : "")
+                << " level " << vectorlevels::Label(level);
+            // A copy that writes nothing (all its pixels in view keyed)
+            // keeps nothing.
+            TestSurface background;
+            Make(background, 100, 80, format, 6 + copy);
+            if (copy > 0 && format != PIXFMT_8 && expected[copy] != Pixels(background)) {
+                EXPECT_GT(source.GetTurnMemoRuns(), 0u) << "picture " << picture;
+                ++kept;
             }
         }
     }
@@ -410,7 +415,7 @@ TEST_F(KeySkip, ACopyThatDiffersWalksAfresh) {
         int32_t destinationWidth = 90;
         RECT sourceClip{0, 0, 61, 61};
         int32_t mirrorX = 1;
-        vectorlevel::Level level = vectorlevel::Level::kAvx512;
+        vectorlevel::Level level = vectorlevel::BestLevel();
     };
     struct Change {
         const char* name;
@@ -419,13 +424,22 @@ TEST_F(KeySkip, ACopyThatDiffersWalksAfresh) {
     const Change changes[] = {
         {"centre x", [](Blit& c) { c.x += 1; }},
         {"centre y", [](Blit& c) { c.y -= 1; }},
-        {"part", [](Blit& c) { c.part = RECT{3, 0, 61, 58}; }},
+        {"part",
+         [](Blit& c) {
+             c.part = RECT{3, 0, 61, 58};
+         }},
         {"angle", [](Blit& c) { c.rotation += 1; }},
         {"scale", [](Blit& c) { c.scale += 0x800; }},
         {"mirror", [](Blit& c) { c.mirror = 2; }},
-        {"destination clip", [](Blit& c) { c.clip = RECT{10, 0, 70, 90}; }},
+        {"destination clip",
+         [](Blit& c) {
+             c.clip = RECT{10, 0, 70, 90};
+         }},
         {"destination size", [](Blit& c) { c.destinationWidth = 80; }},
-        {"source clip", [](Blit& c) { c.sourceClip = RECT{0, 0, 61, 40}; }},
+        {"source clip",
+         [](Blit& c) {
+             c.sourceClip = RECT{0, 0, 61, 40};
+         }},
         {"addressing", [](Blit& c) { c.mirrorX = -1; }},
         {"vector level", [](Blit& c) { c.level = vectorlevel::Level::kNone; }},
     };
@@ -485,7 +499,7 @@ TEST_F(KeySkip, LargeCopiesKeepNothing) {
     };
     const std::vector<uint8_t> expected = draw(spanpasses::kReference);
     for (int copy = 0; copy < 3; ++copy) {
-        EXPECT_TRUE(draw({spanwalk::Walk::kRepeat, vectorlevel::Level::kAvx512}) == expected) << copy;
+        EXPECT_TRUE(draw(spanpasses::Product()) == expected) << copy;
         EXPECT_EQ(picture.GetTurnMemoRuns(), 0u);
     }
 }
