@@ -293,7 +293,8 @@ bool StartSdlBackend(int scale, std::string* error) {
     const std::string remedy =
         "; start the program in a desktop session, or run it without a window with --backend=headless";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) *error = std::string("cannot open the desktop window (video): ") + SDL_GetError() + remedy;
+        if (error != nullptr)
+            *error = std::string("cannot open the desktop window (video): ") + SDL_GetError() + remedy;
         return false;
     }
     if (!ShowsSomething(SDL_GetCurrentVideoDriver())) {
@@ -357,6 +358,13 @@ bool SdlMessageBox(const std::u16string& caption, const std::u16string& text, UI
         return false;
     const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     return SDL_ShowSimpleMessageBox(flags, Utf8(caption).c_str(), Utf8(text).c_str(), s.window) == 0;
+}
+
+void RaiseDesktopWindow() {
+    SDL_Window* window = GetDesktop().window;
+    if (window == nullptr) return;
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
 }
 
 void PumpBackend() {

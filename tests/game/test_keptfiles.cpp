@@ -1,0 +1,135 @@
+// What the player stored survives what goes wrong around its writes, through
+// the whole game: a second copy of the game started on the same program
+// folder brings the first to the front and leaves without touching a file.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/game/scriptedgame.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gamekeys;
+
+// The player's table: five results over five empty entries.
+std::string PlayersTable(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> rows = {StoredEntry(0, "BOB     ", 40, 500), StoredEntry(0, "CAROL   ", 30, 300),
+                                     StoredEntry(0, "DAVE    ", 5, 50), StoredEntry(0, "EVE     ", 1, 5),
+                                     StoredEntry(0, "FRANK   ", 0, 1)};
+    rows.insert(rows.end(), more.begin(), more.end());
+    return StoredTable(rows);
+}
+
+// The row a game lost by dropping leaves for the name "A".
+const std::string kNewRow = StoredEntry(0, "A       ", 0, 0);
+
+std::string SettingsText(int music, int sound, int fullscreen, int soft) {
+    return "Music volume = " + std::to_string(music) + "\r\nSound effects volume = " + std::to_string(sound) +
+           "\r\nFullscreen mode = " + std::to_string(fullscreen) +
+           "\r\nSoft-Buttons mode = " + std::to_string(soft) + "\r\n";
+}
+
+const std::string kPlayersSettings = SettingsText(20, 30, 1, 1);
+
+class KeptFiles : public ScriptedGame {
+protected:
+    // From the start: a game lost by dropping gems, the name "A" entered,
+    // back to the menu and out by the exit question.
+    static Script GameWithName() {
+        Script script;
+        script.Wait(500).Tap(120, 122, 1000).Key(kAction, 400).Key(kAction, 400);
+        script.Tap(120, 122, 0).Wait(9000);
+        script.KeyDown(kApp2).Wait(27000).KeyUp(kApp2).Wait(3000);
+        script.Tap(120, 160, 800).Key(kUp);
+        script.Tap(120, 281, 800).Tap(120, 300, 1200);
+        return script.ExitFromMenu();
+    }
+    static Script MenuAndOut() {
+        Script script;
+        return script.ToMenu().ExitFromMenu();
+    }
+    // The files the game keeps beside the assets, by name ("-": missing).
+    std::map<std::string, std::string> Stored() const {
+        std::map<std::string, std::string> files;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder.path(), ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "Assets-QVGA-P") continue;
+            files[name] = entry.is_regular_file() ? folder.Read(name) : "(not a file)";
+        }
+        return files;
+    }
+    static int Lines(const ScriptedRun& run, const std::string& text) { return CountOf(run.log, text); }
+};
+
+// Starts the game's program on the folder and waits for it: its exit status,
+// -1 when it could not run or did not exit.
+int RunSecondCopy(const std::string& folder) {
+    std::vector<std::string> words = {VORN_GAME_PATH, "--backend=headless", "--folder=" + folder, "--frames=300"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(KeptFiles, ASecondCopyOnTheSameFolderBringsTheFirstForwardAndLeaves) {
+    folder.Write("HS.dat", PlayersTable());
+    folder.Write("Settings.dat", kPlayersSettings);
+    beforeRun = [] { host::ShareWindowsWithOtherCopies(true); };
+    const std::string registry = folder.path() + ".lock";
+    bool started = false;
+    int status = -2;
+    std::map<std::string, std::string> before, after;
+    bool entered = false;
+    const ScriptedRun run = Run(GameWithName(), Exit::ByGame, [&](ScriptMain& app) {
+        // In the menu, once the first copy has written its files.
+        if (started || host::Now() < 8000 || app.Top() == nullptr) return;
+        started = true;
+        entered = fs::exists(registry);
+        before = Stored();
+        status = RunSecondCopy(folder.path());
+        after = Stored();
+    });
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(entered) << "the first copy's window is not in " << registry;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(after, before) << "the second copy changed the folder";
+    EXPECT_EQ(after.count("log.txt"), 1u);
+    // The first copy came to the front and played on: its row is saved.
+    int raised = 0;
+    for (const host::TraceEntry& entry : run.trace)
+        raised += entry.kind == "foreground" && entry.text.find("asked by another copy") != std::string::npos;
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(run.File("HS.dat"), PlayersTable({kNewRow}));
+    EXPECT_EQ(run.File("Settings.dat"), SettingsText(20, 30, 1, 1));
+    EXPECT_FALSE(fs::exists(registry)) << "the registry outlived the window";
+}
+
+TEST_F(KeptFiles, TwoCopiesOnTwoFoldersRunSideBySide) {
+    // The first copy's window is entered for its folder only: a copy on
+    // another folder runs (and is closed by its frame limit).
+    beforeRun = [] { host::ShareWindowsWithOtherCopies(true); };
+    TempFolder other;
+    fs::copy(SetFolder(), other.Host("Assets-QVGA-P"), fs::copy_options::recursive);
+    int status = -2;
+    Run(MenuAndOut(), Exit::ByGame, [&](ScriptMain&) {
+        if (status == -2 && host::Now() >= 3000) status = RunSecondCopy(other.path());
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(other.Exists("log.txt"));
+    EXPECT_TRUE(other.Exists("Settings.dat"));
+    EXPECT_NE(other.Read("log.txt").find("ClassMain::OnExit() - OK"), std::string::npos);
+}
+
+}  // namespace
