@@ -19,7 +19,8 @@ namespace {
 // "Settings.dat" values are read into a buffer of this size.
 constexpr uint32_t kSettingsValueSize = 24;
 // The keys of "Settings.dat", in the order they are written.
-const char* const kSettingsKeys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode", "Soft-Buttons mode"};
+const char* const kSettingsKeys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode",
+                                      "Soft-Buttons mode"};
 // More than the four lines can ever take.
 constexpr uint32_t kSettingsMaxSize = 256;
 
@@ -138,12 +139,12 @@ GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
 // The four lines go to the temporary, which then takes the file's place, so
 // that an exit cut short or a full disk never leaves a cut "Settings.dat".
 uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings) {
-    const ClassString temporary = TemporaryPath(path);
     ClassFile created;
-    if (!created.Create(temporary.Get())) return SETTINGS_NOT_CREATED;
+    const ClassString temporary = CreateTemporary(path, created);
+    if (temporary.GetLength() == 0) return SETTINGS_NOT_CREATED;
     created.Close();
     if (!ini.Open(temporary.Get(), FILE_WRITE)) {
-        DiscardTemporary(path);
+        DiscardTemporary(temporary);
         return SETTINGS_NOT_WRITTEN;
     }
     ini.WriteValue(kSettingsKeys[0], settings.musicVolume);
@@ -153,10 +154,10 @@ uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const Game
     const bool written = !ini.WriteFailed() && ini.Flush();
     ini.Close();
     if (!written) {
-        DiscardTemporary(path);
+        DiscardTemporary(temporary);
         return SETTINGS_NOT_WRITTEN;
     }
-    return CommitTemporary(path) ? SETTINGS_WRITTEN : SETTINGS_NOT_WRITTEN;
+    return CommitTemporary(path, temporary) ? SETTINGS_WRITTEN : SETTINGS_NOT_WRITTEN;
 }
 
 uint32_t ClassMain::OnDisplayConfig(DisplayConfig* config) {
@@ -240,13 +241,14 @@ void ClassMain::OnExit(HINSTANCE) {
     GameSettings settings;
     if (session_ != nullptr) {
         settings.musicVolume = session_->pausedMusicVolume >= 0 ? session_->pausedMusicVolume
-                                                                 : session_->GetSoundPlayer().GetMusicVolume();
+                                                                : session_->GetSoundPlayer().GetMusicVolume();
         settings.soundVolume = session_->GetSoundPlayer().GetSoundEffectsVolume();
         settings.fullscreenMode = session_->fullscreenMode;
         settings.softButtonsMode = session_->softButtonsMode;
     }
     uint8_t written = SETTINGS_NOT_CREATED;
-    if (ini != nullptr && session_ != nullptr) written = WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings);
+    if (ini != nullptr && session_ != nullptr)
+        written = WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings);
     if (written == SETTINGS_NOT_CREATED) Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
     if (written == SETTINGS_NOT_WRITTEN) Log("ClassMain::OnExit() - Cannot write Settings.dat file.", 1);
     delete stack_;

@@ -41,16 +41,17 @@ public:
     void Insert(int32_t index, uint8_t master, const char* name, uint32_t lines, int32_t score);
     // Reads the table; entries the file does not wholly hold become default.
     void Decode(ClassFile& file);
-    // Writes the table; the write's result.
-    uint8_t Encode(ClassFile& file);
+    // Writes the file's 200 bytes of the table; the write's result.
+    uint8_t Encode(ClassFile& file) const;
     void SetDefault();
-    // The file's 200 bytes of the table.
-    void EncodeBytes(uint8_t* buffer) const;
 
     const HighScoreEntry& GetEntry(int32_t index) const {
         return entries_[index < 0 || index >= kHighScoreEntries ? 0 : index];
     }
 
 private:
+    // Writes the table whole (see wholefile.h): 0, or -1 with the line logged.
+    int32_t Write(const ClassString& path, const char* failureLine);
+
     HighScoreEntry entries_[kHighScoreEntries];
 };

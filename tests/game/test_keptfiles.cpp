@@ -1,7 +1,9 @@
 // What the player stored survives what goes wrong around its writes, through
 // the whole game: a second copy of the game started on the same program
-// folder brings the first to the front and leaves without touching a file.
+// folder brings the first to the front and leaves without touching a file;
+// and a temporary that cannot be removed does not stop the next save.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -130,6 +132,50 @@ TEST_F(KeptFiles, TwoCopiesOnTwoFoldersRunSideBySide) {
     EXPECT_TRUE(other.Exists("log.txt"));
     EXPECT_TRUE(other.Exists("Settings.dat"));
     EXPECT_NE(other.Read("log.txt").find("ClassMain::OnExit() - OK"), std::string::npos);
+}
+
+TEST_F(KeptFiles, ATemporaryThatCannotBeRemovedDoesNotStopTheSaves) {
+    expectedLogParts = {"CreateTemporary()"};
+    struct Kind {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Kind kinds[] = {
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+        {"a read-only file",
+         [](const std::string& path) {
+             FILE* file = std::fopen(path.c_str(), "w");
+             if (file != nullptr) std::fclose(file);
+             chmod(path.c_str(), 0444);
+         }},
+        {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0644); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const char* name : {"HS.dat", "Settings.dat", "HS.dat.new", "Settings.dat.new"})
+            fs::remove_all(folder.Host(name));
+        kind.make(folder.Host("HS.dat.new"));
+        kind.make(folder.Host("Settings.dat.new"));
+
+        // No file at the start: the default table, then the name, then the settings at the exit.
+        ScriptedRun run = Run(GameWithName());
+        EXPECT_EQ(run.File("HS.dat"), StoredTable({kNewRow}));
+        EXPECT_EQ(run.File("Settings.dat"), SettingsText(65, 65, 1, 0));
+        EXPECT_GE(Lines(run, "CreateTemporary() - Cannot replace HS.dat.new, writing through HS.dat.new1."), 1);
+        EXPECT_EQ(Lines(run,
+                        "CreateTemporary() - Cannot replace Settings.dat.new, writing through Settings.dat.new1."),
+                  1);
+        EXPECT_FALSE(folder.Exists("HS.dat.new1"));
+        EXPECT_FALSE(folder.Exists("Settings.dat.new1"));
+
+        // A temporary the road left beside the file goes at the next start, as ".new" does.
+        folder.Write("HS.dat.new1", std::string(120, 'x'));
+        run = Run(MenuAndOut());
+        EXPECT_EQ(run.File("HS.dat"), StoredTable({kNewRow}));
+        EXPECT_EQ(run.File("Settings.dat"), SettingsText(65, 65, 1, 0));
+        EXPECT_FALSE(folder.Exists("HS.dat.new1"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder.Host("HS.dat.new"))));
+    }
 }
 
 }  // namespace
