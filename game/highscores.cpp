@@ -39,20 +39,30 @@ bool EncodeTable(ClassFile& file, const void* table) {
 
 }  // namespace
 
-CGYHighScores::CGYHighScores() { SetDefault(); }
+CGYHighScores::CGYHighScores() {
+    SetDefault();
+    Clear(pending_);
+}
 
 void CGYHighScores::SetDefault() { Clear(entries_); }
 
-int32_t CGYHighScores::Load(const ClassString& path) {
+int32_t CGYHighScores::Read(const ClassString& path) {
     RecoverTable(path);
     ClassFile file;
-    if (!file.Open(path.Get(), FILE_READ)) {
-        ClassApplication::Log("CGYHighScores::Load() - Cannot read HS.dat file.", 1);
-        return -1;
-    }
+    if (!file.Open(path.Get(), FILE_READ)) return file.Exists(path.Get()) ? -1 : 0;
     Decode(file);
     file.Close();
-    return 0;
+    unread_ = 0;
+    Clear(pending_);
+    return 1;
+}
+
+int32_t CGYHighScores::Load(const ClassString& path) {
+    const int32_t read = Read(path);
+    if (read > 0) return 0;
+    unread_ = read < 0 ? 1 : 0;
+    ClassApplication::Log("CGYHighScores::Load() - Cannot read HS.dat file.", 1);
+    return -1;
 }
 
 // The table goes whole to a temporary that then takes the file's place, so
@@ -67,7 +77,28 @@ int32_t CGYHighScores::Write(const ClassString& path, const char* failureLine) {
 }
 
 int32_t CGYHighScores::Save(const ClassString& path) {
-    RecoverTable(path);
+    if (unread_) {
+        HighScoreEntry results[kHighScoreEntries];
+        for (int32_t i = 0; i < kHighScoreEntries; ++i) results[i] = pending_[i];
+        const int32_t read = Read(path);
+        if (read < 0) {
+            ClassApplication::Log("CGYHighScores::Save() - HS.dat was not read, so it is not written.", 1);
+            return -1;
+        }
+        if (read > 0) {
+            // The results go into the table the file holds (an empty
+            // result, score -1, is no row).
+            for (const HighScoreEntry& result : results) {
+                if (result.score != -1 || result.master != 0)
+                    InsertIn(entries_, FindIn(entries_, result.master, result.score), result);
+            }
+        }
+        // Gone since: the table holds the results already.
+        unread_ = 0;
+        Clear(pending_);
+    } else {
+        RecoverTable(path);
+    }
     return Write(path, "CGYHighScores::Save() - Cannot write HS.dat file.");
 }
 
@@ -121,4 +152,5 @@ void CGYHighScores::Insert(int32_t index, uint8_t master, const char* name, uint
     result.lines = lines;
     result.score = score;
     InsertIn(entries_, index, result);
+    if (unread_) InsertIn(pending_, FindIn(pending_, master, score), result);
 }

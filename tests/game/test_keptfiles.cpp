@@ -1,7 +1,10 @@
 // What the player stored survives what goes wrong around its writes, through
-// the whole game: a second copy of the game started on the same program
-// folder brings the first to the front and leaves without touching a file;
-// and a temporary that cannot be removed does not stop the next save.
+// the whole game: a file that exists but cannot be read at the start (its
+// open refused) is never replaced by what the game did not read from it; a
+// failure of the start-up reaches the log of that run; a second copy of the
+// game started on the same program folder brings the first to the front and
+// leaves without touching a file; and a temporary that cannot be removed
+// does not stop the next save.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,6 +73,83 @@ protected:
     }
     static int Lines(const ScriptedRun& run, const std::string& text) { return CountOf(run.log, text); }
 };
+
+TEST_F(KeptFiles, AFileThatCannotBeReadAtTheStartKeepsThePlayersContents) {
+    expectedLogParts = {"Cannot read"};
+    folder.Write("HS.dat", PlayersTable());
+    folder.Write("Settings.dat", kPlayersSettings);
+
+    // Each read refused once, at the start: the name goes into the table
+    // the file holds, read again for the save; the settings stay.
+    beforeRun = [] {
+        host::FailFileReads("HS.dat", 1);
+        host::FailFileReads("Settings.dat", 1);
+    };
+    ScriptedRun run = Run(GameWithName());
+    EXPECT_EQ(run.File("HS.dat"), PlayersTable({kNewRow}));
+    EXPECT_EQ(run.File("Settings.dat"), kPlayersSettings);
+    EXPECT_EQ(Lines(run, "CGYHighScores::Load() - Cannot read HS.dat file."), 1);
+    EXPECT_EQ(Lines(run, "ClassMain::OnDisplayConfig() - Cannot read Settings.dat file."), 1);
+    EXPECT_EQ(Lines(run, "ClassMain::OnExit() - Settings.dat was not read, so it is not written."), 1);
+    EXPECT_FALSE(host::FileFaultArmed());
+
+    // The table still refused at the save: nothing is written.
+    const std::string stored = run.File("HS.dat");
+    beforeRun = [] { host::FailFileReads("HS.dat", 2); };
+    run = Run(GameWithName());
+    EXPECT_EQ(run.File("HS.dat"), stored);
+    EXPECT_EQ(Lines(run, "CGYHighScores::Load() - Cannot read HS.dat file."), 1);
+    EXPECT_EQ(Lines(run, "CGYHighScores::Save() - HS.dat was not read, so it is not written."), 1);
+    EXPECT_FALSE(host::FileFaultArmed());
+
+    // A setting the player changes is written, even over a file not read.
+    beforeRun = [] { host::FailFileReads("Settings.dat", 1); };
+    Script options;
+    options.ToMenu().Key(kDown).Key(kDown).Key(kAction, 500);
+    options.Key(kDown).Key(kDown).Key(kAction).Tap(120, 281, 500).ExitFromMenu();
+    run = Run(options);
+    EXPECT_EQ(run.File("Settings.dat"), SettingsText(65, 65, 1, 1));
+    EXPECT_EQ(Lines(run, "ClassMain::OnDisplayConfig() - Cannot read Settings.dat file."), 1);
+    EXPECT_EQ(Lines(run, "ClassMain::OnExit() - Settings.dat was not read, so it is not written."), 0);
+
+    // A missing file is the defaults' road: made at the start, saved after.
+    fs::remove(folder.Host("HS.dat"));
+    fs::remove(folder.Host("Settings.dat"));
+    beforeRun = nullptr;
+    run = Run(GameWithName());
+    EXPECT_EQ(run.File("HS.dat"), StoredTable({kNewRow}));
+    EXPECT_EQ(run.File("Settings.dat"), SettingsText(65, 65, 1, 0));
+    EXPECT_EQ(Lines(run, "CGYHighScores::Load() - Cannot read HS.dat file."), 0);
+}
+
+TEST_F(KeptFiles, FailuresOfTheStartUpReachItsLog) {
+    expectedLogParts = {"HS.dat"};
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a folder named HS.dat",
+         [this] { folder.MakeFolder("HS.dat"); },
+         {"CGYHighScores::Load() - Cannot read HS.dat file."}},
+        // Room for the log's first lines, not for the table's temporary.
+        {"a full device",
+         [] { host::SetStorageRoom(100); },
+         {"CGYHighScores::CreateDefault() - Cannot write HS.dat file.",
+          "CGYHighScores::Load() - Cannot read HS.dat file."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.Host("HS.dat"));
+        folder.Write("log.txt", "a line of the run before\r\n");
+        beforeRun = c.set;
+        const ScriptedRun run = Run(MenuAndOut());
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(Lines(run, line), 1) << line << " in " << run.File("log.txt");
+        EXPECT_EQ(Lines(run, "a line of the run before"), 0);
+    }
+}
 
 // Starts the game's program on the folder and waits for it: its exit status,
 // -1 when it could not run or did not exit.
@@ -161,7 +241,7 @@ TEST_F(KeptFiles, ATemporaryThatCannotBeRemovedDoesNotStopTheSaves) {
         ScriptedRun run = Run(GameWithName());
         EXPECT_EQ(run.File("HS.dat"), StoredTable({kNewRow}));
         EXPECT_EQ(run.File("Settings.dat"), SettingsText(65, 65, 1, 0));
-        EXPECT_GE(Lines(run, "CreateTemporary() - Cannot replace HS.dat.new, writing through HS.dat.new1."), 1);
+        EXPECT_EQ(Lines(run, "CreateTemporary() - Cannot replace HS.dat.new, writing through HS.dat.new1."), 2);
         EXPECT_EQ(Lines(run,
                         "CreateTemporary() - Cannot replace Settings.dat.new, writing through Settings.dat.new1."),
                   1);

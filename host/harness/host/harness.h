@@ -226,6 +226,11 @@ uint64_t FileOperationCount();
 void CutPowerAt(int nth);
 bool PowerIsCut();
 void RestorePower();
+// The next `count` opens for reading only of a file of this name (its last
+// component, without regard to ASCII case) fail as when another program
+// holds the file (ERROR_SHARING_VIOLATION), changing nothing; 0 disarms.
+// Each name keeps its own count.
+void FailFileReads(const std::string& name, int count);
 // True while a fault or a power cut armed above has not happened yet.
 bool FileFaultArmed();
 // The device's read-only folder attribute on a host folder (the tests run
