@@ -20,6 +20,9 @@
 // Choices:
 // - The registry is beside the folder, not in it, so the folder holds only
 //   the program's own files.
+// - A new entry is written and locked under a name of its own (FOLDER.lock
+//   followed by a dot and the process id) and then linked into place, so a
+//   copy never finds an unlocked or empty entry of a live window.
 // - A holder unlinks the file while it still holds the lock; a copy that
 //   took the lock of a file unlinked in the meantime sees that the path
 //   names another file and starts again.
@@ -172,24 +175,43 @@ void EnterWindow(HWND window, const std::u16string& className, const std::u16str
     if (!r.on || r.fd >= 0) return;
     const std::string path = RegistryPath();
     if (path.empty()) return;
+    const std::string record = "window " + std::to_string(getpid()) + "\n" + Hex(className) + "\n" + Hex(title) +
+                               "\n";
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = OpenRegular(path, O_RDWR | O_CREAT);
-        if (fd < 0) return;
-        // Held by another copy: that copy's window stands, this one is not entered.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
-            return;
-        }
-        if (!SameFile(fd, path)) {
-            close(fd);
-            continue;
-        }
-        const std::string record = "window " + std::to_string(getpid()) + "\n" + Hex(className) + "\n" + Hex(title) +
-                                   "\n";
-        if (ftruncate(fd, 0) != 0 || pwrite(fd, record.data(), record.size(), 0) != ssize_t(record.size())) {
-            unlink(path.c_str());
-            close(fd);
-            return;
+        int fd = OpenRegular(path, O_RDWR);
+        if (fd < 0) {
+            // None yet: the entry is made whole and locked under a name of
+            // its own, then linked into place, so that no copy ever finds it
+            // unlocked or empty.
+            const std::string fresh = path + "." + std::to_string(getpid());
+            fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0) return;
+            const bool made = flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                              pwrite(fd, record.data(), record.size(), 0) == ssize_t(record.size());
+            const bool linked = made && link(fresh.c_str(), path.c_str()) == 0;
+            const int error = errno;
+            unlink(fresh.c_str());
+            if (!linked) {
+                close(fd);
+                if (made && error == EEXIST) continue;
+                return;
+            }
+        } else {
+            // Held by another copy: that copy's window stands, this one is not entered.
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                close(fd);
+                return;
+            }
+            if (!SameFile(fd, path)) {
+                close(fd);
+                continue;
+            }
+            // A file a copy left when it ended: this entry takes its place.
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, record.data(), record.size(), 0) != ssize_t(record.size())) {
+                unlink(path.c_str());
+                close(fd);
+                return;
+            }
         }
         r.fd = fd;
         r.path = path;

@@ -3,13 +3,17 @@
 // open refused) is never replaced by what the game did not read from it; a
 // failure of the start-up reaches the log of that run; a second copy of the
 // game started on the same program folder brings the first to the front and
-// leaves without touching a file; and a temporary that cannot be removed
-// does not stop the next save.
+// leaves without touching a file (a copy killed holds no window); and a
+// temporary that cannot be removed does not stop the next save.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -196,6 +200,36 @@ TEST_F(KeptFiles, ASecondCopyOnTheSameFolderBringsTheFirstForwardAndLeaves) {
     EXPECT_EQ(run.File("HS.dat"), PlayersTable({kNewRow}));
     EXPECT_EQ(run.File("Settings.dat"), SettingsText(20, 30, 1, 1));
     EXPECT_FALSE(fs::exists(registry)) << "the registry outlived the window";
+}
+
+TEST_F(KeptFiles, TheWindowOfACopyIsFoundWhileItRunsAndNotAfterItWasKilled) {
+    // The other copy runs first, in its own process, until it is killed.
+    const std::string registry = folder.path() + ".lock";
+    std::string frames = "--frames=100000000", where = "--folder=" + folder.path();
+    char* argv[] = {const_cast<char*>(VORN_GAME_PATH), where.data(), frames.data(), nullptr};
+    pid_t other = 0;
+    ASSERT_EQ(posix_spawn(&other, argv[0], nullptr, nullptr, argv, environ), 0);
+    for (int wait = 0; wait < 600 && !fs::exists(registry); ++wait) usleep(50000);
+    if (!fs::exists(registry)) kill(other, SIGKILL);
+    ASSERT_TRUE(fs::exists(registry)) << "the other copy entered no window";
+
+    // The program's own check of its window finds the other copy's, brings
+    // it forward and ends the start before the program's first frame.
+    beforeRun = [] { host::ShareWindowsWithOtherCopies(true); };
+    ScriptedRun run = Run(MenuAndOut());
+    EXPECT_EQ(Lines(run, "ClassMain::OnInit() - OK"), 0);
+    std::ifstream in(registry);
+    const std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(entry.find("\nraise\n"), std::string::npos) << entry;
+    kill(other, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+
+    // Killed, it holds no window: the file it left names none.
+    EXPECT_TRUE(fs::exists(registry));
+    run = Run(MenuAndOut());
+    EXPECT_EQ(Lines(run, "ClassMain::OnExit() - OK"), 1);
+    EXPECT_FALSE(fs::exists(registry));
 }
 
 TEST_F(KeptFiles, TwoCopiesOnTwoFoldersRunSideBySide) {
