@@ -19,7 +19,8 @@ namespace {
 // "Settings.dat" values are read into a buffer of this size.
 constexpr uint32_t kSettingsValueSize = 24;
 // The keys of "Settings.dat", in the order they are written.
-const char* const kSettingsKeys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode", "Soft-Buttons mode"};
+const char* const kSettingsKeys[4] = {"Music volume", "Sound effects volume", "Fullscreen mode",
+                                      "Soft-Buttons mode"};
 // More than the four lines can ever take.
 constexpr uint32_t kSettingsMaxSize = 256;
 
@@ -84,6 +85,11 @@ uint32_t ClassMain::OnFrameworkConfig(FrameworkConfig* config) {
     language_ = "EN";
     variant_ = "QVGA-P";
     firstFrame_ = 1;
+    // The log is emptied before the session is built, so that what its
+    // start-up reports (a "HS.dat" that cannot be read or made) stays in it.
+    ClassFile log;
+    log.Create("log.txt");
+    log.Close();
     session_ = new (std::nothrow) CGYGameSession(GetServices(), language_);
     if (session_ == nullptr) return RESULT_NOMEMORY;
     stack_ = new (std::nothrow) CGYGameStateStack(session_, language_);
@@ -92,9 +98,6 @@ uint32_t ClassMain::OnFrameworkConfig(FrameworkConfig* config) {
         session_ = nullptr;
         return RESULT_NOMEMORY;
     }
-    ClassFile log;
-    log.Create("log.txt");
-    log.Close();
     Log("ClassMain::OnFrameworkConfig() - OK", 1);
     return 0;
 }
@@ -118,11 +121,16 @@ bool ClassMain::SettingsComplete(const uint8_t* bytes, uint32_t size) {
     return at == size;
 }
 
-GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
+GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path, uint8_t* found) {
     GameSettings settings;
     RecoverTemporary(path, SettingsTemporaryComplete);
-    const uint32_t flags = ini.Exists(path) ? FILE_READ : FILE_READ | FILE_RESERVED;
-    if (!ini.Open(path, flags)) return settings;
+    const bool exists = ini.Exists(path) != 0;
+    const uint32_t flags = exists ? FILE_READ : FILE_READ | FILE_RESERVED;
+    if (found != nullptr) *found = SETTINGS_READ;
+    if (!ini.Open(path, flags)) {
+        if (found != nullptr) *found = exists ? SETTINGS_UNREADABLE : SETTINGS_MISSING;
+        return settings;
+    }
     int32_t* const values[4] = {&settings.musicVolume, &settings.soundVolume, &settings.fullscreenMode,
                                 &settings.softButtonsMode};
     for (int i = 0; i < 4; ++i) {
@@ -138,12 +146,12 @@ GameSettings ClassMain::ReadSettingsFile(IniFile& ini, const WCHAR* path) {
 // The four lines go to the temporary, which then takes the file's place, so
 // that an exit cut short or a full disk never leaves a cut "Settings.dat".
 uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const GameSettings& settings) {
-    const ClassString temporary = TemporaryPath(path);
     ClassFile created;
-    if (!created.Create(temporary.Get())) return SETTINGS_NOT_CREATED;
+    const ClassString temporary = CreateTemporary(path, created);
+    if (temporary.GetLength() == 0) return SETTINGS_NOT_CREATED;
     created.Close();
     if (!ini.Open(temporary.Get(), FILE_WRITE)) {
-        DiscardTemporary(path);
+        DiscardTemporary(temporary);
         return SETTINGS_NOT_WRITTEN;
     }
     ini.WriteValue(kSettingsKeys[0], settings.musicVolume);
@@ -153,17 +161,20 @@ uint8_t ClassMain::WriteSettingsFile(IniFile& ini, const WCHAR* path, const Game
     const bool written = !ini.WriteFailed() && ini.Flush();
     ini.Close();
     if (!written) {
-        DiscardTemporary(path);
+        DiscardTemporary(temporary);
         return SETTINGS_NOT_WRITTEN;
     }
-    return CommitTemporary(path) ? SETTINGS_WRITTEN : SETTINGS_NOT_WRITTEN;
+    return CommitTemporary(path, temporary) ? SETTINGS_WRITTEN : SETTINGS_NOT_WRITTEN;
 }
 
 uint32_t ClassMain::OnDisplayConfig(DisplayConfig* config) {
     GameSettings settings;
+    uint8_t found = SETTINGS_MISSING;
     if (IniFile* ini = GetServices()->Get<IniFile>()) {
-        settings = ReadSettingsFile(*ini, SettingsPath(GetServices()).Get());
+        settings = ReadSettingsFile(*ini, SettingsPath(GetServices()).Get(), &found);
     }
+    settingsUnread_ = found == SETTINGS_UNREADABLE ? 1 : 0;
+    if (settingsUnread_) Log("ClassMain::OnDisplayConfig() - Cannot read Settings.dat file.", 1);
     musicVolume_ = settings.musicVolume;
     soundVolume_ = settings.soundVolume;
     fullscreenMode_ = settings.fullscreenMode;
@@ -240,15 +251,26 @@ void ClassMain::OnExit(HINSTANCE) {
     GameSettings settings;
     if (session_ != nullptr) {
         settings.musicVolume = session_->pausedMusicVolume >= 0 ? session_->pausedMusicVolume
-                                                                 : session_->GetSoundPlayer().GetMusicVolume();
+                                                                : session_->GetSoundPlayer().GetMusicVolume();
         settings.soundVolume = session_->GetSoundPlayer().GetSoundEffectsVolume();
         settings.fullscreenMode = session_->fullscreenMode;
         settings.softButtonsMode = session_->softButtonsMode;
     }
-    uint8_t written = SETTINGS_NOT_CREATED;
-    if (ini != nullptr && session_ != nullptr) written = WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings);
-    if (written == SETTINGS_NOT_CREATED) Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
-    if (written == SETTINGS_NOT_WRITTEN) Log("ClassMain::OnExit() - Cannot write Settings.dat file.", 1);
+    // A file that could not be read keeps the player's settings: the
+    // defaults this run started from do not replace them unless the player
+    // changed something.
+    const bool unchanged = settings.musicVolume == musicVolume_ && settings.soundVolume == soundVolume_ &&
+                           settings.fullscreenMode == fullscreenMode_ &&
+                           settings.softButtonsMode == softButtonsMode_;
+    if (settingsUnread_ && unchanged) {
+        Log("ClassMain::OnExit() - Settings.dat was not read, so it is not written.", 1);
+    } else {
+        uint8_t written = SETTINGS_NOT_CREATED;
+        if (ini != nullptr && session_ != nullptr)
+            written = WriteSettingsFile(*ini, SettingsPath(GetServices()).Get(), settings);
+        if (written == SETTINGS_NOT_CREATED) Log("ClassMain::OnExit() - Cannot create Settings.dat file.", 1);
+        if (written == SETTINGS_NOT_WRITTEN) Log("ClassMain::OnExit() - Cannot write Settings.dat file.", 1);
+    }
     delete stack_;
     stack_ = nullptr;
     delete session_;

@@ -33,6 +33,13 @@ enum : uint8_t {
     SETTINGS_NOT_WRITTEN = 2,
 };
 
+// How ClassMain::ReadSettingsFile found the file.
+enum : uint8_t {
+    SETTINGS_READ = 0,
+    SETTINGS_MISSING = 1,
+    SETTINGS_UNREADABLE = 2,  // it exists but did not open
+};
+
 class ClassMain : public ClassApplication {
 public:
     ClassMain() = default;
@@ -64,8 +71,8 @@ public:
     // The settings of a file read through ini: each key looked for after the
     // one before, a key not found keeping its default, values cut to 23
     // characters, volumes brought into 0..100. A file that does not open
-    // gives the defaults.
-    static GameSettings ReadSettingsFile(IniFile& ini, const WCHAR* path);
+    // gives the defaults. How the file was found goes to *found when given.
+    static GameSettings ReadSettingsFile(IniFile& ini, const WCHAR* path, uint8_t* found = nullptr);
     // The file replaced whole with the four lines (see wholefile.h):
     // SETTINGS_WRITTEN, SETTINGS_NOT_CREATED (the temporary could not be
     // made) or SETTINGS_NOT_WRITTEN (a later step failed); the old file
@@ -79,6 +86,10 @@ private:
     void SetPointer(int32_t x, int32_t y);
 
     uint8_t firstFrame_ = 0;
+    // "Settings.dat" exists but could not be read at the start: the values
+    // above are the defaults, not the player's, and are not written back
+    // unless the player changed them.
+    uint8_t settingsUnread_ = 0;
     int32_t musicVolume_ = 0;
     int32_t soundVolume_ = 0;
     int32_t fullscreenMode_ = 0;

@@ -6,39 +6,100 @@
 #include "game/recordfile.h"
 #include "game/wholefile.h"
 
-CGYHighScores::CGYHighScores() { SetDefault(); }
+namespace {
 
-void CGYHighScores::SetDefault() {
-    for (HighScoreEntry& entry : entries_) entry = HighScoreEntry{};
+void Clear(HighScoreEntry* entries) {
+    for (int32_t i = 0; i < kHighScoreEntries; ++i) entries[i] = HighScoreEntry{};
+}
+
+int32_t FindIn(const HighScoreEntry* entries, uint8_t master, int32_t score) {
+    for (int32_t i = 0; i < kHighScoreEntries; ++i) {
+        const HighScoreEntry& entry = entries[i];
+        if (master == 0) {
+            if (entry.master == 0 && entry.score < score) return i;
+        } else if (entry.master == 0 || entry.score < score) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void InsertIn(HighScoreEntry* entries, int32_t index, const HighScoreEntry& result) {
+    if (index < 0 || index >= kHighScoreEntries) return;
+    for (int32_t i = kHighScoreEntries - 1; i > index; --i) entries[i] = entries[i - 1];
+    entries[index] = result;
 }
 
 // Every road to "HS.dat" first puts back a whole table a cut left beside it.
-static void RecoverTable(const ClassString& path) { RecoverTemporary(path.Get(), kHighScoreFileSize); }
+void RecoverTable(const ClassString& path) { RecoverTemporary(path.Get(), kHighScoreFileSize); }
 
-int32_t CGYHighScores::Load(const ClassString& path) {
+bool EncodeTable(ClassFile& file, const void* table) {
+    return static_cast<const CGYHighScores*>(table)->Encode(file) != 0;
+}
+
+}  // namespace
+
+CGYHighScores::CGYHighScores() {
+    SetDefault();
+    Clear(pending_);
+}
+
+void CGYHighScores::SetDefault() { Clear(entries_); }
+
+int32_t CGYHighScores::Read(const ClassString& path) {
     RecoverTable(path);
     ClassFile file;
-    if (!file.Open(path.Get(), FILE_READ)) {
-        ClassApplication::Log("CGYHighScores::Load() - Cannot read HS.dat file.", 1);
-        return -1;
-    }
+    if (!file.Open(path.Get(), FILE_READ)) return file.Exists(path.Get()) ? -1 : 0;
     Decode(file);
     file.Close();
-    return 0;
+    unread_ = 0;
+    Clear(pending_);
+    return 1;
+}
+
+int32_t CGYHighScores::Load(const ClassString& path) {
+    const int32_t read = Read(path);
+    if (read > 0) return 0;
+    unread_ = read < 0 ? 1 : 0;
+    ClassApplication::Log("CGYHighScores::Load() - Cannot read HS.dat file.", 1);
+    return -1;
 }
 
 // The table goes whole to a temporary that then takes the file's place, so
 // a failure or a cut leaves the old table (the new row lives in memory
 // until the program ends).
-int32_t CGYHighScores::Save(const ClassString& path) {
-    RecoverTable(path);
-    uint8_t buffer[kHighScoreFileSize];
-    EncodeBytes(buffer);
-    if (WriteWholeFile(path.Get(), buffer, kHighScoreFileSize) != WHOLE_FILE_DONE) {
-        ClassApplication::Log("CGYHighScores::Save() - Cannot write HS.dat file.", 1);
+int32_t CGYHighScores::Write(const ClassString& path, const char* failureLine) {
+    if (WriteWholeFile(path.Get(), EncodeTable, this) != WHOLE_FILE_DONE) {
+        ClassApplication::Log(failureLine, 1);
         return -1;
     }
     return 0;
+}
+
+int32_t CGYHighScores::Save(const ClassString& path) {
+    if (unread_) {
+        HighScoreEntry results[kHighScoreEntries];
+        for (int32_t i = 0; i < kHighScoreEntries; ++i) results[i] = pending_[i];
+        const int32_t read = Read(path);
+        if (read < 0) {
+            ClassApplication::Log("CGYHighScores::Save() - HS.dat was not read, so it is not written.", 1);
+            return -1;
+        }
+        if (read > 0) {
+            // The results go into the table the file holds (an empty
+            // result, score -1, is no row).
+            for (const HighScoreEntry& result : results) {
+                if (result.score != -1 || result.master != 0)
+                    InsertIn(entries_, FindIn(entries_, result.master, result.score), result);
+            }
+        }
+        // Gone since: the table holds the results already.
+        unread_ = 0;
+        Clear(pending_);
+    } else {
+        RecoverTable(path);
+    }
+    return Write(path, "CGYHighScores::Save() - Cannot write HS.dat file.");
 }
 
 int32_t CGYHighScores::CreateDefault(const ClassString& path) {
@@ -46,13 +107,7 @@ int32_t CGYHighScores::CreateDefault(const ClassString& path) {
     ClassFile file;
     if (file.Exists(path.Get())) return 0;
     SetDefault();
-    uint8_t buffer[kHighScoreFileSize];
-    EncodeBytes(buffer);
-    if (WriteWholeFile(path.Get(), buffer, kHighScoreFileSize) != WHOLE_FILE_DONE) {
-        ClassApplication::Log("CGYHighScores::CreateDefault() - Cannot write HS.dat file.", 1);
-        return -1;
-    }
-    return 0;
+    return Write(path, "CGYHighScores::CreateDefault() - Cannot write HS.dat file.");
 }
 
 void CGYHighScores::Decode(ClassFile& file) {
@@ -74,8 +129,8 @@ void CGYHighScores::Decode(ClassFile& file) {
     }
 }
 
-void CGYHighScores::EncodeBytes(uint8_t* buffer) const {
-    std::memset(buffer, 0, kHighScoreFileSize);
+uint8_t CGYHighScores::Encode(ClassFile& file) const {
+    uint8_t buffer[kHighScoreFileSize] = {};
     for (int32_t i = 0; i < kHighScoreEntries; ++i) {
         const HighScoreEntry& entry = entries_[i];
         uint8_t* p = buffer + uint32_t(i) * kHighScoreEntrySize;
@@ -84,33 +139,18 @@ void CGYHighScores::EncodeBytes(uint8_t* buffer) const {
         PutU32(p + 12, ~entry.lines);
         PutU32(p + 16, ~static_cast<uint32_t>(entry.score));
     }
-}
-
-uint8_t CGYHighScores::Encode(ClassFile& file) {
-    uint8_t buffer[kHighScoreFileSize];
-    EncodeBytes(buffer);
     return file.Write(buffer, kHighScoreFileSize);
 }
 
-int32_t CGYHighScores::FindPosition(uint8_t master, int32_t score) const {
-    for (int32_t i = 0; i < kHighScoreEntries; ++i) {
-        const HighScoreEntry& entry = entries_[i];
-        if (master == 0) {
-            if (entry.master == 0 && entry.score < score) return i;
-        } else if (entry.master == 0 || entry.score < score) {
-            return i;
-        }
-    }
-    return -1;
-}
+int32_t CGYHighScores::FindPosition(uint8_t master, int32_t score) const { return FindIn(entries_, master, score); }
 
 void CGYHighScores::Insert(int32_t index, uint8_t master, const char* name, uint32_t lines, int32_t score) {
     if (index < 0 || index >= kHighScoreEntries) return;
-    for (int32_t i = kHighScoreEntries - 1; i > index; --i) entries_[i] = entries_[i - 1];
-    HighScoreEntry& entry = entries_[index];
-    entry = HighScoreEntry{};
-    entry.master = master;
-    for (int32_t c = 0; c < 8 && name != nullptr && name[c] != 0; ++c) entry.name[c] = name[c];
-    entry.lines = lines;
-    entry.score = score;
+    HighScoreEntry result;
+    result.master = master;
+    for (int32_t c = 0; c < 8 && name != nullptr && name[c] != 0; ++c) result.name[c] = name[c];
+    result.lines = lines;
+    result.score = score;
+    InsertIn(entries_, index, result);
+    if (unread_) InsertIn(pending_, FindIn(pending_, master, score), result);
 }

@@ -44,5 +44,5 @@ void DeleteRecordFile(const char* name) {
     const ClassString wide = WideName(name);
     ClassFile file;
     file.Delete(wide.Get());
-    DiscardTemporary(wide.Get());
+    DiscardTemporaries(wide.Get());
 }

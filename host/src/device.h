@@ -40,6 +40,9 @@ struct Window {
     bool visible = false;
     bool minimized = false;
     bool foreign = false;  // belongs to another program
+    // A window of another copy of the program on the same program folder:
+    // that copy's registry (copies.cpp).
+    std::string otherCopy;
     bool needsPaint = false;
 };
 
@@ -129,6 +132,27 @@ void KeepRecent(std::deque<Entry>& record, Entry entry) {
 // Window helpers (no lock held while a window procedure runs).
 Window* FindWindowRecord(HWND window);
 LRESULT CallWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Another copy of the program, in another process, holding its window on
+// the same program folder (copies.cpp).
+struct OtherCopy {
+    long process = 0;
+    std::u16string className;
+    std::u16string title;
+    std::string registry;  // the file that names it
+};
+// Enters the program's window in the registry beside the program folder
+// (while windows are shared with other copies and no window is entered yet).
+void EnterWindow(HWND window, const std::u16string& className, const std::u16string& title);
+// Takes the window out again; null: whatever window this process entered.
+void LeaveWindow(HWND window);
+// Finds the window another live copy entered; false when there is none.
+bool FindOtherCopy(OtherCopy* copy);
+// Asks that copy to bring its window to the front.
+void RaiseOtherCopy(const OtherCopy& copy);
+// Brings the program's window to the front when another copy asked for it
+// since the last look (called whenever the program looks at its queue).
+void AnswerOtherCopies();
 
 // Closes a file handle (files.cpp); false when the handle is no file, so
 // that CloseHandle goes on to the kernel objects.

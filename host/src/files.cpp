@@ -63,6 +63,8 @@ struct Files {
     bool powerCut = false;
     uint64_t operations = 0;
     std::map<std::pair<dev_t, ino_t>, Unflushed> unflushed;
+    // Opens for reading that fail: how many more, by the file's folded name.
+    std::map<std::u16string, int> readFaults;
     bool readOnlyFolder = false;
     dev_t readOnlyDevice = 0;
     ino_t readOnlyInode = 0;
@@ -366,6 +368,20 @@ bool FailsNow(Files& f, FileOp op) {
     return false;
 }
 
+// True (the error set) when an open for reading of this device path is one
+// armed to fail.
+bool ReadFailsNow(Files& f, LPCWSTR path) {
+    if (f.readFaults.empty()) return false;
+    std::u16string name = FromWide(path);
+    const size_t separator = name.find_last_of(u"\\/");
+    if (separator != std::u16string::npos) name.erase(0, separator + 1);
+    auto found = f.readFaults.find(FoldCase(name));
+    if (found == f.readFaults.end()) return false;
+    if (--found->second == 0) f.readFaults.erase(found);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return true;
+}
+
 // Keeps what a power cut must put back before a change of the file at
 // offset (count bytes; truncating: the whole file): its size at its last
 // flush, and its bytes then once a change reaches into them.
@@ -465,6 +481,7 @@ void ResetFiles() {
     for (auto& entry : f.unflushed) close(entry.second.fd);
     f.unflushed.clear();
     f.readOnlyFolder = false;
+    f.readFaults.clear();
 }
 
 void FailFileOperation(FileOp op, int nth) {
@@ -485,10 +502,20 @@ void CutPowerAt(int nth) {
     f.cutIn = nth < 0 ? 0 : nth;
 }
 
+void FailFileReads(const std::string& name, int count) {
+    Files& f = GetFiles();
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (count > 0) {
+        f.readFaults[FoldCase(Widen(name))] = count;
+    } else {
+        f.readFaults.erase(FoldCase(Widen(name)));
+    }
+}
+
 bool FileFaultArmed() {
     Files& f = GetFiles();
     std::lock_guard<std::mutex> guard(f.lock);
-    if (f.cutIn > 0) return true;
+    if (f.cutIn > 0 || !f.readFaults.empty()) return true;
     for (int countdown : f.failIn) {
         if (countdown > 0) return true;
     }
@@ -588,6 +615,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURIT
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    if (read && !write && target.exists && host::ReadFailsNow(f, path)) return INVALID_HANDLE_VALUE;
     if (target.exists) {
         for (const auto& entry : f.files) {
             if (host::SameFile(entry.second, target.info) && !host::SharingAllows(entry.second, access, shareMode)) {
@@ -903,8 +931,8 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR targetPath) {
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(f.lock);
-    const DWORD refused =
-        host::InReadOnlyFolder(f, target.path) ? DWORD(ERROR_ACCESS_DENIED) : host::LeaveRefusal(f, source);
+    const DWORD refused = host::InReadOnlyFolder(f, target.path) ? DWORD(ERROR_ACCESS_DENIED)
+                                                                 : host::LeaveRefusal(f, source);
     if (refused != ERROR_SUCCESS) {
         SetLastError(refused);
         return FALSE;

@@ -85,6 +85,7 @@ void ResetDevice() {
     d.absentEntries.clear();
     d.loadedModules.clear();
     ResetRegistry();
+    ShareWindowsWithOtherCopies(false);
     // The backlight time-outs of a new device, in seconds.
     RegistrySetDword(HKEY_CURRENT_USER, u"\\ControlPanel\\Backlight", u"ACTimeout", 60);
     RegistrySetDword(HKEY_CURRENT_USER, u"\\ControlPanel\\Backlight", u"BatteryTimeout", 30);
@@ -329,18 +330,19 @@ bool ParseOptions(std::vector<std::string>& arguments, Options* options, std::st
     return true;
 }
 
-bool ApplyOptions(const Options& options, const std::string& executablePath, std::string* error) {
+std::string ProgramFolderFor(const Options& options, const std::string& executablePath) {
     std::string folder = options.programFolder;
-    std::string name = executablePath;
     const size_t slash = executablePath.find_last_of('/');
-    if (slash != std::string::npos) {
-        name = executablePath.substr(slash + 1);
-        if (folder.empty()) folder = executablePath.substr(0, slash + 1);
-    }
+    if (folder.empty() && slash != std::string::npos) folder = executablePath.substr(0, slash + 1);
     if (folder.empty()) folder = "./";
     if (folder.back() != '/') folder += '/';
-    SetProgramFolder(folder);
-    SetExecutableName(name);
+    return folder;
+}
+
+bool ApplyOptions(const Options& options, const std::string& executablePath, std::string* error) {
+    const size_t slash = executablePath.find_last_of('/');
+    SetProgramFolder(ProgramFolderFor(options, executablePath));
+    SetExecutableName(slash != std::string::npos ? executablePath.substr(slash + 1) : executablePath);
     UseVirtualClock(!options.realClock && options.backend == Backend::Headless);
     if (!options.scriptFile.empty()) {
         std::ifstream in(options.scriptFile);

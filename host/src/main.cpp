@@ -21,6 +21,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    // One copy of the program per program folder, as on the device, where a
+    // second start finds the first one's window, brings it to the front and
+    // leaves. The program makes that check only once its start-up has
+    // emptied its log and laid out its files, so the host makes it here,
+    // before anything of the program runs: a second copy changes nothing.
+    host::SetProgramFolder(host::ProgramFolderFor(options, executable));
+    host::ShareWindowsWithOtherCopies(true);
+    if (HWND running = FindWindowW(nullptr, nullptr)) {
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(running) | 1));
+        return 0;
+    }
     // Options that were well formed but cannot be carried out (no desktop
     // window, an unreadable script) are a failure to start, not a usage error.
     if (!host::ApplyOptions(options, executable, &error)) {

@@ -86,6 +86,9 @@ bool SdlBackendRunning();
 void SdlShowFrame(const std::vector<uint8_t>& rgb, int width, int height);
 // Shows a message box in the desktop window; false when SDL could not.
 bool SdlMessageBox(const std::u16string& caption, const std::u16string& text, UINT type);
+// Raises the desktop window above the desktop's others (restored when it was
+// minimised); nothing when headless.
+void RaiseDesktopWindow();
 
 // Part of ResetDevice: the default screen, no DCs or bitmaps, no frames.
 void ResetScreen();

@@ -360,6 +360,13 @@ bool SdlMessageBox(const std::u16string& caption, const std::u16string& text, UI
     return SDL_ShowSimpleMessageBox(flags, Utf8(caption).c_str(), Utf8(text).c_str(), s.window) == 0;
 }
 
+void RaiseDesktopWindow() {
+    SDL_Window* window = GetDesktop().window;
+    if (window == nullptr) return;
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+}
+
 void PumpBackend() {
     if (GetDesktop().window == nullptr) return;
     SDL_Event event;

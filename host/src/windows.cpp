@@ -152,6 +152,7 @@ void CloseProgram() {
 }
 
 void EndProgram() {
+    LeaveWindow(nullptr);
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     Device& d = GetDevice();
     d.classes.clear();
@@ -226,6 +227,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         handle = w.handle;
         d.windows[reinterpret_cast<uintptr_t>(handle)] = w;
         d.programWindow = handle;
+        host::EnterWindow(handle, w.className, w.title);
     }
     CREATESTRUCTW create{};
     create.lpCreateParams = param;
@@ -261,6 +263,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
         if (host::FindWindowRecord(window) == nullptr) return FALSE;
     }
     host::CallWindow(window, WM_DESTROY, 0, 0);
+    host::LeaveWindow(window);
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     host::Device& d = GetDevice();
     d.windows.erase(reinterpret_cast<uintptr_t>(window));
@@ -296,30 +299,45 @@ LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM) 
     }
 }
 
+// The program's own windows first, then a window another copy of the
+// program holds on the same program folder, which then stands for that copy
+// among the windows (see copies.cpp).
 HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
     const std::u16string cls = host::FoldCase(host::FromWide(className));
     const std::u16string title = host::FromWide(windowName);
+    const auto matches = [&](const std::u16string& windowClass, const std::u16string& windowTitle) {
+        return (className == nullptr || host::FoldCase(windowClass) == cls) &&
+               (windowName == nullptr || windowTitle == title);
+    };
     for (const auto& [id, w] : GetDevice().windows) {
-        if (className != nullptr && host::FoldCase(w.className) != cls) continue;
-        if (windowName != nullptr && w.title != title) continue;
-        return w.handle;
+        if (w.otherCopy.empty() && matches(w.className, w.title)) return w.handle;
     }
-    return nullptr;
+    host::OtherCopy copy;
+    if (!host::FindOtherCopy(&copy) || !matches(copy.className, copy.title)) return nullptr;
+    for (const auto& [id, w] : GetDevice().windows) {
+        if (w.otherCopy == copy.registry && w.className == copy.className && w.title == copy.title) return w.handle;
+    }
+    HWND handle = host::CreateForeignWindow(copy.className, copy.title);
+    host::FindWindowRecord(handle)->otherCopy = copy.registry;
+    return handle;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND window) {
     window = host::StripFlags(window);
     bool foreign;
     HWND previous;
+    host::OtherCopy copy;
     {
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
         host::Window* w = host::FindWindowRecord(window);
         if (w == nullptr) return FALSE;
         foreign = w->foreign;
+        copy.registry = w->otherCopy;
         previous = GetDevice().active;
         host::AddTrace("foreground", host::Narrow(w->title));
     }
+    if (!copy.registry.empty()) host::RaiseOtherCopy(copy);
     if (foreign) {
         if (previous != nullptr) host::Deactivate(previous, nullptr);
         std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);
@@ -444,6 +462,7 @@ LONG_PTR WINAPI SetWindowLongW(HWND window, int index, LONG_PTR value) {
 
 BOOL WINAPI PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
     host::PumpBackend();
+    host::AnswerOtherCopies();
     host::PumpSound();
     host::DeliverDueInput();
     std::lock_guard<std::recursive_mutex> guard(GetDevice().lock);

@@ -160,6 +160,25 @@ int64_t ScriptedRun::FirstSound(const std::string& part, uint32_t from) const {
     return -1;
 }
 
+// ---- "HS.dat" ------------------------------------------------------------------------------------
+
+std::string StoredEntry(uint8_t master, const std::string& name, uint32_t lines, int32_t score) {
+    std::string entry(1, char(master));
+    for (char c : name) entry += char(~c);
+    entry += std::string(3, '\0');
+    for (uint32_t value : {lines, uint32_t(score)}) {
+        for (int i = 0; i < 4; ++i) entry += char(~(value >> (8 * i)) & 0xFF);
+    }
+    return entry;
+}
+
+std::string StoredTable(const std::vector<std::string>& entries) {
+    std::string table;
+    for (const std::string& entry : entries) table += entry;
+    for (size_t i = entries.size(); i < 10; ++i) table += StoredEntry(0, std::string(8, '\0'), 0, -1);
+    return table;
+}
+
 // ---- an input script ----------------------------------------------------------------------------
 
 Script& Script::Wait(uint32_t ms) {

@@ -85,6 +85,13 @@ struct AssetEntry {
 // Every entry of every asset list of a set folder, lists in name order.
 std::vector<AssetEntry> ReadAssetLists(const std::string& setFolder);
 
+// ---- "HS.dat" ------------------------------------------------------------------------------------
+
+// One entry of "HS.dat": the master flag, the name (8 characters), lines and score inverted.
+std::string StoredEntry(uint8_t master, const std::string& name, uint32_t lines, int32_t score);
+// The file of these entries, the rest empty (no name, 0 lines, score -1).
+std::string StoredTable(const std::vector<std::string>& entries);
+
 // ---- the sound trace, named ------------------------------------------------------------------
 
 struct SoundLine {

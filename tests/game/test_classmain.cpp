@@ -145,6 +145,7 @@ TEST_F(Game, SettingsThatCannotBeWrittenAreLogged) {
         bool replaced;  // the next start reads the new settings
     };
     const Case cases[] = {
+        // Folders in the place of every temporary the write can take.
         {"no temporary can be made", "Settings.dat.new", -1, 0, cannotCreate, false},
         {"a folder in the file's place", "Settings.dat", -1, 0, cannotWrite, false},
         {"a write fails", nullptr, int(host::FileOp::Write), 3, cannotWrite, false},
@@ -157,8 +158,13 @@ TEST_F(Game, SettingsThatCannotBeWrittenAreLogged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder.Host("Settings.dat"));
-        std::filesystem::remove_all(folder.Host("Settings.dat.new"));
-        if (c.folderInPlace != nullptr) folder.MakeFolder(c.folderInPlace);
+        for (const char* temporary : {"Settings.dat.new", "Settings.dat.new1", "Settings.dat.new2"}) {
+            std::filesystem::remove_all(folder.Host(temporary));
+            if (c.folderInPlace != nullptr && std::string(c.folderInPlace) == "Settings.dat.new")
+                folder.MakeFolder(temporary);
+        }
+        if (c.folderInPlace != nullptr && std::string(c.folderInPlace) == "Settings.dat")
+            folder.MakeFolder("Settings.dat");
         if (c.folderInPlace == nullptr || std::string(c.folderInPlace) != "Settings.dat") {
             folder.Write("Settings.dat", old);
         }

@@ -254,24 +254,6 @@ protected:
 
 // ---- a game lost by dropping ---------------------------------------------------------------------------
 
-// One entry of "HS.dat": the master flag, the name, lines and score inverted.
-std::string Entry(uint8_t master, const std::string& name, uint32_t lines, int32_t score) {
-    std::string entry(1, char(master));
-    for (char c : name) entry += char(~c);
-    entry += std::string(3, '\0');
-    for (uint32_t value : {lines, uint32_t(score)}) {
-        for (int i = 0; i < 4; ++i) entry += char(~(value >> (8 * i)) & 0xFF);
-    }
-    return entry;
-}
-
-// A table of one result over nine empty entries (no name, 0 lines, score -1).
-std::string TableOf(const std::string& first) {
-    std::string table = first;
-    for (int i = 1; i < 10; ++i) table += Entry(0, std::string(8, '\0'), 0, -1);
-    return table;
-}
-
 TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
     Script script;
     ToMenu(script);
@@ -409,7 +391,7 @@ TEST_F(GameScenario, AGameLostByDroppingEntersTheHighScores) {
 
     // The name and the table: "HS.dat" holds the new first row, and the
     // table draws it over the empty one's first row alone.
-    EXPECT_EQ(run.File("HS.dat"), TableOf(Entry(0, "AB      ", 0, 0)));
+    EXPECT_EQ(run.File("HS.dat"), StoredTable({StoredEntry(0, "AB      ", 0, 0)}));
     const Image& empty = run.Frame("empty-table");
     const Image& table = run.Frame("table");
     EXPECT_GT(DifferingPixels(empty, table, RECT{38, 128, 100, 145}), 20) << "the name";
@@ -826,7 +808,7 @@ TEST_F(GameScenario, ScriptedLinesFromTheLastLevelRunTheMasterSequence) {
     EXPECT_EQ(run.FirstSound("delete GyrellMasterMusic"), entry);
 
     // The result heads the table with the trophy.
-    EXPECT_EQ(run.File("HS.dat"), TableOf(Entry(1, "        ", 100, 100)));
+    EXPECT_EQ(run.File("HS.dat"), StoredTable({StoredEntry(1, "        ", 100, 100)}));
     EXPECT_TRUE(Shows(run.Frame("table"), "TROPHY"));
 }
 

@@ -20,8 +20,12 @@ extern char** environ;
 
 namespace {
 
+// Each run has a program folder of its own: copies of the program on one
+// folder would find each other's windows, and the tests run side by side.
 std::string RunProgram(const std::string& arguments, int* status, const std::string& environment = "") {
-    const std::string command = environment + " " + std::string(VORN_TESTAPP_PATH) + " " + arguments + " 2>&1";
+    TempFolder folder;
+    const std::string command = environment + " " + std::string(VORN_TESTAPP_PATH) + " --folder=" + folder.path() +
+                                " " + arguments + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return output;
@@ -50,7 +54,8 @@ TEST(HostEntry, StartsTheProgramHeadlessWithItsOwnCommandLine) {
 // Runs the test application with its output left to the test's and returns
 // its exit status (-1 when it could not run) and its peak resident memory.
 int RunForPeakMemory(const std::vector<std::string>& arguments, long* peakKilobytes) {
-    std::vector<std::string> words = {VORN_TESTAPP_PATH};
+    TempFolder folder;
+    std::vector<std::string> words = {VORN_TESTAPP_PATH, "--folder=" + folder.path()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

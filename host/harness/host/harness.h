@@ -102,6 +102,16 @@ void CloseProgram();
 // messages queued for it, its application-key associations and its GAPI
 // input go. The clock, files, registry and scheduled input stay.
 void EndProgram();
+// Other copies of the program: while on, the program's window is entered,
+// for its life, in a registry beside the program folder (FOLDER.lock next
+// to the folder), where a copy started on the same folder in another
+// process finds it: FindWindowW answers it as a window of that copy, and
+// SetForegroundWindow on it asks the copy holding it to come to the front,
+// which it does (trace "foreground", the desktop window raised) the next
+// time it looks at its queue. The host's entry turns it on; a reset turns
+// it off, so that programs run in one test process share nothing unless a
+// test asks.
+void ShareWindowsWithOtherCopies(bool on);
 // The program's top-level window (the last one it created that still exists).
 HWND ProgramWindow();
 bool IsMinimized(HWND window);
@@ -170,6 +180,9 @@ struct Options {
 // "--frames=N", "--real-clock"), leaving the rest for the program. Returns
 // false with an error text for a malformed host option.
 bool ParseOptions(std::vector<std::string>& arguments, Options* options, std::string* error);
+// The program folder the options name (with its trailing '/'): --folder, or
+// the executable's folder.
+std::string ProgramFolderFor(const Options& options, const std::string& executablePath);
 // Sets the device up from the options (after ResetDevice).
 bool ApplyOptions(const Options& options, const std::string& executablePath, std::string* error);
 
@@ -213,6 +226,11 @@ uint64_t FileOperationCount();
 void CutPowerAt(int nth);
 bool PowerIsCut();
 void RestorePower();
+// The next `count` opens for reading only of a file of this name (its last
+// component, without regard to ASCII case) fail as when another program
+// holds the file (ERROR_SHARING_VIOLATION), changing nothing; 0 disarms.
+// Each name keeps its own count.
+void FailFileReads(const std::string& name, int count);
 // True while a fault or a power cut armed above has not happened yet.
 bool FileFaultArmed();
 // The device's read-only folder attribute on a host folder (the tests run
