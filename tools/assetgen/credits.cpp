@@ -107,7 +107,8 @@ const std::vector<Credit>& Credits() { return kCredits; }
 std::string LibrariesPageText() {
     std::string text;
     for (const Credit& credit : kCredits) text += std::string(text.empty() ? "" : ", ") + credit.name;
-    return text + "\n\nwith thanks to their authors.\n\nTheir notices are in " + kNoticesFile + " in the game's folder.";
+    return text + "\n\nwith thanks to their authors.\n\nTheir notices are in " + kNoticesFile +
+           " in the game's folder.";
 }
 
 std::string NoticesText() {
