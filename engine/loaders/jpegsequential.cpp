@@ -187,8 +187,8 @@ inline void CornerRows(const int16_t* c, __m128i* q) {
     const CornerSums rows = CornerLanes(Sse2::UnpackLow64(r01, r23), Sse2::UnpackHigh64(r01, r23));
     constexpr int kPairs = 3 << 6 | 1 << 4 | 2 << 2 | 0;
     for (uint32_t j = 0; j < 8; j += 2) {
-        q[j / 2] = Sse2::Shuffle32<kPairs>(
-            PairUp(Sse2Idct::FirstPassOut({CornerOut(rows, j), CornerOut(rows, j + 1)})));
+        q[j / 2] = Sse2::Shuffle32<kPairs>(PairUp(Sse2Idct::FirstPassOut({CornerOut(rows, j),
+                                                                          CornerOut(rows, j + 1)})));
     }
 }
 
@@ -350,8 +350,8 @@ VORN_LANE void Spread(const Terms& t, Terms* first, Terms* second) {
 VORN_LANE void Store16(uint8_t* out, V y, const Terms& t, V top) {
     const V rg = Avx2::PackUS16InHalves(Avx2::Add16(y, t.red), Avx2::Add16(y, t.green));
     const V ba = Avx2::PackUS16InHalves(Avx2::Add16(y, t.blue), top);
-    const V order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
-                                     11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const V order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11,
+                                     4, 12, 5, 13, 6, 14, 7, 15);
     const V rgPixels = Avx2::PickBytes(rg, order);
     const V baPixels = Avx2::PickBytes(ba, order);
     const V low = Avx2::UnpackLow16(rgPixels, baPixels);    // pixels 0-3 and 8-11
@@ -888,7 +888,8 @@ void JpegDecoder::DecodeMcuRow() {
 void JpegDecoder::TransformMcuRow() {
     WithIdct([&](auto idct) {
         for (uint32_t p = 0; p < blocksPerMcuRow_; ++p) {
-            TransformBlock<decltype(idct)>(coefficients_ + uint64_t{p} * 64, extents_[p], samples_ + uint64_t{p} * 64);
+            TransformBlock<decltype(idct)>(coefficients_ + uint64_t{p} * 64, extents_[p],
+                                           samples_ + uint64_t{p} * 64);
         }
     });
 }
@@ -1085,8 +1086,7 @@ void JpegDecoder::ConvertH2V1(uint32_t row) {
 
 void JpegDecoder::ConvertH1V2(uint32_t row) {
     const uint8_t topByte = words_ != 0 ? 0xFF : 0;
-    const uint32_t first =
-        JPEG_WIDE_MCUS(ConvertH1V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
+    const uint32_t first = JPEG_WIDE_MCUS(ConvertH1V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
         const typename C::Top top = C::TopByte(topByte);
@@ -1102,8 +1102,7 @@ void JpegDecoder::ConvertH1V2(uint32_t row) {
 
 void JpegDecoder::ConvertH2V2(uint32_t row) {
     const uint8_t topByte = words_ != 0 ? 0xFF : 0;
-    const uint32_t first =
-        JPEG_WIDE_MCUS(ConvertH2V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
+    const uint32_t first = JPEG_WIDE_MCUS(ConvertH2V2(samples_, mcusPerRow_, row, lines_[0], lines_[1], topByte));
     WithColour([&](auto colour) {
         using C = decltype(colour);
         const typename C::Top top = C::TopByte(topByte);

@@ -46,8 +46,8 @@
 struct hssRendered {
     double ratio = 0;
     bool loop = false;
-    uint64_t lead = 0;   // frames before the cycle (looped only)
-    uint64_t cycle = 0;  // frames of the cycle (looped only)
+    uint64_t lead = 0;             // frames before the cycle (looped only)
+    uint64_t cycle = 0;            // frames of the cycle (looped only)
     std::vector<int32_t> samples;  // made so far, interleaved, the data's channels
     bool complete = false;         // all made: the end, or the loop's cycle
     bool failed = false;           // the resampler failed on the way
@@ -748,7 +748,8 @@ long ReadFrames(const hssSoundData& w, bool loop, uint64_t& at, float* input, lo
             at = 0;
         }
         for (int side = 0; side < channels; ++side)
-            input[n * channels + side] = w.samples[at * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)] / 32768.0f;
+            input[n * channels + side] =
+                w.samples[at * static_cast<uint64_t>(channels) + static_cast<uint64_t>(side)] / 32768.0f;
         ++at;
         ++n;
     }

@@ -229,7 +229,7 @@ TEST_F(HssTest, ResampledTonesLeaveNoImages) {
         std::vector<int16_t> tone(c.rate);  // one second
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * 3.14159265358979323846 * c.tone *
-                                                                         static_cast<double>(i) / c.rate)));
+                                                                        static_cast<double>(i) / c.rate)));
         const int channel = speaker_.playSound(Sound(MakeWave(c.rate, 16, 1, tone)), HSS_ANY_CHANNEL);
         ASSERT_GE(channel, 0);
         speaker_.channel(HSS_CHANNEL_SOUND, channel)->speed(c.speed);

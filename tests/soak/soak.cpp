@@ -7,8 +7,8 @@
 // "Settings.dat" are read back), takes the focus away and gives it back, and
 // the clock jumps ahead. Every other run on average the power is cut at a
 // random storage operation of the run (the device keeps only what was
-// flushed; the program is then closed and started again in the same folder). The input leans on what each screen answers to, so
-// that every screen is reached and games are played to their end.
+// flushed; the program is then closed and started again in the same folder). The input leans on what each screen
+// answers to, so that every screen is reached and games are played to their end.
 //
 // It fails (exit status 1 and a line starting "SOAK FAILED") when a run of
 // the program does not end cleanly, leaves an invalid "HS.dat" or

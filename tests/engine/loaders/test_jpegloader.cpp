@@ -673,7 +673,8 @@ TEST(JpegDecoder, ASparseBlockTransformsAsTheWholeTransformDoes) {
             int16_t block[64] = {};
             const int32_t range = trial % 4 == 0 ? 65536 : 2048;
             for (uint32_t k = 0; k < extent; ++k) {
-                if (next() % 3 != 0) block[kJpegZigZag[k]] = static_cast<int16_t>(int32_t(next() % range) - range / 2);
+                if (next() % 3 != 0)
+                    block[kJpegZigZag[k]] = static_cast<int16_t>(int32_t(next() % range) - range / 2);
             }
             uint8_t expected[64];
             {
@@ -683,7 +684,8 @@ TEST(JpegDecoder, ASparseBlockTransformsAsTheWholeTransformDoes) {
             vectorlevels::ForEach([&] {
                 uint8_t samples[64];
                 JpegDecoder::Idct(block, samples, extent);
-                for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(samples[i], expected[i]) << "extent " << extent << " at " << i;
+                for (uint32_t i = 0; i < 64; ++i)
+                    ASSERT_EQ(samples[i], expected[i]) << "extent " << extent << " at " << i;
             });
         }
     }
